@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds Karvola and runs every test. Installs missing packages first; incremental on a second run.
+# KARVOLA_BUILD_DIR chooses the build folder (default: build); extra arguments go to cmake's
+# configure step (for example -DKARVOLA_SANITIZE=ON).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/deps.sh
+source scripts/deps.sh
+karvola_ensure_packages
+
+build_dir=${KARVOLA_BUILD_DIR:-build}
+if [ ! -f "$build_dir/build.ninja" ] || [ $# -gt 0 ]; then
+  cmake -S . -B "$build_dir" -G Ninja "$@"
+fi
+cmake --build "$build_dir" -j "$(nproc)"
+
+# Window tests run on Qt's offscreen platform; no display is needed.
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" -LE fuzz
