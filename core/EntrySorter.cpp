@@ -1,0 +1,51 @@
+#include "core/EntrySorter.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "core/VaultText.h"
+
+namespace {
+
+// The folded value of `tag` in every record: each key is read once per sort, not once per comparison.
+std::vector<std::string> FoldedKeys(const std::vector<std::string>& records, std::string_view tag)
+{
+    std::vector<std::string> keys;
+    keys.reserve(records.size());
+    for (const std::string& record : records)
+        keys.push_back(FoldCase(FindTagValue(record, tag)));
+    return keys;
+}
+
+}  // namespace
+
+void CEntrySorter::SortEntries()
+{
+    if (!m_pList || m_pList->empty())
+        return;
+    std::vector<std::string>& list = *m_pList;
+
+    // Ordering by (primary, secondary) gives every run of equal primary values ordered by
+    // the secondary value, as sorting each run on its own would.
+    m_strKey = m_strPrimaryKey;
+    const std::vector<std::string> primary = FoldedKeys(list, m_strKey);
+    std::vector<std::string> secondary;
+    if (!m_strSecondaryKey.empty()) {
+        m_strKey = m_strSecondaryKey;
+        secondary = FoldedKeys(list, m_strKey);
+    }
+
+    std::vector<std::size_t> order(list.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (const int byPrimary = primary[a].compare(primary[b]); byPrimary != 0)
+            return byPrimary < 0;
+        return !secondary.empty() && secondary[a] < secondary[b];
+    });
+
+    std::vector<std::string> sorted;
+    sorted.reserve(list.size());
+    for (std::size_t index : order)
+        sorted.push_back(std::move(list[index]));
+    list.swap(sorted);
+}

@@ -1,0 +1,80 @@
+#include "core/Expiry.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+#include "core/Clock.h"
+#include "core/Settings.h"
+
+namespace {
+
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+constexpr long long kSecondsFrom1601To1970 = 11'644'473'600LL;
+constexpr int kFirstYear = 1601;
+constexpr int kLastYear = 9999;
+
+constexpr const char* kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+
+struct ExpiryMoment {
+    long long unixSeconds;
+    std::tm local;
+};
+
+// The moment of an Expires value, or nothing when it is empty or unreadable: digits only
+// (no sign, no blanks), within 64 bits, and a local date with a four-digit year.
+std::optional<ExpiryMoment> ReadExpiry(std::string_view expires)
+{
+    if (expires.empty())
+        return std::nullopt;
+    std::uint64_t ticks = 0;
+    const char* end = expires.data() + expires.size();
+    const auto [stop, error] = std::from_chars(expires.data(), end, ticks);
+    if (error != std::errc{} || stop != end)
+        return std::nullopt;
+
+    ExpiryMoment moment{};
+    moment.unixSeconds = static_cast<long long>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
+    const std::time_t time = static_cast<std::time_t>(moment.unixSeconds);
+    if (static_cast<long long>(time) != moment.unixSeconds)
+        return std::nullopt;  // beyond what this system's time type holds
+    tzset();  // follow TZ as it is now, as localtime does
+    if (!localtime_r(&time, &moment.local))
+        return std::nullopt;
+    const long long year = moment.local.tm_year + 1900LL;
+    if (year < kFirstYear || year > kLastYear || moment.local.tm_wday < 0 || moment.local.tm_wday > 6 ||
+        moment.local.tm_mon < 0 || moment.local.tm_mon > 11)
+        return std::nullopt;
+    return moment;
+}
+
+}  // namespace
+
+std::string FormatExpiry(std::string_view expires, bool& expired)
+{
+    expired = false;
+    const std::optional<ExpiryMoment> moment = ReadExpiry(expires);
+    if (!moment)
+        return {};
+    expired = moment->unixSeconds < Clock::NowSeconds();
+    char text[128];
+    const int length = std::snprintf(text, sizeof text, "%s, %s %02d, %04d", kDayNames[moment->local.tm_wday],
+                                     kMonthNames[moment->local.tm_mon], moment->local.tm_mday,
+                                     moment->local.tm_year + 1900);
+    return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
+}
+
+bool IsExpired(std::string_view expires)
+{
+    const std::optional<ExpiryMoment> moment = ReadExpiry(expires);
+    return moment && moment->unixSeconds < Clock::NowSeconds();
+}
+
+bool ExpiredNoticeWanted()
+{
+    return ReadSettingDword("DontShowExpireDlg", 0) == 0;
+}

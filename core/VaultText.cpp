@@ -1,0 +1,325 @@
+#include "core/VaultText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view kLeadingWhiteSpace = " \t\r\n\v\f";
+constexpr std::string_view kTrailingBlanks = " \t";
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::string_view TrimValue(std::string_view value)
+{
+    const std::size_t first = value.find_first_not_of(kLeadingWhiteSpace);
+    if (first == std::string_view::npos)
+        return {};
+    value.remove_prefix(first);
+    const std::size_t last = value.find_last_not_of(kTrailingBlanks);
+    return value.substr(0, last + 1);
+}
+
+std::string_view TrimWhiteSpace(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(kLeadingWhiteSpace);
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(kLeadingWhiteSpace);
+    return text.substr(first, last - first + 1);
+}
+
+std::string OpeningTag(std::string_view tag)
+{
+    std::string result;
+    result.reserve(tag.size() + 2);
+    result.append("<").append(tag).append(">");
+    return result;
+}
+
+std::string ClosingTag(std::string_view tag)
+{
+    std::string result;
+    result.reserve(tag.size() + 3);
+    result.append("</").append(tag).append(">");
+    return result;
+}
+
+void AppendField(std::string& out, std::string_view tag, std::string_view value)
+{
+    out.append("<").append(tag).append(">").append(value).append("</").append(tag).append(">");
+}
+
+// Replaces every occurrence of `from` in one left-to-right pass; replaced text is not rescanned.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string result;
+    result.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, start)) {
+        result.append(text.substr(start, hit - start)).append(to);
+        start = hit + from.size();
+    }
+    result.append(text.substr(start));
+    return result;
+}
+
+// The first occurrence of a fixed needle at or after a position, for positions that only
+// grow: the last answer is kept, so a whole pass over a text scans it about once.
+class ForwardFinder {
+public:
+    ForwardFinder(std::string_view text, std::string_view needle, bool ignoreCase)
+        : m_text(text), m_needle(needle), m_ignoreCase(ignoreCase)
+    {
+    }
+
+    std::size_t NextAt(std::size_t from)
+    {
+        const bool cacheValid = m_searched && from >= m_lastFrom && (m_found == npos || m_found >= from);
+        if (!cacheValid) {
+            m_found = m_ignoreCase ? FindIgnoringCase(m_text, m_needle, from) : m_text.find(m_needle, from);
+            m_searched = true;
+        }
+        m_lastFrom = from;
+        return m_found;
+    }
+
+private:
+    static constexpr std::size_t npos = std::string_view::npos;
+    std::string_view m_text;
+    std::string_view m_needle;
+    bool m_ignoreCase;
+    bool m_searched = false;
+    std::size_t m_lastFrom = 0;
+    std::size_t m_found = npos;
+};
+
+}  // namespace
+
+std::string FoldCase(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), FoldAsciiCase);
+    return result;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAsciiCase(x) == FoldAsciiCase(y); });
+}
+
+std::size_t FindIgnoringCase(std::string_view text, std::string_view needle, std::size_t from)
+{
+    if (from > text.size() || needle.size() > text.size() - from)
+        return std::string_view::npos;
+    if (needle.empty())
+        return from;
+    const std::size_t last = text.size() - needle.size();
+    const char first = needle.front();
+    const std::string_view rest = needle.substr(1);
+    const auto restMatches = [&](std::size_t at) {
+        return EqualsIgnoringCase(text.substr(at + 1, rest.size()), rest);
+    };
+    if (!IsAsciiLetter(first)) {
+        // Tags begin with '<': let memchr skip to the candidates.
+        for (std::size_t at = from; at <= last; ++at) {
+            const void* hit = std::memchr(text.data() + at, first, last - at + 1);
+            if (!hit)
+                break;
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+            if (restMatches(at))
+                return at;
+        }
+        return std::string_view::npos;
+    }
+    const char foldedFirst = FoldAsciiCase(first);
+    for (std::size_t at = from; at <= last; ++at) {
+        if (FoldAsciiCase(text[at]) == foldedFirst && restMatches(at))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+std::string_view FindTagValue(std::string_view text, std::string_view tag)
+{
+    const std::string opening = OpeningTag(tag);
+    const std::size_t open = FindIgnoringCase(text, opening);
+    if (open == std::string_view::npos)
+        return {};
+    const std::size_t valueStart = open + opening.size();
+    const std::size_t close = FindIgnoringCase(text, ClosingTag(tag), valueStart);
+    if (close == std::string_view::npos)
+        return {};
+    return TrimValue(text.substr(valueStart, close - valueStart));
+}
+
+std::string GetTagValue(std::string_view text, std::string_view tag)
+{
+    return std::string(FindTagValue(text, tag));
+}
+
+std::string SetTagValue(std::string_view text, std::string_view tag, std::string_view value)
+{
+    const std::string opening = OpeningTag(tag);
+    const std::size_t open = FindIgnoringCase(text, opening);
+    if (open == std::string_view::npos) {
+        std::string result(text);
+        AppendField(result, tag, value);
+        return result;
+    }
+    const std::size_t valueStart = open + opening.size();
+    const std::string closing = ClosingTag(tag);
+    std::size_t close = FindIgnoringCase(text, closing);
+    std::string result(text.substr(0, valueStart));
+    result.append(value);
+    if (close == std::string_view::npos) {
+        // A field without its closing tag: close it after the new value and keep the rest
+        // of the text, so that nothing after the tag is lost.
+        result.append(closing);
+        close = valueStart;
+    }
+    result.append(text.substr(close));
+    return std::string(TrimWhiteSpace(result));
+}
+
+std::vector<std::string> SplitRecords(std::string_view document)
+{
+    static constexpr std::string_view kOpening = "<Entry>";
+    static constexpr std::string_view kClosing = "</Entry>";
+    ForwardFinder nextEnd(document, kClosing, false);
+    ForwardFinder nextOpening(document, kOpening, true);
+    ForwardFinder nextClosing(document, kClosing, true);
+
+    std::vector<std::string> records;
+    std::size_t remaining = 0;
+    for (std::size_t end = nextEnd.NextAt(remaining); end != std::string_view::npos; end = nextEnd.NextAt(remaining)) {
+        // The record is the Entry value of the remaining text, which may lie beyond this
+        // "</Entry>" when the tags are odd; a record whose tags are missing is empty.
+        std::string_view record;
+        const std::size_t open = nextOpening.NextAt(remaining);
+        if (open != std::string_view::npos) {
+            const std::size_t valueStart = open + kOpening.size();
+            const std::size_t close = nextClosing.NextAt(valueStart);
+            if (close != std::string_view::npos)
+                record = TrimValue(document.substr(valueStart, close - valueStart));
+        }
+        records.emplace_back(record);
+        remaining = end + kClosing.size();
+    }
+    return records;
+}
+
+bool IsVaultText(std::string_view text)
+{
+    return !FindTagValue(text, Tag::Version).empty();
+}
+
+bool IsFlagSet(std::string_view value)
+{
+    return value == kFlagTrue;
+}
+
+bool IsEntryRecord(std::string_view record)
+{
+    return !FindTagValue(record, Tag::Description).empty();
+}
+
+bool IsCreditCardRecord(std::string_view record)
+{
+    return IsEntryRecord(record) && IsFlagSet(FindTagValue(record, Tag::CreditCard));
+}
+
+std::string MakeNewVaultText(bool withDefaultCategories)
+{
+    std::string text = "<Version>";
+    text.append(kVaultVersion);
+    if (withDefaultCategories) {
+        for (std::string_view name : kDefaultCategories)
+            text.append(MakeCategoryRecord(name));
+    }
+    text.append("</Version>");
+    return text;
+}
+
+std::string MakeCategoryRecordInMemory(std::string_view name)
+{
+    std::string record;
+    AppendField(record, Tag::Header, name);
+    return record;
+}
+
+std::string MakeCategoryRecord(std::string_view name)
+{
+    std::string record = "<Entry>";
+    AppendField(record, Tag::Header, name);
+    record.append("</Entry>");
+    return record;
+}
+
+std::string MakeLogonRecord(const LogonFields& fields)
+{
+    std::string record = "<Entry>";
+    AppendField(record, Tag::Header, fields.header);
+    AppendField(record, Tag::Description, fields.description);
+    AppendField(record, Tag::CreditCard, kFlagFalse);
+    AppendField(record, Tag::UserID, fields.userId);
+    AppendField(record, Tag::Password, fields.password);
+    AppendField(record, Tag::URL, fields.url);
+    AppendField(record, Tag::Notes, fields.notes);
+    AppendField(record, Tag::Expires, fields.expires);
+    AppendField(record, Tag::LockDownBrowser, fields.lockDownBrowser);
+    AppendField(record, Tag::PasswordOld, fields.passwordOld);
+    record.append("</Entry>");
+    return record;
+}
+
+std::string MakeCreditCardRecord(const CreditCardFields& fields)
+{
+    // The card editor has always put these runs of six tabs and a blank between field groups.
+    static constexpr std::string_view kGroupSeparator = "\t\t\t\t\t\t ";
+    std::string record = "<Entry>";
+    AppendField(record, Tag::Header, fields.header);
+    AppendField(record, Tag::Description, fields.description);
+    AppendField(record, Tag::CreditCard, kFlagTrue);
+    AppendField(record, Tag::CardType, fields.cardType);
+    AppendField(record, Tag::CardNumber, fields.cardNumber);
+    AppendField(record, Tag::NameOnCard, fields.nameOnCard);
+    AppendField(record, Tag::Expiredate, fields.expireDate);
+    AppendField(record, Tag::CCVNumber, fields.ccvNumber);
+    AppendField(record, Tag::BankName, fields.bankName);
+    AppendField(record, Tag::BillingName, fields.billingName);
+    record.append(kGroupSeparator);
+    AppendField(record, Tag::BillingCompany, fields.billingCompany);
+    AppendField(record, Tag::BillingAddress1, fields.billingAddress1);
+    AppendField(record, Tag::BillingAddress2, fields.billingAddress2);
+    record.append(kGroupSeparator);
+    AppendField(record, Tag::BillingCity, fields.billingCity);
+    AppendField(record, Tag::BillingState, fields.billingState);
+    AppendField(record, Tag::BillingPostcode, fields.billingPostcode);
+    AppendField(record, Tag::BillingCountry, fields.billingCountry);
+    record.append(kGroupSeparator);
+    AppendField(record, Tag::BillingEmail, fields.billingEmail);
+    AppendField(record, Tag::BillingPhone, fields.billingPhone);
+    record.append("</Entry>");
+    return record;
+}
+
+std::string MakeSavedDocument(const std::vector<std::string>& records)
+{
+    std::size_t size = 32;
+    for (const std::string& record : records)
+        size += record.size() + 15;
+    std::string document;
+    document.reserve(size);
+    AppendField(document, Tag::Version, kVaultVersion);
+    for (const std::string& record : records)
+        document.append("<Entry>").append(record).append("</Entry>");
+    if (document.find("<Entry><Entry>") == std::string::npos)
+        return document;
+    document = ReplaceAll(document, "<Entry><Entry>", "<Entry>");
+    return ReplaceAll(document, "</Entry></Entry>", "</Entry>");
+}

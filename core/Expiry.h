@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// An entry's Expires value is a file-time count: 100-nanosecond intervals since
+// 1 January 1601 UTC, in decimal. Empty means the password never expires.
+
+// The local date of an Expires value as "Monday, January 10, 2005" (English names
+// whatever the locale), and whether that moment, in whole seconds, lies strictly before
+// now (Clock). A value that is no decimal count, or is no date from year 1601 to 9999,
+// reads as empty: an empty text and not expired.
+std::string FormatExpiry(std::string_view expires, bool& expired);
+
+// Only the flag of FormatExpiry, without building the text.
+bool IsExpired(std::string_view expires);
+
+// Whether the expired-passwords notice may be shown: the setting "DontShowExpireDlg"
+// (default 0) is 0.
+bool ExpiredNoticeWanted();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a vault text means as the main window shows it: the record list that tree items
+// and tray menu commands index, and the category tree built over it. Computed here once
+// for the main frame, the printing and the command-line tool alike.
+
+struct RecordTreeEntry {
+    std::size_t record;  // index into RecordList::records
+    bool expired;
+};
+
+struct RecordTreeCategory {
+    std::string name;     // the first spelling met; names that differ only in case share one category
+    std::size_t record;   // index of the category's record in RecordList::records
+    bool expired;         // holds an expired entry
+    std::vector<RecordTreeEntry> entries;
+};
+
+struct RecordList {
+    // Sorted by Header, then Description, ignoring case; then a category record
+    // ("<Header>name</Header>") for each category that had none, in the order met.
+    std::vector<std::string> records;
+    std::vector<RecordTreeCategory> categories;  // root items in tree order
+    bool anyExpired = false;
+    // A category record stood before an entry of its category and was dropped, so the
+    // vault must be written back; resaveDocument is then what to write (the records as
+    // they stood before sorting, in saved form), else empty.
+    bool resaveNeeded = false;
+    std::string resaveDocument;
+};
+
+// Reads the records of a vault text and builds the list and the tree, expiry measured
+// against Clock::Now().
+RecordList BuildRecordList(std::string_view vaultText);
