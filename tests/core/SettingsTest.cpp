@@ -1,0 +1,113 @@
+#include "core/SettingsTable.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+// Every setting the programs keep, with its default, as the product defines them.
+const std::map<std::string, std::uint32_t> kExpectedNumbers = {
+    {"AskCloseOrHide", 1},
+    {"MinimizeOnClose", 0},
+    {"ClearClipOnClose", 1},
+    {"MinimizeOnStart", 0},
+    {"StartWhenWindowsStarts", 0},
+    {"ClearPassOnMinimize", 2},
+    {"ClearPassOnMinimizeTimeMins", 15},
+    {"PopupOnWebMenu", 1},
+    {"AutoHideAppWhenLoadURL", 0},
+    {"AutoUnlockBrowser", 1},
+    {"AutoUnlockBrowserTimeSecs", 120},
+    {"DefaultPassNeverExpires", 0},
+    {"DefaultPassExpireInDays", 30},
+    {"DontShowExpireDlg", 0},
+    {"DontShowLockDownWarning", 0},
+    {"MainWndX1", 0},
+    {"MainWndY1", 0},
+    {"MainWndX2", 0},
+    {"MainWndY2", 0},
+    {"PopupX1", 0},
+    {"PopupY1", 0},
+    {"PopupX2", 0},
+    {"PopupY2", 0},
+};
+const std::set<std::string> kExpectedTexts = {
+    "LastDataPath", "LastHeader", "LastDescription", "PassExcludeChars", "CurrentBHOEnabled", "InstallPath",
+};
+
+TEST(SettingsTable, ListsEverySettingOnceWithItsDefault)
+{
+    std::map<std::string, std::uint32_t> numbers;
+    for (const auto& setting : Setting::kAllDword)
+        EXPECT_TRUE(numbers.emplace(setting.name, setting.defaultValue).second) << "twice: " << setting.name;
+    EXPECT_EQ(numbers, kExpectedNumbers);
+
+    std::set<std::string> texts;
+    for (const auto& setting : Setting::kAllText) {
+        EXPECT_TRUE(texts.emplace(setting.name).second) << "twice: " << setting.name;
+        EXPECT_EQ(setting.defaultValue, "") << setting.name;
+        EXPECT_FALSE(numbers.count(std::string(setting.name))) << "both kinds: " << setting.name;
+    }
+    EXPECT_EQ(texts, kExpectedTexts);
+}
+
+// A store in memory that records what the settings functions ask of it.
+class MemoryBackend : public SettingsBackend {
+public:
+    std::optional<StoredSetting> Read(std::string_view name) override
+    {
+        const auto it = values.find(std::string(name));
+        return it == values.end() ? std::nullopt : std::optional<StoredSetting>(it->second);
+    }
+    bool Write(std::string_view name, const StoredSetting& value) override
+    {
+        values[std::string(name)] = value;
+        return true;
+    }
+    std::map<std::string, StoredSetting> values;
+};
+
+class SettingsTableAccess : public ::testing::Test {
+protected:
+    void SetUp() override { SetSettingsBackend(&m_backend); }
+    void TearDown() override { SetSettingsBackend(nullptr); }
+    MemoryBackend m_backend;
+};
+
+TEST_F(SettingsTableAccess, ReadsGiveTheTableDefaultAndWritesUseTheNameAndKind)
+{
+    EXPECT_EQ(ReadSettingDword(Setting::AutoUnlockBrowserTimeSecs), 120u);
+    ASSERT_TRUE(WriteSettingDword(Setting::AutoUnlockBrowserTimeSecs, 45));
+    ASSERT_EQ(m_backend.values.count("AutoUnlockBrowserTimeSecs"), 1u);
+    EXPECT_EQ(m_backend.values["AutoUnlockBrowserTimeSecs"].type, StoredSetting::Type::Dword);
+    EXPECT_EQ(ReadSettingDword(Setting::AutoUnlockBrowserTimeSecs), 45u);
+
+    ASSERT_TRUE(WriteSettingString(Setting::LastHeader, "Banks"));
+    EXPECT_EQ(m_backend.values["LastHeader"].type, StoredSetting::Type::String);
+    EXPECT_EQ(ReadSettingString(Setting::LastHeader), "Banks");
+    // Each kind reads only its own type.
+    EXPECT_EQ(ReadSettingString(TextSetting{"AutoUnlockBrowserTimeSecs", "text"}), "text");
+    EXPECT_EQ(ReadSettingDword(DwordSetting{"LastHeader", 9}), 9u);
+}
+
+TEST_F(SettingsTableAccess, TextIsReadWithTheMainProgramsMaximum)
+{
+    const std::string fits(kSettingTextMax - 1, 'x');
+    ASSERT_TRUE(WriteSettingString(Setting::LastDataPath, fits));
+    EXPECT_EQ(ReadSettingString(Setting::LastDataPath), fits);
+    ASSERT_TRUE(WriteSettingString(Setting::LastDataPath, fits + "x"));
+    EXPECT_EQ(ReadSettingString(Setting::LastDataPath), "");
+}
+
+TEST(SettingsTableNoStore, ReadsGiveDefaultsAndWritesFail)
+{
+    SetSettingsBackend(nullptr);
+    EXPECT_EQ(ReadSettingDword(Setting::ClearPassOnMinimize), 2u);
+    EXPECT_FALSE(WriteSettingDword(Setting::ClearPassOnMinimize, 1));
+    EXPECT_FALSE(WriteSettingString(Setting::LastHeader, "x"));
+}
+
+} // namespace
