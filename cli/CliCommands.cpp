@@ -1,0 +1,474 @@
+#include "cli/CliCommands.h"
+
+#include "cli/CliTerminal.h"
+#include "core/Cp1252.h"
+#include "core/Expiry.h"
+#include "core/RecordList.h"
+#include "core/SecureWipe.h"
+#include "core/VaultFile.h"
+#include "core/VaultText.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: karvola-cli COMMAND [OPTIONS] VAULT ...\n"
+    "\n"
+    "Commands:\n"
+    "  ls VAULT                        list categories and entries\n"
+    "  show VAULT DESCRIPTION          show one entry's fields\n"
+    "  export VAULT --format csv       write every entry as CSV to standard output\n"
+    "  create VAULT                    create a new vault\n"
+    "  passwd VAULT                    give a vault a new password\n"
+    "\n"
+    "'karvola-cli COMMAND --help' describes one command.\n"
+    "Passwords are read from the terminal without echo or, when standard input is not a\n"
+    "terminal, one per line.\n";
+
+// A vault's text is kept only as long as the command needs it.
+class VaultText {
+public:
+    explicit VaultText(std::string text) : m_text(std::move(text)) {}
+    ~VaultText() { SecureWipe(m_text); }
+    VaultText(const VaultText&) = delete;
+    VaultText& operator=(const VaultText&) = delete;
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// A password read for one command; wiped when the command is done with it.
+class Secret {
+public:
+    Secret() = default;
+    ~Secret() { SecureWipe(m_value); }
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+    std::string& Value() { return m_value; }
+
+private:
+    std::string m_value;
+};
+
+// What one command was given: its positional words and the options it knows.
+struct Invocation {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> options;  // "--format" -> "csv", "--show-password" -> ""
+    bool help = false;
+};
+
+struct CommandContext {
+    Invocation& call;
+    PasswordReader& passwords;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+std::string ToUtf8(std::string_view bytes) { return Cp1252ToUtf8(bytes); }
+
+bool ReadPassword(CommandContext& ctx, const char* prompt, Secret& into)
+{
+    std::string error;
+    auto value = ctx.passwords.Read(prompt, error);
+    if (!value) {
+        ctx.err << "karvola-cli: " << error << "\n";
+        return false;
+    }
+    into.Value() = std::move(*value);
+    SecureWipe(*value);
+    return true;
+}
+
+// Reads the vault at `path` with a password from the user. Anything that does not pass the
+// version test is reported and gives nothing.
+std::optional<std::string> OpenVault(CommandContext& ctx, const std::string& path)
+{
+    if (!FileExists(path)) {
+        ctx.err << "karvola-cli: no such file: " << path << "\n";
+        return std::nullopt;
+    }
+    if (FolderExists(path)) {
+        ctx.err << "karvola-cli: " << path << " is a folder, not a vault\n";
+        return std::nullopt;
+    }
+    Secret password;
+    if (!ReadPassword(ctx, "Password: ", password))
+        return std::nullopt;
+    std::string text = LoadDatabase(path, password.Value());
+    if (!IsVaultText(text)) {
+        SecureWipe(text);
+        ctx.err << "karvola-cli: wrong password, or " << path << " is not a Karvola vault\n";
+        return std::nullopt;
+    }
+    return text;
+}
+
+int CommandList(CommandContext& ctx)
+{
+    if (ctx.call.words.size() != 1) {
+        ctx.err << "usage: karvola-cli ls VAULT\n";
+        return kExitUsage;
+    }
+    auto text = OpenVault(ctx, ctx.call.words[0]);
+    if (!text)
+        return kExitFailed;
+    const VaultText vault(std::move(*text));
+    const RecordList list = BuildRecordList(vault.Text());
+    for (const auto& category : list.categories) {
+        ctx.out << ToUtf8(category.name) << "\n";
+        for (const auto& entry : category.entries) {
+            ctx.out << "  " << ToUtf8(GetTagValue(list.records[entry.record], Tag::Description));
+            if (entry.expired)
+                ctx.out << "  [password expired]";
+            ctx.out << "\n";
+        }
+    }
+    return kExitOk;
+}
+
+void PrintField(std::ostream& out, std::string_view label, const std::string& value)
+{
+    constexpr std::size_t kLabelWidth = 20;
+    std::string pad(kLabelWidth > label.size() ? kLabelWidth - label.size() : 1, ' ');
+    out << label << pad;
+    // Continuation lines of a multi-line value line up under the first.
+    for (const char c : value) {
+        if (c == '\r')
+            continue;
+        out << c;
+        if (c == '\n')
+            out << std::string(kLabelWidth, ' ');
+    }
+    out << "\n";
+}
+
+void PrintLogonEntry(CommandContext& ctx, const std::string& record, bool showPassword)
+{
+    auto field = [&](std::string_view tag) { return ToUtf8(GetTagValue(record, tag)); };
+    const std::string hidden = "(hidden, --show-password shows it)";
+    PrintField(ctx.out, "Username or ID:", field(Tag::UserID));
+    PrintField(ctx.out, "Password:", showPassword ? field(Tag::Password) : hidden);
+    const std::string old = field(Tag::PasswordOld);
+    PrintField(ctx.out, "Previous Password:",
+               old.empty() ? "No previous password" : (showPassword ? old : hidden));
+    bool expired = false;
+    const std::string date = FormatExpiry(GetTagValue(record, Tag::Expires), expired);
+    PrintField(ctx.out, "Password expires:",
+               date.empty() ? "Never" : (expired ? date + " Password Expired..." : date));
+    PrintField(ctx.out, "Web site:", field(Tag::URL));
+    PrintField(ctx.out, "Notes:", field(Tag::Notes));
+}
+
+void PrintCreditCardEntry(CommandContext& ctx, const std::string& record)
+{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kFields = {{
+        {Tag::CardType, "Card Type:"},
+        {Tag::CardNumber, "Card number:"},
+        {Tag::NameOnCard, "Name on Card:"},
+        {Tag::Expiredate, "Expire Date:"},
+        {Tag::CCVNumber, "Verification Num:"},
+        {Tag::BankName, "Bank Name:"},
+        {Tag::BillingName, "Billing Name:"},
+        {Tag::BillingCompany, "Company:"},
+        {Tag::BillingAddress1, "Address Line 1:"},
+        {Tag::BillingAddress2, "Address Line 2:"},
+        {Tag::BillingCity, "City:"},
+        {Tag::BillingState, "State:"},
+        {Tag::BillingPostcode, "Postcode:"},
+        {Tag::BillingCountry, "County:"},
+        {Tag::BillingEmail, "Email:"},
+        {Tag::BillingPhone, "Phone:"},
+    }};
+    for (const auto& [tag, label] : kFields) {
+        const std::string value = GetTagValue(record, tag);
+        if (!value.empty())
+            PrintField(ctx.out, label, ToUtf8(value));
+    }
+}
+
+int CommandShow(CommandContext& ctx)
+{
+    if (ctx.call.words.size() != 2) {
+        ctx.err << "usage: karvola-cli show [--show-password] VAULT DESCRIPTION\n";
+        return kExitUsage;
+    }
+    const auto wanted = Utf8ToCp1252(ctx.call.words[1]);
+    auto text = OpenVault(ctx, ctx.call.words[0]);
+    if (!text)
+        return kExitFailed;
+    const VaultText vault(std::move(*text));
+    const RecordList list = BuildRecordList(vault.Text());
+    for (const auto& record : list.records) {
+        if (!wanted || !IsEntryRecord(record) || GetTagValue(record, Tag::Description) != *wanted)
+            continue;
+        PrintField(ctx.out, "Description:", ToUtf8(GetTagValue(record, Tag::Description)));
+        PrintField(ctx.out, "Category:", ToUtf8(GetTagValue(record, Tag::Header)));
+        if (IsCreditCardRecord(record))
+            PrintCreditCardEntry(ctx, record);
+        else
+            PrintLogonEntry(ctx, record, ctx.call.options.count("--show-password") != 0);
+        return kExitOk;
+    }
+    ctx.err << "karvola-cli: no entry with the description '" << ctx.call.words[1] << "'\n";
+    return kExitFailed;
+}
+
+std::string CsvField(const std::string& value)
+{
+    if (value.find_first_of(",\"\r\n") == std::string::npos)
+        return value;
+    std::string quoted = "\"";
+    for (const char c : value) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+int CommandExport(CommandContext& ctx)
+{
+    if (ctx.call.words.size() != 1) {
+        ctx.err << "usage: karvola-cli export VAULT --format csv\n";
+        return kExitUsage;
+    }
+    const auto format = ctx.call.options.find("--format");
+    if (format != ctx.call.options.end() && format->second != "csv") {
+        ctx.err << "karvola-cli: unknown export format '" << format->second << "' (known: csv)\n";
+        return kExitUsage;
+    }
+    auto text = OpenVault(ctx, ctx.call.words[0]);
+    if (!text)
+        return kExitFailed;
+    const VaultText vault(std::move(*text));
+    const RecordList list = BuildRecordList(vault.Text());
+
+    std::string row;
+    for (std::size_t i = 0; i < kEntryFieldTags.size(); ++i) {
+        if (i)
+            row += ',';
+        row += kEntryFieldTags[i];
+    }
+    ctx.out << row << "\r\n";
+    for (const auto& record : list.records) {
+        if (!IsEntryRecord(record))
+            continue;
+        row.clear();
+        for (std::size_t i = 0; i < kEntryFieldTags.size(); ++i) {
+            if (i)
+                row += ',';
+            row += CsvField(ToUtf8(GetTagValue(record, kEntryFieldTags[i])));
+        }
+        ctx.out << row << "\r\n";
+    }
+    SecureWipe(row);
+    return kExitOk;
+}
+
+// The folder part of a file path: everything before its last separator.
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+int CommandCreate(CommandContext& ctx)
+{
+    if (ctx.call.words.size() != 1) {
+        ctx.err << "usage: karvola-cli create [--no-default-categories] VAULT\n";
+        return kExitUsage;
+    }
+    const std::string& path = ctx.call.words[0];
+    if (FileExists(path)) {
+        ctx.err << "karvola-cli: " << path << " already exists; it is not replaced\n";
+        return kExitFailed;
+    }
+    Secret password;
+    Secret again;
+    if (!ReadPassword(ctx, "New password: ", password))
+        return kExitFailed;
+    if (ctx.passwords.IsTerminal()) {
+        if (!ReadPassword(ctx, "Repeat password: ", again))
+            return kExitFailed;
+    } else {
+        again.Value() = password.Value();
+    }
+    if (password.Value() != again.Value()) {
+        ctx.err << "Error, passwords do not match. Please re-enter passwords.\n";
+        return kExitFailed;
+    }
+    if (password.Value().empty()) {
+        ctx.err << "Error, passwords cannot be empty\n";
+        return kExitFailed;
+    }
+    const std::string folder = FolderOf(path);
+    if (!folder.empty() && !FolderExists(folder))
+        CreateFolderPath(folder);
+    const bool withCategories = ctx.call.options.count("--no-default-categories") == 0;
+    if (!SaveDatabase(path, password.Value(), MakeNewVaultText(withCategories))) {
+        ctx.err << "Error, failed to save database... " << path << "\n";
+        return kExitFailed;
+    }
+    ctx.err << "Database created. Write the password down and keep it somewhere safe.\n";
+    return kExitOk;
+}
+
+int CommandPasswd(CommandContext& ctx)
+{
+    if (ctx.call.words.size() != 1) {
+        ctx.err << "usage: karvola-cli passwd VAULT\n";
+        return kExitUsage;
+    }
+    const std::string& path = ctx.call.words[0];
+    Secret current;
+    Secret fresh;
+    Secret again;
+    if (!ReadPassword(ctx, "Current password: ", current) ||
+        !ReadPassword(ctx, "New password: ", fresh) ||
+        !ReadPassword(ctx, "Repeat new password: ", again))
+        return kExitFailed;
+    if (fresh.Value() != again.Value()) {
+        ctx.err << "Error, new passwords do not match. Please try again.\n";
+        return kExitFailed;
+    }
+    if (fresh.Value().empty()) {
+        ctx.err << "Error, passwords cannot be empty\n";
+        return kExitFailed;
+    }
+    const VaultText vault(LoadDatabase(path, current.Value()));
+    if (!IsVaultText(vault.Text())) {
+        ctx.err << "Error, database password incorrect, please try again.\n";
+        return kExitFailed;
+    }
+    if (!SaveDatabase(path, fresh.Value(), vault.Text())) {
+        ctx.err << "Error saving new password.\n";
+        return kExitFailed;
+    }
+    ctx.err << "New password saved OK\n";
+    return kExitOk;
+}
+
+struct Command {
+    std::string_view name;
+    std::function<int(CommandContext&)> run;
+    // Options the command takes; true when the option carries a value.
+    std::map<std::string, bool> options;
+    const char* help;
+};
+
+const std::vector<Command>& Commands()
+{
+    static const std::vector<Command> commands = {
+        {"ls", CommandList, {},
+         "usage: karvola-cli ls VAULT\n\n"
+         "Lists the vault's categories in the order the program shows them, each followed by its\n"
+         "entries' descriptions, indented. An entry whose password has expired is marked\n"
+         "'[password expired]'. The vault is only read, never written.\n"},
+        {"show", CommandShow, {{"--show-password", false}},
+         "usage: karvola-cli show [--show-password] VAULT DESCRIPTION\n\n"
+         "Shows the fields of the first entry whose description is DESCRIPTION (exact match).\n"
+         "Passwords stay hidden unless --show-password is given. The vault is only read.\n"},
+        {"export", CommandExport, {{"--format", true}},
+         "usage: karvola-cli export VAULT --format csv\n\n"
+         "Writes every entry as RFC 4180 CSV (UTF-8) to standard output: a header row of the field\n"
+         "tags, then one row per entry in the order the program shows them. The output holds the\n"
+         "passwords in the clear: keep it safe. The vault is only read.\n"},
+        {"create", CommandCreate, {{"--no-default-categories", false}},
+         "usage: karvola-cli create [--no-default-categories] VAULT\n\n"
+         "Creates a new vault, with the categories 'Email accounts', 'Web sites' and 'Credit Cards'\n"
+         "unless --no-default-categories is given. An existing file is never replaced. On a\n"
+         "terminal the password is asked twice; otherwise one line is read.\n"},
+        {"passwd", CommandPasswd, {},
+         "usage: karvola-cli passwd VAULT\n\n"
+         "Gives the vault a new password. Reads the current password, then the new one twice\n"
+         "(from the terminal, or three lines of standard input). With a wrong current password\n"
+         "the file is left as it was.\n"},
+    };
+    return commands;
+}
+
+// Splits the words after the command name into positional words and known options.
+bool ParseInvocation(const Command& command, const std::vector<std::string>& args, Invocation& call,
+                     std::ostream& err)
+{
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            call.words.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "--help" || word == "-h") {
+            call.help = true;
+        } else {
+            std::string name = word;
+            std::string value;
+            const auto equals = word.find('=');
+            if (equals != std::string::npos) {
+                name = word.substr(0, equals);
+                value = word.substr(equals + 1);
+            }
+            const auto known = command.options.find(name);
+            if (known == command.options.end()) {
+                err << "karvola-cli " << command.name << ": unknown option '" << name << "'\n";
+                return false;
+            }
+            if (known->second && equals == std::string::npos) {
+                if (i + 1 >= args.size()) {
+                    err << "karvola-cli " << command.name << ": " << name << " needs a value\n";
+                    return false;
+                }
+                value = args[++i];
+            }
+            call.options[name] = value;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, PasswordReader& passwords, std::ostream& out,
+           std::ostream& err)
+{
+    if (args.empty()) {
+        err << kUsage;
+        return kExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        out << kUsage;
+        return kExitOk;
+    }
+    for (const auto& command : Commands()) {
+        if (command.name != args[0])
+            continue;
+        Invocation call;
+        if (!ParseInvocation(command, args, call, err)) {
+            err << command.help;
+            return kExitUsage;
+        }
+        if (call.help) {
+            out << command.help;
+            return kExitOk;
+        }
+        CommandContext ctx{call, passwords, out, err};
+        return command.run(ctx);
+    }
+    err << "karvola-cli: unknown command '" << args[0] << "'\n\n" << kUsage;
+    return kExitUsage;
+}

@@ -1,1 +1,11 @@
-int main() { return 0; }
+#include "cli/CliCommands.h"
+#include "cli/CliTerminal.h"
+
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    PasswordReader passwords;
+    return RunCli(args, passwords, std::cout, std::cerr);
+}

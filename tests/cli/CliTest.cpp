@@ -1,0 +1,304 @@
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs karvola-cli with `input` on standard input (not a terminal, so one password per line).
+CliRun RunCli(const QStringList& args, const std::string& input)
+{
+    QProcess process;
+    process.start(QStringLiteral(KARVOLA_CLI_PATH), args);
+    EXPECT_TRUE(process.waitForStarted());
+    process.write(input.data(), static_cast<qint64>(input.size()));
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(30000));
+    CliRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+std::string Key32(const std::string& password)
+{
+    std::string key(32, '\0');
+    key.replace(0, std::min<std::size_t>(32, password.size()), password.substr(0, 32));
+    return key;
+}
+
+// The vault file format, made independently of our cipher: AES-256-CBC, zero IV, PKCS#7.
+std::string OpenSslCrypt(const std::string& input, const std::string& password, bool encrypt)
+{
+    const std::string key = Key32(password);
+    const unsigned char iv[16] = {};
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
+                      reinterpret_cast<const unsigned char*>(key.data()), iv, encrypt ? 1 : 0);
+    std::string output(input.size() + 32, '\0');
+    int written = 0;
+    int tail = 0;
+    const bool ok =
+        EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(output.data()), &written,
+                         reinterpret_cast<const unsigned char*>(input.data()),
+                         static_cast<int>(input.size())) == 1 &&
+        EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(output.data()) + written, &tail) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        return "<decryption failed>";
+    output.resize(static_cast<std::size_t>(written + tail));
+    return output;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const std::string kLogon =
+    "<Entry><Header>Web sites</Header><Description>Bank, online</Description>"
+    "<CreditCard>FALSE</CreditCard><UserID>jo\xE9</UserID><Password>s3cr\"et</Password>"
+    "<URL>https://bank.example</URL><Notes>line one\r\nline two</Notes><Expires></Expires>"
+    "<LockDownBrowser>TRUE</LockDownBrowser><PasswordOld>older</PasswordOld></Entry>";
+const std::string kExpired =
+    "<Entry><Header>Email accounts</Header><Description>Mail</Description>"
+    "<CreditCard>FALSE</CreditCard><UserID>me</UserID><Password>pw</Password><URL></URL>"
+    "<Notes></Notes><Expires>127000000000000000</Expires><LockDownBrowser>FALSE</LockDownBrowser>"
+    "<PasswordOld></PasswordOld></Entry>";
+const std::string kCard =
+    "<Entry><Header>Credit Cards</Header><Description>Visa</Description><CreditCard>TRUE</CreditCard>"
+    "<CardType>Visa</CardType><CardNumber>4111</CardNumber><NameOnCard>J Doe</NameOnCard>"
+    "<Expiredate>01/30</Expiredate><CCVNumber>123</CCVNumber><BankName></BankName>"
+    "<BillingName></BillingName>\t\t\t\t\t\t <BillingCompany></BillingCompany><BillingAddress1></BillingAddress1>"
+    "<BillingAddress2></BillingAddress2>\t\t\t\t\t\t <BillingCity></BillingCity><BillingState></BillingState>"
+    "<BillingPostcode></BillingPostcode><BillingCountry></BillingCountry>\t\t\t\t\t\t "
+    "<BillingEmail></BillingEmail><BillingPhone>555</BillingPhone></Entry>";
+// A category record before an entry of its category: opening such a vault in the program
+// re-saves it, but the command-line tool must never write.
+const std::string kVaultText = "<Version>1.1</Version><Entry><Header>Web sites</Header></Entry>" +
+                               kLogon + kExpired + kCard +
+                               "<Entry><Header>Empty one</Header></Entry>";
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_vault = m_dir.filePath("vault.kvf").toStdString();
+        WriteFile(m_vault, OpenSslCrypt(kVaultText, "pw", true));
+    }
+    QStringList Args(std::initializer_list<const char*> words) const
+    {
+        QStringList list;
+        for (const char* w : words)
+            list << (std::string(w) == "VAULT" ? QString::fromStdString(m_vault) : QString::fromUtf8(w));
+        return list;
+    }
+    QTemporaryDir m_dir;
+    std::string m_vault;
+};
+
+TEST_F(CliTest, ListsCategoriesAndEntriesInTreeOrderWithoutWriting)
+{
+    const std::string before = ReadFile(m_vault);
+    const CliRun run = RunCli(Args({"ls", "VAULT"}), "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Credit Cards\n  Visa\n"
+              "Email accounts\n  Mail  [password expired]\n"
+              "Empty one\n"
+              "Web sites\n  Bank, online\n");
+    EXPECT_EQ(ReadFile(m_vault), before);
+}
+
+TEST_F(CliTest, ShowHidesPasswordsUnlessAsked)
+{
+    CliRun run = RunCli(Args({"show", "VAULT", "Bank, online"}), "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Username or ID:     jo\xC3\xA9\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("s3cr"), std::string::npos);
+    EXPECT_EQ(run.out.find("older"), std::string::npos);
+    EXPECT_NE(run.out.find("Password expires:   Never\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Notes:              line one\n                    line two\n"),
+              std::string::npos) << run.out;
+
+    run = RunCli(Args({"show", "--show-password", "VAULT", "Bank, online"}), "pw\n");
+    EXPECT_NE(run.out.find("Password:           s3cr\"et\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Previous Password:  older\n"), std::string::npos);
+
+    run = RunCli(Args({"show", "VAULT", "Visa"}), "pw\n");
+    EXPECT_EQ(run.out,
+              "Description:        Visa\nCategory:           Credit Cards\n"
+              "Card Type:          Visa\nCard number:        4111\nName on Card:       J Doe\n"
+              "Expire Date:        01/30\nVerification Num:   123\nPhone:              555\n");
+
+    run = RunCli(Args({"show", "VAULT", "Mail"}), "pw\n");
+    EXPECT_NE(run.out.find(" Password Expired...\n"), std::string::npos) << run.out;
+
+    run = RunCli(Args({"show", "VAULT", "Nothing"}), "pw\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.empty());
+}
+
+TEST_F(CliTest, ExportsEveryEntryAsCsv)
+{
+    const std::string before = ReadFile(m_vault);
+    const CliRun run = RunCli(Args({"export", "VAULT", "--format", "csv"}), "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string header =
+        "Header,Description,CreditCard,UserID,Password,URL,Notes,Expires,LockDownBrowser,"
+        "PasswordOld,CardType,CardNumber,NameOnCard,Expiredate,CCVNumber,BankName,BillingName,"
+        "BillingCompany,BillingAddress1,BillingAddress2,BillingCity,BillingState,BillingPostcode,"
+        "BillingCountry,BillingEmail,BillingPhone\r\n";
+    const std::string expected =
+        header +
+        "Credit Cards,Visa,TRUE,,,,,,,,Visa,4111,J Doe,01/30,123,,,,,,,,,,,555\r\n"
+        "Email accounts,Mail,FALSE,me,pw,,,127000000000000000,FALSE,,,,,,,,,,,,,,,,,\r\n"
+        "Web sites,\"Bank, online\",FALSE,jo\xC3\xA9,\"s3cr\"\"et\",https://bank.example,"
+        "\"line one\r\nline two\",,TRUE,older,,,,,,,,,,,,,,,,\r\n";
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(ReadFile(m_vault), before);
+
+    const CliRun unknown = RunCli(Args({"export", "VAULT", "--format", "xml"}), "pw\n");
+    EXPECT_EQ(unknown.exitCode, 2);
+}
+
+TEST_F(CliTest, RefusesWhatIsNoVaultWithoutPrintingContent)
+{
+    struct Case { const char* name; std::string bytes; std::string password; };
+    std::string random(4096, '\0');
+    for (std::size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const Case cases[] = {
+        {"wrong password", OpenSslCrypt(kVaultText, "pw", true), "PW"},
+        {"random bytes", random, "pw"},
+        {"empty file", "", "pw"},
+        {"truncated vault", OpenSslCrypt(kVaultText, "pw", true).substr(0, 100), "pw"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(m_vault, c.bytes);
+        for (const char* command : {"ls", "export"}) {
+            const CliRun run = RunCli(Args({command, "VAULT"}), c.password + "\n");
+            EXPECT_EQ(run.exitCode, 1) << c.name << " " << command;
+            EXPECT_TRUE(run.out.empty()) << c.name << " " << command;
+            EXPECT_NE(run.err.find("wrong password, or"), std::string::npos) << c.name;
+        }
+        EXPECT_EQ(ReadFile(m_vault), c.bytes) << c.name;
+    }
+    const CliRun missing = RunCli({"ls", m_dir.filePath("none.kvf")}, "pw\n");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("no such file"), std::string::npos);
+    const CliRun folder = RunCli({"ls", m_dir.path()}, "pw\n");
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_NE(folder.err.find("is a folder"), std::string::npos);
+}
+
+TEST_F(CliTest, CreatesNewVaultsThatOpenSslDecrypts)
+{
+    const std::string path = m_dir.filePath("sub/dir/new.kvf").toStdString();
+    CliRun run = RunCli({"create", QString::fromStdString(path)}, "n\xC3\xA9w\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The password is kept as Windows-1252 bytes, as the program types it.
+    EXPECT_EQ(OpenSslCrypt(ReadFile(path), "n\xE9w", false),
+              "<Version>1.1<Entry><Header>Email accounts</Header></Entry><Entry><Header>Web sites"
+              "</Header></Entry><Entry><Header>Credit Cards</Header></Entry></Version>");
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    run = RunCli({"create", QString::fromStdString(path)}, "other\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("already exists"), std::string::npos);
+    EXPECT_EQ(OpenSslCrypt(ReadFile(path), "n\xE9w", false).substr(0, 12), "<Version>1.1");
+
+    const std::string bare = m_dir.filePath("bare.kvf").toStdString();
+    run = RunCli({"create", "--no-default-categories", QString::fromStdString(bare)}, "pw\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(OpenSslCrypt(ReadFile(bare), "pw", false), "<Version>1.1</Version>");
+
+    const std::string empty = m_dir.filePath("empty.kvf").toStdString();
+    run = RunCli({"create", QString::fromStdString(empty)}, "\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Error, passwords cannot be empty"), std::string::npos);
+}
+
+TEST_F(CliTest, ReKeysTheVaultAndLeavesItAloneOnAWrongPassword)
+{
+    const std::string before = ReadFile(m_vault);
+    struct Case { std::string input; std::string message; };
+    const Case refused[] = {
+        {"wrong\nnew\nnew\n", "Error, database password incorrect, please try again."},
+        {"pw\nnew\nnewer\n", "Error, new passwords do not match. Please try again."},
+        {"pw\n\n\n", "Error, passwords cannot be empty"},
+        {"pw\nnew\n", "no password given"},
+    };
+    for (const auto& c : refused) {
+        const CliRun run = RunCli(Args({"passwd", "VAULT"}), c.input);
+        EXPECT_EQ(run.exitCode, 1) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(m_vault), before) << c.message;
+    }
+
+    const CliRun run = RunCli(Args({"passwd", "VAULT"}), "pw\nnew password\nnew password\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("New password saved OK"), std::string::npos);
+    EXPECT_EQ(OpenSslCrypt(ReadFile(m_vault), "new password", false), kVaultText);
+    EXPECT_EQ(RunCli(Args({"ls", "VAULT"}), "pw\n").exitCode, 1);
+    EXPECT_EQ(RunCli(Args({"ls", "VAULT"}), "new password\n").exitCode, 0);
+}
+
+TEST_F(CliTest, OpensAVaultMadeByTheOpenSslCommand)
+{
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no openssl command";
+    const std::string plain = m_dir.filePath("plain.txt").toStdString();
+    const std::string made = m_dir.filePath("made.kvf").toStdString();
+    WriteFile(plain, kVaultText);
+    std::string keyHex;
+    for (const unsigned char c : Key32("pw")) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        keyHex += hex;
+    }
+    const std::string command = "openssl enc -aes-256-cbc -nosalt -K " + keyHex + " -iv " +
+                                std::string(32, '0') + " -in '" + plain + "' -out '" + made + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const CliRun run = RunCli({"ls", QString::fromStdString(made)}, "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Web sites\n  Bank, online\n"), std::string::npos);
+}
+
+TEST(CliUsage, EveryCommandHasHelpAndBadUsageExitsTwo)
+{
+    for (const char* command : {"ls", "show", "export", "create", "passwd"}) {
+        const CliRun help = RunCli({command, "--help"}, "");
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_EQ(help.out.rfind(std::string("usage: karvola-cli ") + command, 0), 0u) << help.out;
+    }
+    EXPECT_EQ(RunCli({}, "").exitCode, 2);
+    EXPECT_EQ(RunCli({"frobnicate"}, "").exitCode, 2);
+    EXPECT_EQ(RunCli({"ls"}, "").exitCode, 2);
+    EXPECT_EQ(RunCli({"ls", "--bogus", "x"}, "").exitCode, 2);
+}
+
+}  // namespace
