@@ -222,11 +222,11 @@ bool ReplaceFile(const std::string& path, std::string_view bytes)
         return false;
     if (replacing) {
         // Keep the owner where we may (a privileged process replacing someone else's
-        // vault); otherwise the file stays ours. The mode is set after the owner
-        // because a change of owner clears set-id bits.
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-            ::fchown(temp.Fd(), old.st_uid, old.st_gid) != 0) {
-            // Not ours to give away; the mode below still applies.
+        // vault); where we may not, the file stays ours. The mode is set after the
+        // owner because a change of owner clears set-id bits.
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            const int ignored = ::fchown(temp.Fd(), old.st_uid, old.st_gid);
+            (void)ignored;
         }
         if (::fchmod(temp.Fd(), old.st_mode & 07777) != 0)
             return false;

@@ -281,6 +281,20 @@ TEST_F(VaultFileTest, ReplacedVaultKeepsItsModeAndANewOneIsPrivate)
     }
 }
 
+TEST_F(VaultFileTest, PrivilegedSaveKeepsTheVaultsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged process can give a file away";
+    ASSERT_TRUE(SaveDatabase(Path("v.kvf"), "pw", "old"));
+    ASSERT_EQ(::chown(Path("v.kvf").c_str(), 4321, 4322), 0);
+    ASSERT_TRUE(SaveDatabase(Path("v.kvf"), "pw", kVaultText));
+    struct stat status {};
+    ASSERT_EQ(::stat(Path("v.kvf").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 4322u);
+    EXPECT_EQ(LoadDatabase(Path("v.kvf"), "pw"), kVaultText);
+}
+
 TEST_F(VaultFileTest, SaveThroughASymbolicLinkReplacesItsTarget)
 {
     fs::create_directories(Path("real"));
