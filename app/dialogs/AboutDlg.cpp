@@ -1,0 +1,27 @@
+#include "app/dialogs/AboutDlg.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(IDD, parent)
+{
+    setWindowTitle(QStringLiteral("About Karvola"));
+
+    QLabel* picture = AddLabel(QString());
+    const QPixmap bitmap(QString::fromLatin1(kProductBitmap));
+    // Without the picture the box shows only its text.
+    if (!bitmap.isNull())
+        picture->setPixmap(bitmap);
+    picture->setVisible(!bitmap.isNull());
+    QLabel* version = AddLabel(QStringLiteral("Karvola Version 1.1"));
+    QPushButton* ok = AddPushButton(IDOK, QStringLiteral("OK"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(picture, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(version, 0, 1, Qt::AlignTop | Qt::AlignLeft);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(ok, 1, 1, Qt::AlignRight | Qt::AlignBottom);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+}

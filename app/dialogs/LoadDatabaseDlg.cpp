@@ -1,0 +1,131 @@
+#include "app/dialogs/LoadDatabaseDlg.h"
+
+#include "app/dialogs/NewDatabaseDlg.h"
+#include "core/SecureWipe.h"
+#include "core/SettingsTable.h"
+#include "core/VaultFile.h"
+#include "ui/FileChooser.h"
+#include "ui/MessageBox.h"
+#include "ui/UiText.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CLoadDatabaseDlg::CLoadDatabaseDlg(QWidget* parent) : CDialog(IDD, parent)
+{
+    setWindowTitle(QStringLiteral("Karvola - Select Database To Load"));
+
+    // Created in tab order: the password box comes first, so it has the focus when the
+    // dialog opens with the last path already filled in.
+    QLineEdit* password = AddEdit(IDC_PASSWORD, true);
+    QPushButton* createNew = AddPushButton(IDC_CREATE_NEW, QStringLiteral("Create new"));
+    QLineEdit* path = AddEdit(IDC_PATH);
+    QPushButton* browse = AddPushButton(IDC_BROWSE, QStringLiteral("Browse"));
+    QPushButton* ok = AddPushButton(IDOK, QStringLiteral("OK"));
+    QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
+    QLabel* pathLabel = AddLabel(QStringLiteral("Select database to load."));
+    QLabel* createLabel = AddLabel(QStringLiteral("Create a new password database"));
+    QLabel* passwordLabel = AddLabel(QStringLiteral("Enter the password for this database"));
+    pathLabel->setBuddy(path);
+    passwordLabel->setBuddy(password);
+    setTabOrder(password, createNew);
+    setTabOrder(createNew, path);
+    setTabOrder(path, browse);
+    setTabOrder(browse, ok);
+    setTabOrder(ok, cancel);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(pathLabel);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(path, 1);
+    pathRow->addWidget(browse);
+    column->addLayout(pathRow);
+    auto* createRow = new QHBoxLayout;
+    createRow->addWidget(createLabel, 1);
+    createRow->addWidget(createNew);
+    column->addLayout(createRow);
+    column->addWidget(passwordLabel);
+    column->addWidget(password);
+    column->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    column->addLayout(buttons);
+
+    resize(MapDialogRect(QRect(0, 0, 316, 113)).size());
+
+    connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(createNew, &QPushButton::clicked, this, [this] { OnCreateNew(); });
+}
+
+CLoadDatabaseDlg::~CLoadDatabaseDlg()
+{
+    SecureWipe(m_strPassword);
+}
+
+bool CLoadDatabaseDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_strPath = ReadSettingString(Setting::LastDataPath);
+    MembersToBoxes();
+    return true;
+}
+
+bool CLoadDatabaseDlg::BoxesToMembers()
+{
+    // Paths are the file system's names, not vault text: they may hold any character.
+    m_strPath = QFile::encodeName(GetDlgItemText(IDC_PATH)).toStdString();
+    return GetDlgItemVaultText(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword);
+}
+
+void CLoadDatabaseDlg::MembersToBoxes()
+{
+    SetDlgItemText(IDC_PATH, QFile::decodeName(QByteArray::fromStdString(m_strPath)));
+    SetDlgItemVaultText(IDC_PASSWORD, m_strPassword);
+}
+
+void CLoadDatabaseDlg::OnBrowse()
+{
+    const std::optional<QString> chosen =
+        ChooseFileToOpen(this, CNewDatabaseDlg::FileFilter(), CNewDatabaseDlg::FileExtension(),
+                         CNewDatabaseDlg::InitialFileName());
+    if (!chosen)
+        return;
+    m_strPath = QFile::encodeName(*chosen).toStdString();
+    SetDlgItemText(IDC_PATH, *chosen);
+}
+
+void CLoadDatabaseDlg::OnCreateNew()
+{
+    CNewDatabaseDlg create(this);
+    if (create.DoModal() != IDOK)
+        return;
+    m_strPath = create.m_strPath;
+    m_strPassword = create.m_strPassword;
+    WriteSettingString(Setting::LastDataPath, m_strPath);
+    MembersToBoxes();
+    // The new vault is opened at once: nothing left to ask.
+    OnOK();
+}
+
+void CLoadDatabaseDlg::OnOK()
+{
+    if (!BoxesToMembers())
+        return;
+    if (!FileExists(m_strPath)) {
+        ShowMessage(this, QStringLiteral("Error, database file does not exist."));
+        return;
+    }
+    if (m_strPassword.empty()) {
+        ShowMessage(this, QStringLiteral("Error, you must enter the password for this database."));
+        return;
+    }
+    WriteSettingString(Setting::LastDataPath, m_strPath);
+    EndDialog(IDOK);
+}

@@ -1,0 +1,186 @@
+#include "app/dialogs/NewDatabaseDlg.h"
+
+#include "core/SecureWipe.h"
+#include "core/VaultFile.h"
+#include "core/VaultText.h"
+#include "ui/FileChooser.h"
+#include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The folder a file path lies in: everything before its last "/", empty when there is none.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
+QString CNewDatabaseDlg::FileFilter()
+{
+    return QStringLiteral("Karvola Files (*.kvf)|*.kvf|All Files (*.*)|*.*||");
+}
+
+QString CNewDatabaseDlg::FileExtension()
+{
+    return QStringLiteral("kvf");
+}
+
+QString CNewDatabaseDlg::InitialFileName()
+{
+    return QStringLiteral("My passwords");
+}
+
+CNewDatabaseDlg::CNewDatabaseDlg(QWidget* parent) : CDialog(IDD, parent)
+{
+    setWindowTitle(QStringLiteral("Karvola - Create New Database"));
+
+    QLineEdit* path = AddEdit(IDC_PATH);
+    QPushButton* browse = AddPushButton(IDC_BROWSE, QStringLiteral("Browse"));
+    QLineEdit* password = AddEdit(IDC_PASSWORD, true);
+    QLineEdit* passwordAgain = AddEdit(IDC_PASSWORD_AGAIN, true);
+    QPushButton* ok = AddPushButton(IDOK, QStringLiteral("OK"));
+    QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
+    QLabel* pathLabel = AddLabel(QStringLiteral("Select new database file path"));
+    QLabel* passwordLabel = AddLabel(QStringLiteral("Enter password for this database"));
+    QLabel* againLabel = AddLabel(QStringLiteral("Re-enter password"));
+    QLabel* intro = AddLabel(QStringLiteral(
+        "Enter your new database location and a password you can write down and remember."));
+    QCheckBox* defaultCategories =
+        AddCheckBox(IDC_DEFAULT_CATEGORIES, QStringLiteral("Create default categories in new database"));
+    intro->setWordWrap(true);
+    pathLabel->setBuddy(path);
+    passwordLabel->setBuddy(password);
+    againLabel->setBuddy(passwordAgain);
+    setTabOrder(path, browse);
+    setTabOrder(browse, password);
+    setTabOrder(password, passwordAgain);
+    setTabOrder(passwordAgain, ok);
+    setTabOrder(ok, cancel);
+    setTabOrder(cancel, defaultCategories);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(intro);
+    column->addWidget(pathLabel);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(path, 1);
+    pathRow->addWidget(browse);
+    column->addLayout(pathRow);
+    column->addWidget(passwordLabel);
+    column->addWidget(password);
+    column->addWidget(againLabel);
+    column->addWidget(passwordAgain);
+    column->addWidget(defaultCategories);
+    column->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    column->addLayout(buttons);
+
+    resize(MapDialogRect(QRect(0, 0, 290, 153)).size());
+
+    connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+}
+
+CNewDatabaseDlg::~CNewDatabaseDlg()
+{
+    SecureWipe(m_strPassword);
+    SecureWipe(m_strPasswordAgain);
+}
+
+bool CNewDatabaseDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_bDefaultCategories = 1;
+    MembersToBoxes();
+    return true;
+}
+
+bool CNewDatabaseDlg::BoxesToMembers()
+{
+    // Paths are the file system's names, not vault text: they may hold any character.
+    m_strPath = QFile::encodeName(GetDlgItemText(IDC_PATH)).toStdString();
+    m_bDefaultCategories = IsDlgButtonChecked(IDC_DEFAULT_CATEGORIES) ? 1 : 0;
+    return GetDlgItemVaultText(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword) &&
+           GetDlgItemVaultText(IDC_PASSWORD_AGAIN, QStringLiteral("the re-enter password box"),
+                               m_strPasswordAgain);
+}
+
+void CNewDatabaseDlg::MembersToBoxes()
+{
+    SetDlgItemText(IDC_PATH, QFile::decodeName(QByteArray::fromStdString(m_strPath)));
+    SetDlgItemVaultText(IDC_PASSWORD, m_strPassword);
+    SetDlgItemVaultText(IDC_PASSWORD_AGAIN, m_strPasswordAgain);
+    CheckDlgButton(IDC_DEFAULT_CATEGORIES, m_bDefaultCategories != 0);
+}
+
+void CNewDatabaseDlg::OnBrowse()
+{
+    const std::optional<QString> chosen =
+        ChooseFileToSave(this, FileFilter(), FileExtension(), InitialFileName());
+    if (!chosen)
+        return;
+    m_strChosenPath = *chosen;
+    m_strPath = QFile::encodeName(*chosen).toStdString();
+    SetDlgItemText(IDC_PATH, *chosen);
+}
+
+bool CNewDatabaseDlg::MayReplaceExistingFile()
+{
+    const QString shownPath = GetDlgItemText(IDC_PATH);
+    if (!m_strChosenPath.isEmpty() && shownPath == m_strChosenPath)
+        return true;
+    // A folder is never offered for replacing: writing there fails and says so.
+    if (!FileExists(m_strPath) || FolderExists(m_strPath))
+        return true;
+    return ShowMessage(this,
+                       QStringLiteral("The file %1 already exists. Replace it with a new, empty database?")
+                           .arg(shownPath),
+                       MessageButtons::YesNo) == IDYES;
+}
+
+void CNewDatabaseDlg::OnOK()
+{
+    if (!BoxesToMembers())
+        return;
+    if (m_strPassword != m_strPasswordAgain) {
+        ShowMessage(this, QStringLiteral("Error, passwords do not match. Please re-enter passwords."));
+        return;
+    }
+    if (m_strPassword.empty()) {
+        ShowMessage(this, QStringLiteral("Error, passwords cannot be empty"));
+        return;
+    }
+    if (!MayReplaceExistingFile())
+        return;
+
+    bool saved = false;
+    {
+        CWaitCursor wait;
+        // A folder that cannot be made shows up as a failed save just below.
+        const std::string folder = FolderOf(m_strPath);
+        if (!FolderExists(folder))
+            CreateFolderPath(folder);
+        saved = SaveDatabase(m_strPath, m_strPassword, MakeNewVaultText(m_bDefaultCategories != 0));
+    }
+    if (!saved) {
+        ShowMessage(this, QStringLiteral("Error, failed to save database... ") +
+                              QFile::decodeName(QByteArray::fromStdString(m_strPath)));
+        return;
+    }
+    ShowMessage(this, QStringLiteral("Database created OK. It is VERY important you write down the "
+                                     "password you just used and keep it somewhere safe. You can also "
+                                     "print it out from the 'File/Print' menu."));
+    EndDialog(IDOK);
+}

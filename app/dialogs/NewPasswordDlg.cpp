@@ -1,0 +1,103 @@
+#include "app/dialogs/NewPasswordDlg.h"
+
+#include "core/SecureWipe.h"
+#include "core/VaultFile.h"
+#include "core/VaultText.h"
+#include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CNewPasswordDlg::CNewPasswordDlg(QWidget* parent) : CDialog(IDD, parent)
+{
+    setWindowTitle(QStringLiteral("Karvola - Change Database Password"));
+
+    QLineEdit* oldPassword = AddEdit(IDC_OLD_PASSWORD, true);
+    QLineEdit* newPassword = AddEdit(IDC_NEW_PASSWORD, true);
+    QLineEdit* newPasswordAgain = AddEdit(IDC_NEW_PASSWORD_AGAIN, true);
+    QPushButton* save = AddPushButton(IDOK, QStringLiteral("Save"));
+    QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
+    QLabel* oldLabel = AddLabel(QStringLiteral("Enter current password"));
+    QLabel* newLabel = AddLabel(QStringLiteral("Enter new password"));
+    QLabel* againLabel = AddLabel(QStringLiteral("Repeat new password"));
+    oldLabel->setBuddy(oldPassword);
+    newLabel->setBuddy(newPassword);
+    againLabel->setBuddy(newPasswordAgain);
+    setTabOrder(oldPassword, newPassword);
+    setTabOrder(newPassword, newPasswordAgain);
+    setTabOrder(newPasswordAgain, save);
+    setTabOrder(save, cancel);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(oldLabel);
+    column->addWidget(oldPassword);
+    column->addWidget(newLabel);
+    column->addWidget(newPassword);
+    column->addWidget(againLabel);
+    column->addWidget(newPasswordAgain);
+    column->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    buttons->addWidget(cancel);
+    column->addLayout(buttons);
+
+    resize(MapDialogRect(QRect(0, 0, 242, 102)).size());
+}
+
+CNewPasswordDlg::~CNewPasswordDlg()
+{
+    SecureWipe(m_strOldPassword);
+    SecureWipe(m_strNewPassword);
+    SecureWipe(m_strNewPasswordAgain);
+}
+
+bool CNewPasswordDlg::BoxesToMembers()
+{
+    return GetDlgItemVaultText(IDC_OLD_PASSWORD, QStringLiteral("the current password box"),
+                               m_strOldPassword) &&
+           GetDlgItemVaultText(IDC_NEW_PASSWORD, QStringLiteral("the new password box"),
+                               m_strNewPassword) &&
+           GetDlgItemVaultText(IDC_NEW_PASSWORD_AGAIN, QStringLiteral("the repeat new password box"),
+                               m_strNewPasswordAgain);
+}
+
+void CNewPasswordDlg::OnOK()
+{
+    if (!BoxesToMembers())
+        return;
+    if (m_strNewPassword != m_strNewPasswordAgain) {
+        ShowMessage(this, QStringLiteral("Error, new passwords do not match. Please try again."));
+        return;
+    }
+    if (m_strNewPassword.empty()) {
+        ShowMessage(this, QStringLiteral("Error, passwords cannot be empty"));
+        return;
+    }
+
+    bool readable = false;
+    bool saved = false;
+    {
+        CWaitCursor wait;
+        std::string text = LoadDatabase(m_strVaultPath, m_strOldPassword);
+        // A wrong password decrypts to text without a version: the file stays as it is.
+        readable = IsVaultText(text);
+        if (readable)
+            saved = SaveDatabase(m_strVaultPath, m_strNewPassword, text);
+        SecureWipe(text);
+    }
+    if (!readable) {
+        ShowMessage(this, QStringLiteral("Error, database password incorrect, please try again."));
+        return;
+    }
+    if (!saved) {
+        ShowMessage(this, QStringLiteral("Error saving new password."));
+        return;
+    }
+    ShowMessage(this, QStringLiteral("New password saved OK"));
+    EndDialog(IDOK);
+}

@@ -1,0 +1,765 @@
+// The vault dialogs driven as a user would through the test script: open, create, re-key and
+// About. Every test runs on the offscreen platform with its own settings store and folder.
+
+#include "app/dialogs/AboutDlg.h"
+#include "app/dialogs/LoadDatabaseDlg.h"
+#include "app/dialogs/NewDatabaseDlg.h"
+#include "app/dialogs/NewPasswordDlg.h"
+#include "core/SettingsTable.h"
+#include "core/VaultFile.h"
+#include "core/VaultText.h"
+#include "platform/RegistrySettings.h"
+#include "ui/UiScript.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+const QString kCreatedOk = QStringLiteral(
+    "Database created OK. It is VERY important you write down the password you just used and keep "
+    "it somewhere safe. You can also print it out from the 'File/Print' menu.");
+const QString kFileFilter = QStringLiteral("Karvola Files (*.kvf)|*.kvf|All Files (*.*)|*.*||");
+
+// The exact texts of a new vault, with and without the default categories.
+const std::string kNewVaultWithCategories =
+    "<Version>1.1<Entry><Header>Email accounts</Header></Entry><Entry><Header>Web sites</Header>"
+    "</Entry><Entry><Header>Credit Cards</Header></Entry></Version>";
+const std::string kNewVaultEmpty = "<Version>1.1</Version>";
+
+// A vault with one entry, for the re-key tests.
+const std::string kSampleVault =
+    "<Version>1.1</Version><Entry><Header>Web sites</Header><Description>Bank</Description>"
+    "<UserID>me</UserID><Password>s\xE9same</Password></Entry>";
+
+void EnsureApplication()
+{
+    if (QApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    // Lives for the whole run: widgets of every test need it.
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+QString Shown(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// Which control of a dialog a check is about, what it is and what it says.
+enum class Kind { Edit, PasswordEdit, PushButton, DefaultPushButton, CheckBox };
+struct ControlSpec {
+    int id;
+    Kind kind;
+    QString text;
+};
+
+// The dialog holds exactly these controls with these texts, in this tab order, and these labels.
+void ExpectControls(const CDialog& dialog, const std::vector<ControlSpec>& tabOrder,
+                    const QStringList& labels)
+{
+    for (const ControlSpec& spec : tabOrder) {
+        SCOPED_TRACE(testing::Message() << "control " << spec.id);
+        QWidget* control = dialog.GetDlgItem(spec.id);
+        ASSERT_NE(control, nullptr);
+        switch (spec.kind) {
+        case Kind::Edit:
+        case Kind::PasswordEdit: {
+            auto* edit = qobject_cast<QLineEdit*>(control);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->echoMode(),
+                      spec.kind == Kind::PasswordEdit ? QLineEdit::Password : QLineEdit::Normal);
+            break;
+        }
+        case Kind::PushButton:
+        case Kind::DefaultPushButton: {
+            auto* button = qobject_cast<QPushButton*>(control);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), spec.text);
+            EXPECT_EQ(button->isDefault(), spec.kind == Kind::DefaultPushButton);
+            break;
+        }
+        case Kind::CheckBox: {
+            auto* box = qobject_cast<QCheckBox*>(control);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), spec.text);
+            break;
+        }
+        }
+    }
+
+    // The controls the keyboard reaches, in the order Tab visits them.
+    std::vector<int> visited;
+    for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain()) {
+        if (dialog.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            visited.push_back(dialog.GetDlgCtrlID(w));
+    }
+    std::vector<int> expected;
+    for (const ControlSpec& spec : tabOrder)
+        expected.push_back(spec.id);
+    EXPECT_EQ(visited, expected);
+
+    QStringList shownLabels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        shownLabels.append(label->text());
+    for (const QString& label : labels)
+        EXPECT_TRUE(shownLabels.contains(label)) << label.toStdString();
+}
+
+class VaultDialogsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApplication(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_hadRegistry = qEnvironmentVariableIsSet("KARVOLA_REGISTRY");
+        m_previousRegistry = qgetenv("KARVOLA_REGISTRY");
+        qputenv("KARVOLA_REGISTRY", QFile::encodeName(m_dir.filePath(QStringLiteral("registry"))));
+        InstallRegistrySettings();
+    }
+
+    void TearDown() override
+    {
+        if (m_hadRegistry)
+            qputenv("KARVOLA_REGISTRY", m_previousRegistry);
+        else
+            qunsetenv("KARVOLA_REGISTRY");
+    }
+
+    std::string PathOf(const QString& name) const
+    {
+        return QFile::encodeName(m_dir.filePath(name)).toStdString();
+    }
+
+    std::string MakeVault(const QString& name, const std::string& password,
+                          const std::string& text = kSampleVault) const
+    {
+        const std::string path = PathOf(name);
+        EXPECT_TRUE(SaveDatabase(path, password, text));
+        return path;
+    }
+
+    static void ExpectNoProblems(const UiScript& script)
+    {
+        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join(QLatin1Char('\n')).toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    bool m_hadRegistry = false;
+    QByteArray m_previousRegistry;
+};
+
+// --- The load dialog ---
+
+TEST_F(VaultDialogsTest, LoadDialogShowsItsControlsAndTheLastPathWithTheFocusInThePassword)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> lastPath;
+    };
+    const Case cases[] = {
+        {"no path remembered", std::nullopt},
+        {"a path remembered", QStringLiteral("/somewhere/caf\u00e9 vault.kvf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.lastPath) {
+            ASSERT_TRUE(WriteSettingString(Setting::LastDataPath, QFile::encodeName(*c.lastPath).toStdString()));
+        }
+        UiScript script;
+        script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Select Database To Load"));
+            ExpectControls(dialog,
+                           {{1004, Kind::PasswordEdit, {}},
+                            {1002, Kind::PushButton, QStringLiteral("Create new")},
+                            {1000, Kind::Edit, {}},
+                            {1001, Kind::PushButton, QStringLiteral("Browse")},
+                            {1, Kind::DefaultPushButton, QStringLiteral("OK")},
+                            {2, Kind::PushButton, QStringLiteral("Cancel")}},
+                           {QStringLiteral("Select database to load."),
+                            QStringLiteral("Create a new password database"),
+                            QStringLiteral("Enter the password for this database")});
+            EXPECT_EQ(dialog.GetDlgItemText(1000), c.lastPath.value_or(QString()));
+            EXPECT_EQ(dialog.GetDlgItemText(1004), QString());
+            EXPECT_EQ(dialog.FocusedControl(), dialog.GetDlgItem(1004));
+            EXPECT_GE(dialog.width(), dialog.MapDialogRect(QRect(0, 0, 316, 113)).width());
+            dialog.PressButton(IDCANCEL);
+        });
+        CLoadDatabaseDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        ExpectNoProblems(script);
+    }
+}
+
+TEST_F(VaultDialogsTest, LoadDialogChecksTheFileBeforeThePasswordAndRemembersThePathOnOk)
+{
+    const std::string vault = MakeVault(QStringLiteral("vault.kvf"), "pw");
+    const std::string remembered = PathOf(QStringLiteral("remembered.kvf"));
+    const QString missing = Shown(PathOf(QStringLiteral("missing.kvf")));
+    const QString noFile = QStringLiteral("Error, database file does not exist.");
+    const QString noPassword = QStringLiteral("Error, you must enter the password for this database.");
+
+    struct Case {
+        const char* name;
+        QString path;
+        QString password;
+        QString message;  // empty: OK closes the dialog
+    };
+    const Case cases[] = {
+        {"missing file, no password", missing, QString(), noFile},
+        {"missing file, password", missing, QStringLiteral("pw"), noFile},
+        {"no path at all", QString(), QStringLiteral("pw"), noFile},
+        {"file, no password", Shown(vault), QString(), noPassword},
+        {"password the code page cannot hold", Shown(vault), QStringLiteral("pw\u2603"),
+         QStringLiteral("The text in the password box holds characters that Karvola cannot store: \u2603")},
+        {"file and password", Shown(vault), QStringLiteral("p\u00e4ss"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteSettingString(Setting::LastDataPath, remembered));
+        UiScript script;
+        if (!c.message.isEmpty())
+            script.ExpectMessage(c.message);
+        script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
+            dialog.SetDlgItemText(1000, c.path);
+            dialog.SetDlgItemText(1004, c.password);
+            dialog.PressButton(IDOK);
+            if (c.message.isEmpty())
+                return;
+            // A refused OK keeps the dialog open with everything typed.
+            EXPECT_FALSE(dialog.HasEnded());
+            EXPECT_EQ(dialog.GetDlgItemText(1000), c.path);
+            EXPECT_EQ(dialog.GetDlgItemText(1004), c.password);
+            dialog.PressButton(IDCANCEL);
+        });
+        CLoadDatabaseDlg dlg;
+        const int result = dlg.DoModal();
+        ExpectNoProblems(script);
+        EXPECT_EQ(script.MessageTexts().size(), c.message.isEmpty() ? 0 : 1);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(dlg.m_strPath, vault);
+            EXPECT_EQ(dlg.m_strPassword, "p\xE4ss");  // Windows-1252 bytes
+            EXPECT_EQ(ReadSettingString(Setting::LastDataPath), vault);
+        } else {
+            EXPECT_EQ(result, IDCANCEL);
+            EXPECT_EQ(ReadSettingString(Setting::LastDataPath), remembered);
+        }
+    }
+}
+
+TEST_F(VaultDialogsTest, LoadDialogBrowseOffersVaultFilesAndKeepsThePathWhenCancelled)
+{
+    const QString chosen = Shown(PathOf(QStringLiteral("chosen.kvf")));
+    const QString typed = QStringLiteral("/typed/path.kvf");
+    struct Case {
+        const char* name;
+        bool cancel;
+        QString expectedPath;
+    };
+    const Case cases[] = {{"file chosen", false, chosen}, {"chooser cancelled", true, typed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiScript script;
+        if (c.cancel)
+            script.CancelNextChooser();
+        else
+            script.ChooseNext(chosen);
+        script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
+            dialog.SetDlgItemText(1000, typed);
+            dialog.PressButton(1001);
+            EXPECT_EQ(dialog.GetDlgItemText(1000), c.expectedPath);
+            dialog.PressButton(IDCANCEL);
+        });
+        CLoadDatabaseDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        ExpectNoProblems(script);
+        ASSERT_EQ(script.Choosers().size(), 1u);
+        const UiScript::ChooserRequest& request = script.Choosers().front();
+        EXPECT_EQ(request.kind, UiScript::ChooserKind::OpenFile);
+        EXPECT_EQ(request.filter, kFileFilter);
+        EXPECT_EQ(request.defaultExtension, QStringLiteral("kvf"));
+        EXPECT_EQ(request.initialName, QStringLiteral("My passwords"));
+    }
+}
+
+TEST_F(VaultDialogsTest, CreateNewFromTheLoadDialogOpensTheNewVaultAtOnce)
+{
+    const std::string newVault = PathOf(QStringLiteral("fresh.kvf"));
+    UiScript script;
+    script.ExpectMessage(kCreatedOk);
+    script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& dialog) { dialog.PressButton(1002); });
+    script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
+        dialog.SetDlgItemText(1005, Shown(newVault));
+        dialog.SetDlgItemText(1008, QStringLiteral("n\u00e9w"));
+        dialog.SetDlgItemText(1009, QStringLiteral("n\u00e9w"));
+        dialog.PressButton(IDOK);
+    });
+    CLoadDatabaseDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ExpectNoProblems(script);
+    EXPECT_EQ(script.DialogsRun(), (std::vector<int>{130, 134}));
+    EXPECT_EQ(dlg.m_strPath, newVault);
+    EXPECT_EQ(dlg.m_strPassword, "n\xE9w");
+    EXPECT_EQ(ReadSettingString(Setting::LastDataPath), newVault);
+    EXPECT_EQ(LoadDatabase(newVault, "n\xE9w"), kNewVaultWithCategories);
+}
+
+TEST_F(VaultDialogsTest, CancelledCreateNewLeavesTheLoadDialogAsItWas)
+{
+    const std::string remembered = PathOf(QStringLiteral("remembered.kvf"));
+    ASSERT_TRUE(WriteSettingString(Setting::LastDataPath, remembered));
+    UiScript script;
+    script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
+        dialog.SetDlgItemText(1004, QStringLiteral("typed"));
+        dialog.PressButton(1002);
+        EXPECT_FALSE(dialog.HasEnded());
+        EXPECT_EQ(dialog.GetDlgItemText(1000), Shown(remembered));
+        EXPECT_EQ(dialog.GetDlgItemText(1004), QStringLiteral("typed"));
+        dialog.PressButton(IDCANCEL);
+    });
+    script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
+        dialog.SetDlgItemText(1005, Shown(PathOf(QStringLiteral("never.kvf"))));
+        dialog.PressButton(IDCANCEL);
+    });
+    CLoadDatabaseDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ExpectNoProblems(script);
+    EXPECT_TRUE(script.Messages().empty());
+    EXPECT_FALSE(FileExists(PathOf(QStringLiteral("never.kvf"))));
+    EXPECT_EQ(ReadSettingString(Setting::LastDataPath), remembered);
+}
+
+// --- The create dialog ---
+
+TEST_F(VaultDialogsTest, CreateDialogOpensEmptyWithDefaultCategoriesTicked)
+{
+    UiScript script;
+    script.OnDialog(CNewDatabaseDlg::IDD, [](CDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Create New Database"));
+        ExpectControls(dialog,
+                       {{1005, Kind::Edit, {}},
+                        {1007, Kind::PushButton, QStringLiteral("Browse")},
+                        {1008, Kind::PasswordEdit, {}},
+                        {1009, Kind::PasswordEdit, {}},
+                        {1, Kind::DefaultPushButton, QStringLiteral("OK")},
+                        {2, Kind::PushButton, QStringLiteral("Cancel")},
+                        {1117, Kind::CheckBox, QStringLiteral("Create default categories in new database")}},
+                       {QStringLiteral("Select new database file path"),
+                        QStringLiteral("Enter password for this database"),
+                        QStringLiteral("Re-enter password"),
+                        QStringLiteral("Enter your new database location and a password you can write "
+                                       "down and remember.")});
+        EXPECT_TRUE(dialog.IsDlgButtonChecked(1117));
+        for (int id : {1005, 1008, 1009})
+            EXPECT_EQ(dialog.GetDlgItemText(id), QString()) << id;
+        dialog.PressButton(IDCANCEL);
+    });
+    CNewDatabaseDlg dlg;
+    EXPECT_EQ(dlg.m_bDefaultCategories, 0);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ExpectNoProblems(script);
+}
+
+TEST_F(VaultDialogsTest, CreateDialogRefusesBadInputInOrderAndWritesNothing)
+{
+    const std::string target = PathOf(QStringLiteral("new.kvf"));
+    WriteFileBytes(PathOf(QStringLiteral("plain-file")), "not a folder");
+    const std::string underAFile = PathOf(QStringLiteral("plain-file/sub/new.kvf"));
+    const QString mismatch = QStringLiteral("Error, passwords do not match. Please re-enter passwords.");
+    const QString empty = QStringLiteral("Error, passwords cannot be empty");
+
+    struct Case {
+        const char* name;
+        std::string path;
+        QString password;
+        QString again;
+        QString message;
+    };
+    const Case cases[] = {
+        {"different passwords", target, QStringLiteral("abc"), QStringLiteral("abd"), mismatch},
+        {"passwords differ in case only", target, QStringLiteral("abc"), QStringLiteral("ABC"), mismatch},
+        {"one password empty", target, QString(), QStringLiteral("abc"), mismatch},
+        {"both passwords empty", target, QString(), QString(), empty},
+        {"unstorable password", target, QStringLiteral("\u20ac\u4e2d"), QStringLiteral("\u20ac\u4e2d"),
+         QStringLiteral("The text in the password box holds characters that Karvola cannot store: \u4e2d")},
+        {"no path", std::string(), QStringLiteral("pw"), QStringLiteral("pw"),
+         QStringLiteral("Error, failed to save database... ")},
+        {"folder cannot be made", underAFile, QStringLiteral("pw"), QStringLiteral("pw"),
+         QStringLiteral("Error, failed to save database... ") + Shown(underAFile)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiScript script;
+        script.ExpectMessage(c.message);
+        script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
+            dialog.SetDlgItemText(1005, Shown(c.path));
+            dialog.SetDlgItemText(1008, c.password);
+            dialog.SetDlgItemText(1009, c.again);
+            dialog.PressButton(IDOK);
+            EXPECT_FALSE(dialog.HasEnded());
+            EXPECT_EQ(dialog.GetDlgItemText(1005), Shown(c.path));
+            EXPECT_EQ(dialog.GetDlgItemText(1008), c.password);
+            EXPECT_EQ(dialog.GetDlgItemText(1009), c.again);
+            dialog.PressButton(IDCANCEL);
+        });
+        CNewDatabaseDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        ExpectNoProblems(script);
+        EXPECT_EQ(script.MessageTexts().size(), 1);
+        EXPECT_FALSE(FileExists(target));
+        EXPECT_FALSE(FileExists(underAFile));
+    }
+}
+
+TEST_F(VaultDialogsTest, CreateDialogWritesTheNewVaultWithOrWithoutDefaultCategories)
+{
+    struct Case {
+        const char* name;
+        bool defaultCategories;
+        const std::string& text;
+        std::size_t categories;
+    };
+    const Case cases[] = {
+        {"default categories", true, kNewVaultWithCategories, 3},
+        {"no categories", false, kNewVaultEmpty, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf(QString::fromLatin1(c.name) + QStringLiteral(".kvf"));
+        UiScript script;
+        script.ExpectMessage(kCreatedOk);
+        script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
+            dialog.SetDlgItemText(1005, Shown(path));
+            dialog.SetDlgItemText(1008, QStringLiteral("Secret 1"));
+            dialog.SetDlgItemText(1009, QStringLiteral("Secret 1"));
+            dialog.CheckDlgButton(1117, c.defaultCategories);
+            dialog.PressButton(IDOK);
+        });
+        CNewDatabaseDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        ExpectNoProblems(script);
+        EXPECT_EQ(dlg.m_strPath, path);
+        EXPECT_EQ(dlg.m_strPassword, "Secret 1");
+        EXPECT_EQ(dlg.m_bDefaultCategories, c.defaultCategories ? 1 : 0);
+        const std::string text = LoadDatabase(path, "Secret 1");
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(SplitRecords(text).size(), c.categories);
+        EXPECT_FALSE(IsVaultText(LoadDatabase(path, "Secret 2")));
+    }
+}
+
+TEST_F(VaultDialogsTest, CreateDialogMakesMissingFoldersFirst)
+{
+    const std::string path = PathOf(QStringLiteral("a/b/c/new.kvf"));
+    ASSERT_FALSE(FolderExists(PathOf(QStringLiteral("a"))));
+    UiScript script;
+    script.ExpectMessage(kCreatedOk);
+    script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
+        dialog.SetDlgItemText(1005, Shown(path));
+        dialog.SetDlgItemText(1008, QStringLiteral("pw"));
+        dialog.SetDlgItemText(1009, QStringLiteral("pw"));
+        dialog.PressButton(IDOK);
+    });
+    CNewDatabaseDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ExpectNoProblems(script);
+    EXPECT_TRUE(FolderExists(PathOf(QStringLiteral("a/b/c"))));
+    EXPECT_EQ(LoadDatabase(path, "pw"), kNewVaultWithCategories);
+}
+
+TEST_F(VaultDialogsTest, CreateDialogAsksBeforeReplacingATypedExistingFile)
+{
+    const QString question = QStringLiteral("The file %1 already exists. Replace it with a new, empty database?");
+    struct Case {
+        const char* name;
+        bool browse;           // the path came from the save chooser, which asked already
+        std::optional<int> answer;  // the answer to our question, when it is asked
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"typed, answered Yes", false, IDYES, true},
+        {"typed, answered No", false, IDNO, false},
+        {"chosen through Browse", true, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = MakeVault(QString::fromLatin1(c.name) + QStringLiteral(".kvf"), "old");
+        const std::string before = FileBytes(path);
+        UiScript script;
+        if (c.browse)
+            script.ChooseNext(Shown(path));
+        if (c.answer)
+            script.ExpectMessage(question.arg(Shown(path)), *c.answer);
+        if (c.replaced)
+            script.ExpectMessage(kCreatedOk);
+        script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
+            if (c.browse)
+                dialog.PressButton(1007);
+            else
+                dialog.SetDlgItemText(1005, Shown(path));
+            dialog.SetDlgItemText(1008, QStringLiteral("new"));
+            dialog.SetDlgItemText(1009, QStringLiteral("new"));
+            dialog.PressButton(IDOK);
+            if (!c.replaced) {
+                EXPECT_FALSE(dialog.HasEnded());
+                dialog.PressButton(IDCANCEL);
+            }
+        });
+        CNewDatabaseDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), c.replaced ? IDOK : IDCANCEL);
+        ExpectNoProblems(script);
+        if (c.replaced) {
+            EXPECT_EQ(LoadDatabase(path, "new"), kNewVaultWithCategories);
+        } else {
+            EXPECT_EQ(FileBytes(path), before);
+        }
+    }
+}
+
+TEST_F(VaultDialogsTest, CreateDialogAsksAgainWhenTheChosenPathIsEditedToAnotherFile)
+{
+    const std::string chosen = PathOf(QStringLiteral("chosen.kvf"));
+    const std::string other = MakeVault(QStringLiteral("other.kvf"), "old");
+    const std::string before = FileBytes(other);
+    UiScript script;
+    script.ChooseNext(Shown(chosen));
+    script.ExpectMessage(
+        QStringLiteral("The file %1 already exists. Replace it with a new, empty database?").arg(Shown(other)),
+        IDNO);
+    script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
+        dialog.PressButton(1007);
+        EXPECT_EQ(dialog.GetDlgItemText(1005), Shown(chosen));
+        dialog.SetDlgItemText(1005, Shown(other));
+        dialog.SetDlgItemText(1008, QStringLiteral("new"));
+        dialog.SetDlgItemText(1009, QStringLiteral("new"));
+        dialog.PressButton(IDOK);
+        EXPECT_FALSE(dialog.HasEnded());
+        dialog.PressButton(IDCANCEL);
+    });
+    CNewDatabaseDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ExpectNoProblems(script);
+    EXPECT_EQ(FileBytes(other), before);
+    EXPECT_FALSE(FileExists(chosen));
+    ASSERT_EQ(script.Choosers().size(), 1u);
+    const UiScript::ChooserRequest& request = script.Choosers().front();
+    EXPECT_EQ(request.kind, UiScript::ChooserKind::SaveFile);
+    EXPECT_EQ(request.filter, kFileFilter);
+    EXPECT_EQ(request.defaultExtension, QStringLiteral("kvf"));
+    EXPECT_EQ(request.initialName, QStringLiteral("My passwords"));
+}
+
+// --- The change-password dialog ---
+
+// Makes every write past a few bytes fail for its lifetime, so that a save fails even for a
+// user whom file permissions do not stop.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+TEST_F(VaultDialogsTest, ChangePasswordDialogShowsItsControls)
+{
+    UiScript script;
+    script.OnDialog(CNewPasswordDlg::IDD, [](CDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Change Database Password"));
+        ExpectControls(dialog,
+                       {{1047, Kind::PasswordEdit, {}},
+                        {1048, Kind::PasswordEdit, {}},
+                        {1049, Kind::PasswordEdit, {}},
+                        {1, Kind::DefaultPushButton, QStringLiteral("Save")},
+                        {2, Kind::PushButton, QStringLiteral("Cancel")}},
+                       {QStringLiteral("Enter current password"), QStringLiteral("Enter new password"),
+                        QStringLiteral("Repeat new password")});
+        EXPECT_EQ(dialog.FocusedControl(), dialog.GetDlgItem(1047));
+        dialog.PressButton(IDCANCEL);
+    });
+    CNewPasswordDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ExpectNoProblems(script);
+}
+
+TEST_F(VaultDialogsTest, ChangePasswordDialogRefusesBadInputInOrderAndLeavesTheVaultAlone)
+{
+    const QString mismatch = QStringLiteral("Error, new passwords do not match. Please try again.");
+    const QString empty = QStringLiteral("Error, passwords cannot be empty");
+    const QString incorrect = QStringLiteral("Error, database password incorrect, please try again.");
+
+    struct Case {
+        const char* name;
+        QString oldPassword;
+        QString newPassword;
+        QString again;
+        bool missingFile;
+        QString message;
+    };
+    const Case cases[] = {
+        {"new passwords differ", QStringLiteral("old"), QStringLiteral("a"), QStringLiteral("b"), false, mismatch},
+        {"differ before wrong current", QStringLiteral("wrong"), QStringLiteral("a"), QStringLiteral("A"), false,
+         mismatch},
+        {"new password empty", QStringLiteral("old"), QString(), QString(), false, empty},
+        {"empty before wrong current", QStringLiteral("wrong"), QString(), QString(), false, empty},
+        {"wrong current password", QStringLiteral("wrong"), QStringLiteral("new"), QStringLiteral("new"), false,
+         incorrect},
+        {"no current password", QString(), QStringLiteral("new"), QStringLiteral("new"), false, incorrect},
+        {"vault file missing", QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new"), true, incorrect},
+        {"unstorable new password", QStringLiteral("old"), QStringLiteral("\u03a9"), QStringLiteral("\u03a9"), false,
+         QStringLiteral("The text in the new password box holds characters that Karvola cannot store: \u03a9")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string vault = MakeVault(QStringLiteral("vault.kvf"), "old");
+        const std::string before = FileBytes(vault);
+        UiScript script;
+        script.ExpectMessage(c.message);
+        script.OnDialog(CNewPasswordDlg::IDD, [&](CDialog& dialog) {
+            dialog.SetDlgItemText(1047, c.oldPassword);
+            dialog.SetDlgItemText(1048, c.newPassword);
+            dialog.SetDlgItemText(1049, c.again);
+            dialog.PressButton(IDOK);
+            EXPECT_FALSE(dialog.HasEnded());
+            EXPECT_EQ(dialog.GetDlgItemText(1047), c.oldPassword);
+            EXPECT_EQ(dialog.GetDlgItemText(1048), c.newPassword);
+            EXPECT_EQ(dialog.GetDlgItemText(1049), c.again);
+            dialog.PressButton(IDCANCEL);
+        });
+        CNewPasswordDlg dlg;
+        dlg.m_strVaultPath = c.missingFile ? PathOf(QStringLiteral("missing.kvf")) : vault;
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        ExpectNoProblems(script);
+        EXPECT_EQ(script.MessageTexts().size(), 1);
+        EXPECT_EQ(FileBytes(vault), before);
+        EXPECT_FALSE(FileExists(PathOf(QStringLiteral("missing.kvf"))));
+    }
+}
+
+TEST_F(VaultDialogsTest, ChangePasswordDialogReKeysTheVault)
+{
+    const std::string vault = MakeVault(QStringLiteral("vault.kvf"), "old p\xE4ss");
+    UiScript script;
+    script.ExpectMessage(QStringLiteral("New password saved OK"));
+    script.OnDialog(CNewPasswordDlg::IDD, [](CDialog& dialog) {
+        dialog.SetDlgItemText(1047, QStringLiteral("old p\u00e4ss"));
+        dialog.SetDlgItemText(1048, QStringLiteral("new \u20ac"));
+        dialog.SetDlgItemText(1049, QStringLiteral("new \u20ac"));
+        dialog.PressButton(IDOK);
+    });
+    CNewPasswordDlg dlg;
+    dlg.m_strVaultPath = vault;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ExpectNoProblems(script);
+    EXPECT_EQ(dlg.m_strNewPassword, "new \x80");
+    EXPECT_FALSE(IsVaultText(LoadDatabase(vault, "old p\xE4ss")));
+    EXPECT_EQ(LoadDatabase(vault, "new \x80"), kSampleVault);
+}
+
+TEST_F(VaultDialogsTest, ChangePasswordDialogReportsAFailedSaveAndKeepsTheOldVault)
+{
+    // Large enough that its file cannot be written under the limit below.
+    const std::string text = kSampleVault + std::string(4096, ' ');
+    const std::string vault = MakeVault(QStringLiteral("vault.kvf"), "old", text);
+    const std::string before = FileBytes(vault);
+    UiScript script;
+    script.ExpectMessage(QStringLiteral("Error saving new password."));
+    script.OnDialog(CNewPasswordDlg::IDD, [](CDialog& dialog) {
+        dialog.SetDlgItemText(1047, QStringLiteral("old"));
+        dialog.SetDlgItemText(1048, QStringLiteral("new"));
+        dialog.SetDlgItemText(1049, QStringLiteral("new"));
+        {
+            FileSizeLimit limit(1024);
+            dialog.PressButton(IDOK);
+        }
+        EXPECT_FALSE(dialog.HasEnded());
+        dialog.PressButton(IDCANCEL);
+    });
+    CNewPasswordDlg dlg;
+    dlg.m_strVaultPath = vault;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ExpectNoProblems(script);
+    EXPECT_EQ(FileBytes(vault), before);
+    EXPECT_EQ(LoadDatabase(vault, "old"), text);
+    // Nothing left behind beside the vault.
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("vault")),
+              QStringList{QStringLiteral("vault.kvf")});
+}
+
+// --- The About box ---
+
+TEST_F(VaultDialogsTest, AboutBoxShowsPictureVersionAndOk)
+{
+    UiScript script;
+    script.OnDialog(CAboutDlg::IDD, [](CDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About Karvola"));
+        ExpectControls(dialog, {{1, Kind::DefaultPushButton, QStringLiteral("OK")}},
+                       {QStringLiteral("Karvola Version 1.1")});
+        // The picture label shows the product bitmap when the program carries it, else nothing.
+        const QPixmap expected(QString::fromLatin1(CAboutDlg::kProductBitmap));
+        const QLabel* picture = nullptr;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                picture = label;
+        }
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->isVisibleTo(&dialog), !expected.isNull());
+        EXPECT_EQ(picture->pixmap().size(), expected.size());
+        dialog.PressButton(IDOK);
+    });
+    CAboutDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ExpectNoProblems(script);
+}
+
+} // namespace
