@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class UiScript;
 
 // The base of every modal dialog. A dialog has a template id (the number of its design, 130
 // for the load dialog...) and controls registered under their numeric ids, so code and tests
@@ -123,7 +124,7 @@ public:
 private:
     void ReportProblem(const QString& problem) const;
     void PrepareForShow();
-    int RunScripted();
+    int RunScripted(UiScript& script);
     QAbstractButton* ButtonForId(int id) const;
 
     int m_nTemplateId;

@@ -15,8 +15,8 @@ class QWidget;
 // ';' become a space-separated list. A description without patterns is dropped.
 QString ConvertFileFilter(const QString& pipeFilter);
 
-// A path with ".<defaultExtension>" appended when its file name has no extension and
-// defaultExtension is not empty; otherwise the path unchanged.
+// A path with ".<defaultExtension>" appended when its file name holds no '.', is no folder and
+// defaultExtension is not empty; otherwise the path unchanged. The save dialog's own rule.
 QString WithDefaultExtension(const QString& path, const QString& defaultExtension);
 
 // Asks for an existing file to open. filter is in the pipe form; initialName (a name or a

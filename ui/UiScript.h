@@ -38,7 +38,7 @@ public:
         QString filter;            // file choosers, in the pipe form given by the caller
         QString defaultExtension;  // file choosers
         QString initialName;       // file choosers: initial name; folder chooser: start folder
-        std::optional<QString> answer;
+        std::optional<QString> answer;  // the queued answer, before any default extension
     };
 
     using DialogHandler = std::function<void(CDialog&)>;
@@ -72,7 +72,7 @@ public:
     // The same with the dialog as its own class; a dialog of another class is a problem.
     template <class T>
     void OnDialogAs(int templateId, std::function<void(T&)> handler);
-    // The template ids of the dialogs run, in order.
+    // The template ids of every dialog DoModal ran under this script, handled or not, in order.
     const std::vector<int>& DialogsRun() const { return m_dialogsRun; }
 
     // What went other than planned, and every queued answer or handler nobody used.
