@@ -150,21 +150,23 @@ bool RegistryTree::KeyExists(RegistryHive hive, const KeyPath& path) const
 bool RegistryTree::CreateKey(RegistryHive hive, const KeyPath& path)
 {
     auto& keys = HiveKeys(hive);
-    bool created = false;
-    KeyPath folded;
-    const Key* parent = &keys.at(folded);
-    for (const auto& name : path) {
-        folded.push_back(FoldName(name));
-        auto it = keys.find(folded);
-        if (it == keys.end()) {
-            Key key{parent->path, {}};
-            key.path.push_back(name);
-            it = keys.emplace(folded, std::move(key)).first;
-            created = true;
-        }
-        parent = &it->second;
+    const KeyPath folded = FoldPath(path);
+    if (keys.count(folded))
+        return false;
+    // Look upwards for the nearest key that exists (the hive always does), so
+    // that a key whose parent exists costs one step, however deep it lies.
+    KeyPath existing = folded;
+    do {
+        existing.pop_back();
+    } while (!keys.count(existing));
+    const Key* parent = &keys.at(existing);
+    for (std::size_t level = existing.size(); level < path.size(); ++level) {
+        existing.push_back(folded[level]);
+        Key key{parent->path, {}};
+        key.path.push_back(path[level]);
+        parent = &keys.emplace(existing, std::move(key)).first->second;
     }
-    return created;
+    return true;
 }
 
 const RegistryValue* RegistryTree::FindValue(RegistryHive hive, const KeyPath& path, std::string_view name) const

@@ -101,9 +101,11 @@ void SetRunAtStartup(bool flag)
     if (!QDir().mkpath(QFileInfo(entryPath).absolutePath()))
         return;
     const std::string program = RunningProgramPath();
-    const bool registered = !program.empty() && WriteEntry(entryPath, AutostartEntry(program)) &&
-                            store.WriteValue(RegistryHive::LocalMachine, kRunKey, kRunValueName,
-                                             RegistryValue::String(program));
-    if (!registered)
+    if (program.empty() || !WriteEntry(entryPath, AutostartEntry(program))) {
         ShowPlatformMessage(std::string(kRunAtStartupFailedMessage));
+        return;
+    }
+    // The entry is what starts the program; the Run value only mirrors it, so a
+    // failure to write the mirror does not undo or contradict a working registration.
+    store.WriteValue(RegistryHive::LocalMachine, kRunKey, kRunValueName, RegistryValue::String(program));
 }

@@ -14,8 +14,9 @@ inline constexpr std::string_view kRunAtStartupFailedMessage =
     "Error, failed to change start when Windows starts setting.";
 
 // Flag set: registers the running program. When the autostart folder cannot be
-// made nothing is shown; when the entry or the Run value cannot be written the
-// user is told. Flag clear: removes both, silently, also when they were not there.
+// made nothing is shown; when the entry cannot be written the user is told, and
+// no Run value is written. Flag clear: removes both, silently, also when they
+// were not there.
 void SetRunAtStartup(bool flag);
 
 // Where the autostart entry lives, as a local file path.

@@ -101,6 +101,16 @@ TEST_F(RunAtStartupTest, AnEntryThatCannotBeWrittenIsReported)
     EXPECT_TRUE(m_shown.empty());
 }
 
+// The Run value only mirrors the entry: when the store cannot take it, the
+// working registration is neither undone nor reported as a failure.
+TEST_F(RunAtStartupTest, AStoreThatCannotBeWrittenLeavesTheEntryInPlace)
+{
+    ASSERT_TRUE(QDir().mkpath(StorePath())); // a folder where the store file belongs
+    SetRunAtStartup(true);
+    EXPECT_TRUE(QFileInfo(EntryPath()).isFile());
+    EXPECT_TRUE(m_shown.empty());
+}
+
 TEST_F(RunAtStartupTest, AnAutostartFolderThatCannotBeMadeShowsNothing)
 {
     ASSERT_TRUE(QDir().mkpath(ConfigHome()));
