@@ -1,0 +1,182 @@
+#include "app/CategoryTreeModel.h"
+
+#include "app/Resources.h"
+#include "core/VaultText.h"
+#include "ui/UiText.h"
+
+#include <utility>
+
+CCategoryTreeModel::CCategoryTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+CCategoryTreeModel::~CCategoryTreeModel() = default;
+
+void CCategoryTreeModel::SetTree(std::vector<RecordTreeCategory> categories,
+                                 const std::vector<std::string>* records)
+{
+    beginResetModel();
+    m_categories = std::move(categories);
+    m_pRecords = records;
+    endResetModel();
+}
+
+void CCategoryTreeModel::Clear()
+{
+    beginResetModel();
+    m_categories.clear();
+    m_pRecords = nullptr;
+    endResetModel();
+}
+
+void CCategoryTreeModel::SetImages(std::array<QIcon, 14> images)
+{
+    m_images = std::move(images);
+    if (!m_categories.empty())
+        emit dataChanged(index(0, 0), index(static_cast<int>(m_categories.size()) - 1, 0),
+                         {Qt::DecorationRole});
+}
+
+const RecordTreeCategory* CCategoryTreeModel::CategoryOf(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    const std::size_t row = index.internalId() == 0 ? static_cast<std::size_t>(index.row())
+                                                    : static_cast<std::size_t>(index.internalId() - 1);
+    return row < m_categories.size() ? &m_categories[row] : nullptr;
+}
+
+const RecordTreeEntry* CCategoryTreeModel::EntryOf(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.internalId() == 0)
+        return nullptr;
+    const RecordTreeCategory* category = CategoryOf(index);
+    const auto row = static_cast<std::size_t>(index.row());
+    return (category && row < category->entries.size()) ? &category->entries[row] : nullptr;
+}
+
+bool CCategoryTreeModel::IsCategory(const QModelIndex& index) const
+{
+    return index.isValid() && index.internalId() == 0;
+}
+
+std::optional<std::size_t> CCategoryTreeModel::RecordIndexOf(const QModelIndex& index) const
+{
+    if (const RecordTreeEntry* entry = EntryOf(index))
+        return entry->record;
+    if (IsCategory(index)) {
+        if (const RecordTreeCategory* category = CategoryOf(index))
+            return category->record;
+    }
+    return std::nullopt;
+}
+
+std::string_view CCategoryTreeModel::ItemText(const QModelIndex& index) const
+{
+    if (const RecordTreeEntry* entry = EntryOf(index)) {
+        if (m_pRecords && entry->record < m_pRecords->size())
+            return FindTagValue((*m_pRecords)[entry->record], Tag::Description);
+        return {};
+    }
+    if (IsCategory(index)) {
+        if (const RecordTreeCategory* category = CategoryOf(index))
+            return category->name;
+    }
+    return {};
+}
+
+int CCategoryTreeModel::ImageOf(const QModelIndex& index) const
+{
+    if (const RecordTreeEntry* entry = EntryOf(index))
+        return entry->expired ? kImageEntryExpired : kImageEntry;
+    const RecordTreeCategory* category = CategoryOf(index);
+    return (category && category->expired) ? kImageCategoryExpired : kImageCategory;
+}
+
+QModelIndex CCategoryTreeModel::FindRoot(std::string_view text) const
+{
+    for (std::size_t row = 0; row < m_categories.size(); ++row) {
+        if (m_categories[row].name == text)
+            return index(static_cast<int>(row), 0);
+    }
+    return {};
+}
+
+QModelIndex CCategoryTreeModel::FindChild(const QModelIndex& parent, std::string_view text) const
+{
+    const int count = rowCount(parent);
+    for (int row = 0; row < count; ++row) {
+        const QModelIndex child = index(row, 0, parent);
+        if (ItemText(child) == text)
+            return child;
+    }
+    return {};
+}
+
+QModelIndex CCategoryTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column != 0)
+        return {};
+    if (!parent.isValid())
+        return static_cast<std::size_t>(row) < m_categories.size() ? createIndex(row, 0, quintptr(0))
+                                                                    : QModelIndex();
+    if (!IsCategory(parent))
+        return {};
+    const RecordTreeCategory* category = CategoryOf(parent);
+    if (!category || static_cast<std::size_t>(row) >= category->entries.size())
+        return {};
+    return createIndex(row, 0, static_cast<quintptr>(parent.row()) + 1);
+}
+
+QModelIndex CCategoryTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(static_cast<int>(child.internalId() - 1), 0, quintptr(0));
+}
+
+int CCategoryTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return static_cast<int>(m_categories.size());
+    if (parent.column() != 0 || !IsCategory(parent))
+        return 0;
+    const RecordTreeCategory* category = CategoryOf(parent);
+    return category ? static_cast<int>(category->entries.size()) : 0;
+}
+
+int CCategoryTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool CCategoryTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+QVariant CCategoryTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return FromVault(ItemText(index));
+    case Qt::DecorationRole:
+        return m_images[static_cast<std::size_t>(ImageOf(index))];
+    case RecordIndexRole:
+        if (const auto record = RecordIndexOf(index))
+            return QVariant::fromValue<qulonglong>(*record);
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags CCategoryTreeModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!IsCategory(index))
+        result |= Qt::ItemNeverHasChildren;
+    return result;
+}

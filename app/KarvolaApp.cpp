@@ -1,0 +1,77 @@
+#include "app/KarvolaApp.h"
+
+#include "app/AppMessages.h"
+#include "app/MainFrame.h"
+#include "app/Resources.h"
+#include "app/dialogs/AboutDlg.h"
+#include "core/SettingsTable.h"
+#include "platform/InstanceLink.h"
+
+#include <QApplication>
+
+#include <mutex>
+
+// Outside any namespace, as the resource initialiser requires.
+static void InitKarvolaResource()
+{
+    Q_INIT_RESOURCE(karvola);
+}
+
+void InitAppResources()
+{
+    static std::once_flag once;
+    std::call_once(once, InitKarvolaResource);
+}
+
+CKarvolaApp::CKarvolaApp() = default;
+
+CKarvolaApp::~CKarvolaApp() = default;
+
+bool CKarvolaApp::InitInstance()
+{
+    InitAppResources();
+    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
+
+    // One copy runs: a second one asks the first to show itself and ends without a window.
+    const QString className = QString::fromLatin1(kMainWindowClassName);
+    if (ActivateRunningInstance(className))
+        return false;
+    m_pServer = std::make_unique<InstanceServer>();
+    if (!m_pServer->Listen(className)) {
+        // Another copy started at the same moment and won.
+        m_pServer.reset();
+        ActivateRunningInstance(className);
+        return false;
+    }
+    connect(m_pServer.get(), &InstanceServer::activateRequested, this, &CKarvolaApp::OnActivateRequested);
+
+    m_pMainWnd = std::make_unique<CMainFrame>();
+    // The program ends when the frame closes, not when its last visible window goes: the
+    // frame may be hidden while a dialog is up.
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(m_pMainWnd.get(), &CMainFrame::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_pMainWnd->Router().SetHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    m_pMainWnd->InitialUpdateFrame();
+
+    if (ReadSettingDword(Setting::MinimizeOnStart) == 1)
+        m_pMainWnd->hide();
+    else
+        m_pMainWnd->show();
+    m_pMainWnd->setWindowTitle(QStringLiteral("Karvola"));
+    return true;
+}
+
+void CKarvolaApp::OnActivateRequested()
+{
+    if (!m_pMainWnd)
+        return;
+    // A plain show: a window minimized before it was hidden comes back minimized.
+    m_pMainWnd->show();
+    PostAppMessage(m_pMainWnd.get(), WM_ACTIVATE_INSTANCE);
+}
+
+void CKarvolaApp::OnAppAbout()
+{
+    CAboutDlg about(m_pMainWnd.get());
+    about.DoModal();
+}

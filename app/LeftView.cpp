@@ -1,0 +1,199 @@
+#include "app/LeftView.h"
+
+#include "app/AppMessages.h"
+#include "app/CategoryTreeModel.h"
+#include "app/KarvolaDoc.h"
+#include "app/Resources.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include <utility>
+
+namespace {
+
+struct ContextItem {
+    int id;  // 0: a separator
+    const char* text;
+};
+
+constexpr ContextItem kContextMenu[] = {
+    {ID_EDIT_COPY, "Copy Username to Clipboard"},
+    {ID_COPY_PASSWORD, "Copy Password to Clipboard"},
+    {ID_EMPTY_CLIPBOARD, "Empty Password from Clipboard"},
+    {0, nullptr},
+    {ID_CREATE_NEW_CATEGORY, "Create New Category"},
+    {ID_CREATE_NEW_ENTRY, "Create New Entry"},
+    {0, nullptr},
+    {ID_EDIT_CATEGORY, "Edit Selected Category"},
+    {ID_EDIT_ENTRY, "Edit Selected Entry"},
+    {ID_DELETE_ITEM, "Delete Selected Item"},
+};
+
+}  // namespace
+
+CLeftView::CLeftView(CKarvolaDoc* document, QWidget* parent)
+    : QTreeView(parent), m_pDocument(document), m_pModel(new CCategoryTreeModel(this))
+{
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setModel(m_pModel);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { OnSelectionChanged(); });
+}
+
+CLeftView::~CLeftView() = default;
+
+QIcon CLeftView::TreeImage(int image)
+{
+    static const QPixmap strip(QStringLiteral(":/res/bitmap193_alpha.png"));
+    if (strip.isNull() || image < 0 || image >= kTreeImageCount)
+        return {};
+    return QIcon(strip.copy(image * kTreeImageSize, 0, kTreeImageSize, kTreeImageSize));
+}
+
+void CLeftView::OnInitialUpdate()
+{
+    if (m_bInitialised)
+        return;
+    m_bInitialised = true;
+
+    // Expand buttons and lines at the root; the selection stays visible without focus.
+    setRootIsDecorated(true);
+    setItemsExpandable(true);
+    QPalette look = palette();
+    look.setColor(QPalette::Inactive, QPalette::Highlight, look.color(QPalette::Inactive, QPalette::Mid));
+    look.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                  look.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(look);
+
+    std::array<QIcon, 14> images;
+    for (int image = 0; image < kTreeImageCount; ++image)
+        images[static_cast<std::size_t>(image)] = TreeImage(image);
+    m_pModel->SetImages(std::move(images));
+    setIconSize(QSize(kTreeImageSize, kTreeImageSize));
+
+    PostAppMessage(window(), WM_STARTUP_STEP);
+}
+
+void CLeftView::DeleteAllItems()
+{
+    m_pModel->Clear();
+}
+
+void CLeftView::ShowTree(std::vector<RecordTreeCategory> categories, const std::vector<std::string>& records)
+{
+    m_pModel->SetTree(std::move(categories), &records);
+}
+
+void CLeftView::SelectItemByName(std::string_view header, std::string_view description)
+{
+    QModelIndex item;
+    if (header.empty()) {
+        item = m_pModel->FindRoot(description);
+    } else {
+        const QModelIndex category = m_pModel->FindRoot(header);
+        item = category;
+        if (!description.empty()) {
+            // With no category of that name the root items themselves are searched.
+            const QModelIndex entry = category.isValid() ? m_pModel->FindChild(category, description)
+                                                         : m_pModel->FindRoot(description);
+            if (entry.isValid())
+                item = entry;
+        }
+    }
+    if (!item.isValid())
+        return;
+    selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+    scrollTo(item);
+}
+
+int CLeftView::GetSelectedIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return -1;
+    const auto record = m_pModel->RecordIndexOf(selected.first());
+    return record ? static_cast<int>(*record) : -1;
+}
+
+void CLeftView::OnSelectionChanged()
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty() || !m_pDocument)
+        return;
+    const QModelIndex item = selected.first();
+    const auto record = m_pModel->RecordIndexOf(item);
+    const std::vector<std::string>* records = m_pModel->Records();
+    if (!record || !records || *record >= records->size())
+        return;
+    // Every root item counts as a category, whatever record it points to.
+    m_pDocument->SetRecord((*records)[*record], m_pModel->IsCategory(item));
+}
+
+QMenu* CLeftView::CreateItemContextMenu(CommandRouter* router, QWidget* owner)
+{
+    auto* menu = new QMenu(owner);
+    for (const ContextItem& item : kContextMenu) {
+        if (item.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromLatin1(item.text));
+        action->setData(item.id);
+        action->setEnabled(router && router->IsEnabled(item.id));
+        if (router) {
+            const int id = item.id;
+            QPointer<CommandRouter> target(router);
+            connect(action, &QAction::triggered, router, [target, id] {
+                if (target)
+                    target->Execute(id);
+            });
+        }
+    }
+    return menu;
+}
+
+QMenu* CLeftView::ShowContextMenu(const QPoint& globalPos)
+{
+    QMenu* menu = CreateItemContextMenu(m_pRouter, window());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize size = menu->sizeHint();
+    menu->popup(QPoint(globalPos.x() - size.width() / 2, globalPos.y()));
+    return menu;
+}
+
+void CLeftView::mousePressEvent(QMouseEvent* event)
+{
+    // A right click never moves the selection: the menu's commands act on the item that was
+    // selected before.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        ShowContextMenu(event->globalPosition().toPoint());
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void CLeftView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void CLeftView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The menu comes with the button press; the context-menu event is not passed on to the
+    // frame, whose own menu would offer to hide the toolbar.
+    event->accept();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/RecordList.h"
+#include "ui/Commands.h"
+
+#include <QPointer>
+#include <QTreeView>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CCategoryTreeModel;
+class CKarvolaDoc;
+class QMenu;
+
+// The left pane: the vault's categories as root items and its entries as their children.
+// It holds no vault data: every item carries the index of its record in the frame's record
+// list, and a selection hands that record to the document for the detail pane.
+class CLeftView : public QTreeView {
+    Q_OBJECT
+
+public:
+    CLeftView(CKarvolaDoc* document, QWidget* parent = nullptr);
+    ~CLeftView() override;
+
+    // Once the frame is built. The first call sets the tree's look and images and asks the
+    // main window for its start-up step.
+    void OnInitialUpdate();
+
+    // Removes every item.
+    void DeleteAllItems();
+    // Shows a vault's tree: root items and entries as the record list computed them. The
+    // items index records, which must stay alive until the next DeleteAllItems or ShowTree.
+    void ShowTree(std::vector<RecordTreeCategory> categories, const std::vector<std::string>& records);
+
+    // Selects the item a category name and an entry description name (exact case); with an
+    // empty category name the root items are searched for the description. The detail pane
+    // follows.
+    void SelectItemByName(std::string_view header, std::string_view description);
+    // The item data of the selected item, or -1 when nothing is selected.
+    int GetSelectedIndex() const;
+
+    CCategoryTreeModel* Model() const { return m_pModel; }
+    // Commands this pane carries (print commands, tried before the frame's).
+    CommandHandlers& Handlers() { return m_handlers; }
+    // Where the context menu's commands go.
+    void SetCommandRouter(CommandRouter* router) { m_pRouter = router; }
+
+    // The context menu of an item: copy and edit commands as plain items, each enabled as the
+    // router says and going to the router when chosen. Shared with the detail pane.
+    static QMenu* CreateItemContextMenu(CommandRouter* router, QWidget* owner);
+    // Shows the context menu at a screen point, centred on it; returns it (it deletes
+    // itself when it closes).
+    QMenu* ShowContextMenu(const QPoint& globalPos);
+
+    // Picture number `image` of the tree's image strip.
+    static QIcon TreeImage(int image);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void OnSelectionChanged();
+
+    QPointer<CKarvolaDoc> m_pDocument;
+    CCategoryTreeModel* m_pModel;
+    CommandHandlers m_handlers;
+    QPointer<CommandRouter> m_pRouter;
+    bool m_bInitialised = false;
+};

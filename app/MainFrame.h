@@ -1,0 +1,144 @@
+#pragma once
+
+#include "ui/Commands.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CKarvolaDoc;
+class CKarvolaView;
+class CLeftView;
+class QLabel;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+// The name that marks the one running copy of the program: a second copy, and the
+// uninstaller, find the running program by it.
+inline constexpr char kMainWindowClassName[] = "KARVOLA_APP_3F9A2C10-5B7E-4D21-8C64-A1E09B7D52F3";
+
+// The program's only top-level window: the category tree on the left and the entry detail
+// view on the right, a toolbar and a status bar. It holds what the whole user interface
+// shares while the program runs (the vault path, the vault password, the record list behind
+// the tree) and routes every menu, toolbar and accelerator command by its id.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Gives both views their first update; the tree view then posts WM_STARTUP_STEP.
+    void InitialUpdateFrame();
+
+    // The panes; null while the window is being built or torn down.
+    CLeftView* GetTreeView() const;
+    CKarvolaView* GetDetailView() const;
+    CKarvolaDoc* GetDocument() const { return m_pDocument; }
+
+    // Commands: the router every menu, toolbar, accelerator and context menu goes through,
+    // and the commands the frame carries. Commands of the active view come first.
+    CommandRouter& Router() { return *m_pRouter; }
+    CommandHandlers& Handlers() { return m_handlers; }
+    // The pane that gets view commands first: the one that last had the focus.
+    QWidget* GetActiveView() const;
+
+    // --- The open vault. ---
+    // Asks for a vault and its password and loads it; true when a vault was loaded. Every
+    // command that finds m_strVaultPassword empty runs this first.
+    bool OpenDatabase();
+    // Runs the create dialog and loads the new vault.
+    void CreateNewDatabase();
+    // Turns a vault text into the record list and the tree (re-saving the vault when a
+    // category record has to go), then selects the item selected last.
+    void RebuildTree(std::string text);
+    // Writes the record list to the vault file; with rebuild, rebuilds the tree from what
+    // was written. False when nothing was saved.
+    bool SaveRecords(bool rebuild);
+    // Remembers the selected item by category name and description, across runs.
+    void SaveLastSelection();
+    void RestoreLastSelection();
+    // Command 32802: gives the vault file a new password.
+    void OnChangeVaultPassword();
+
+    // --- Messages. ---
+    // WM_STARTUP_STEP: open the last vault, or create one, unless starting hidden.
+    void OnStartupStep();
+    // WM_ACTIVATE_INSTANCE: a second copy showed this window; ask for the vault if none is open.
+    void OnActivateInstance();
+
+    // --- Placement. ---
+    void RestoreWindowPlacement();
+    void SaveWindowPlacement();
+
+    // --- Status bar. ---
+    // Text in the message pane until the next prompt replaces it.
+    void SetMessageText(const QString& text);
+    // What the message pane shows now ("Ready" when idle).
+    QString GetMessageText() const;
+    // The Caps Lock indicator pane: "CAP" while Caps Lock is on.
+    QLabel* CapsLockIndicator() const { return m_pCapsLock; }
+    // Where the indicator reads the Caps Lock state (nothing: unknown); the default asks the
+    // X server, else the keyboard LED in sysfs.
+    void SetCapsLockProbe(std::function<std::optional<bool>()> probe);
+    void UpdateCapsLockIndicator();
+
+    // The loaded status message for a vault path.
+    static QString LoadedMessage(const std::string& vaultPath);
+
+    // State shared with the vault commands.
+    std::vector<std::string> m_records;  // record texts; tree item data index it
+    std::string m_strVaultPath;          // vault file last chosen
+    std::string m_strVaultPassword;      // empty: no vault open, or the password was forgotten
+
+signals:
+    // The frame closed: the program ends.
+    void Closed();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateCommands();
+    void CreateMenu();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateClient();
+    void TrackActiveView(QWidget* focused);
+    void ForgetVaultPassword();
+    void ReplaceRecords(std::vector<std::string> records);
+    // Sets the window's outer rectangle; the frame is known only once the window manager
+    // decorated the window, so the size is corrected then.
+    void PlaceFrame(const QRect& frame);
+    void ApplyPendingFrame();
+
+    QSplitter* m_wndSplitter = nullptr;
+    QStatusBar* m_wndStatusBar = nullptr;
+    QToolBar* m_wndToolBar = nullptr;
+    QLabel* m_pIdleText = nullptr;
+    QLabel* m_pCapsLock = nullptr;
+    QTimer* m_pIndicatorTimer = nullptr;
+    std::function<std::optional<bool>()> m_capsLockProbe;
+
+    CKarvolaDoc* m_pDocument = nullptr;
+    QPointer<CLeftView> m_pTreeView;
+    QPointer<CKarvolaView> m_pDetailView;
+    QPointer<QWidget> m_pActiveView;
+
+    CommandRouter* m_pRouter = nullptr;
+    CommandHandlers m_handlers;
+
+    std::optional<QRect> m_pendingFrame;
+};

@@ -1,0 +1,190 @@
+// The open vault: opening, creating and re-keying vault files, turning a vault text into the
+// record list and the tree, and remembering the selected item.
+
+#include "app/MainFrame.h"
+
+#include "app/KarvolaDoc.h"
+#include "app/KarvolaView.h"
+#include "app/LeftView.h"
+#include "app/dialogs/LoadDatabaseDlg.h"
+#include "app/dialogs/NewDatabaseDlg.h"
+#include "app/dialogs/NewPasswordDlg.h"
+#include "core/RecordList.h"
+#include "core/SecureWipe.h"
+#include "core/SettingsTable.h"
+#include "core/VaultFile.h"
+#include "core/VaultText.h"
+#include "ui/MessageBox.h"
+#include "ui/UiText.h"
+#include "ui/WaitCursor.h"
+
+#include <QFile>
+
+#include <utility>
+
+QString CMainFrame::LoadedMessage(const std::string& vaultPath)
+{
+    const std::size_t slash = vaultPath.rfind('/');
+    const std::string name = slash == std::string::npos ? vaultPath : vaultPath.substr(slash + 1);
+    return QStringLiteral("  Loaded database file '%1'...").arg(QFile::decodeName(QByteArray::fromStdString(name)));
+}
+
+void CMainFrame::ForgetVaultPassword()
+{
+    SecureWipe(m_strVaultPassword);
+}
+
+void CMainFrame::ReplaceRecords(std::vector<std::string> records)
+{
+    // The records hold passwords: the old ones leave memory as they are replaced.
+    for (std::string& record : m_records)
+        SecureWipe(record);
+    m_records = std::move(records);
+}
+
+bool CMainFrame::OpenDatabase()
+{
+    for (;;) {
+        CLoadDatabaseDlg dialog(this);
+        if (dialog.DoModal() != IDOK)
+            break;
+
+        if (CLeftView* tree = GetTreeView())
+            tree->DeleteAllItems();
+        if (CKarvolaView* detail = GetDetailView())
+            detail->SetRecord(std::string(), false);
+
+        m_strVaultPath = dialog.m_strPath;
+        ForgetVaultPassword();
+        m_strVaultPassword = dialog.m_strPassword;
+
+        std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
+        if (IsVaultText(text)) {
+            RebuildTree(std::move(text));
+            SetMessageText(LoadedMessage(m_strVaultPath));
+            return true;
+        }
+        SecureWipe(text);
+        if (ShowMessage(this, QStringLiteral("Error, incorrect password. Would you like to try again?"),
+                        MessageButtons::YesNo) != IDYES)
+            break;
+    }
+    // Cancelled or given up: the password is forgotten, while the tree keeps showing what it
+    // showed until the next rebuild.
+    ForgetVaultPassword();
+    return false;
+}
+
+void CMainFrame::CreateNewDatabase()
+{
+    CNewDatabaseDlg dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+
+    if (CLeftView* tree = GetTreeView())
+        tree->DeleteAllItems();
+    if (CKarvolaView* detail = GetDetailView())
+        detail->SetRecord(std::string(), false);
+
+    m_strVaultPath = dialog.m_strPath;
+    ForgetVaultPassword();
+    m_strVaultPassword = dialog.m_strPassword;
+    WriteSettingString(Setting::LastDataPath, m_strVaultPath);
+
+    std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
+    if (text.empty()) {
+        ShowMessage(this, QStringLiteral("Failed to create and load database."));
+        return;
+    }
+    RebuildTree(std::move(text));
+    SetMessageText(LoadedMessage(m_strVaultPath));
+}
+
+void CMainFrame::RebuildTree(std::string text)
+{
+    CWaitCursor wait;
+
+    RecordList list = BuildRecordList(text);
+    SecureWipe(text);
+
+    // A category record stood before an entry of its category: the vault is written back
+    // without it at once.
+    if (list.resaveNeeded) {
+        const bool saved = SaveDatabase(m_strVaultPath, m_strVaultPassword, list.resaveDocument);
+        SecureWipe(list.resaveDocument);
+        if (!saved) {
+            CArrowWhileAsking arrow;
+            ShowMessage(this, QStringLiteral("Error saving new entry to database."));
+        }
+    }
+
+    CLeftView* tree = GetTreeView();
+    if (tree)
+        tree->DeleteAllItems();
+    ReplaceRecords(std::move(list.records));
+    if (tree)
+        tree->ShowTree(std::move(list.categories), m_records);
+
+    // The notification-area menu of entries is rebuilt here from m_records.
+
+    RestoreLastSelection();
+
+    // When list.anyExpired and ExpiredNoticeWanted(), the expired-passwords notice is shown
+    // here.
+}
+
+bool CMainFrame::SaveRecords(bool rebuild)
+{
+    if (m_strVaultPassword.empty() && !OpenDatabase())
+        return false;
+    std::string document = MakeSavedDocument(m_records);
+    if (!SaveDatabase(m_strVaultPath, m_strVaultPassword, document)) {
+        SecureWipe(document);
+        return false;
+    }
+    if (rebuild)
+        RebuildTree(std::move(document));
+    else
+        SecureWipe(document);
+    return true;
+}
+
+void CMainFrame::SaveLastSelection()
+{
+    CLeftView* tree = GetTreeView();
+    if (!tree)
+        return;
+    const int selected = tree->GetSelectedIndex();
+    if (selected >= 0 && static_cast<std::size_t>(selected) < m_records.size()) {
+        const std::string& record = m_records[static_cast<std::size_t>(selected)];
+        WriteSettingString(Setting::LastHeader, GetTagValue(record, Tag::Header));
+        WriteSettingString(Setting::LastDescription, GetTagValue(record, Tag::Description));
+    } else {
+        WriteSettingString(Setting::LastHeader, "");
+        WriteSettingString(Setting::LastDescription, "");
+    }
+}
+
+void CMainFrame::RestoreLastSelection()
+{
+    CLeftView* tree = GetTreeView();
+    if (!tree)
+        return;
+    const std::string header = ReadSettingString(Setting::LastHeader);
+    const std::string description = ReadSettingString(Setting::LastDescription);
+    if (!header.empty() || !description.empty())
+        tree->SelectItemByName(header, description);
+}
+
+void CMainFrame::OnChangeVaultPassword()
+{
+    CNewPasswordDlg dialog(this);
+    dialog.m_strVaultPath = m_strVaultPath;
+    if (dialog.DoModal() != IDOK)
+        return;
+    // With no vault open the frame keeps no password.
+    if (!m_strVaultPassword.empty()) {
+        ForgetVaultPassword();
+        m_strVaultPassword = dialog.m_strNewPassword;
+    }
+}

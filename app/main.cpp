@@ -1,0 +1,17 @@
+#include "app/KarvolaApp.h"
+#include "platform/RegistrySettings.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Karvola"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
+    InstallRegistrySettings();
+
+    CKarvolaApp app;
+    if (!app.InitInstance())
+        return 0;
+    return QApplication::exec();
+}
