@@ -1,7 +1,9 @@
 #include "ui/MessageBox.h"
 
+#include "platform/PlatformMessages.h"
 #include "ui/ControlIds.h"
 #include "ui/UiScript.h"
+#include "ui/UiText.h"
 #include "ui/WaitCursor.h"
 
 #include <QApplication>
@@ -115,9 +117,14 @@ int ShowMessage(QWidget* parent, const QString& text, MessageButtons buttons)
         return script->AnswerMessage(text, buttons);
     }
     CArrowWhileAsking arrow;
-    const auto box = MakeMessageBox(parent, text, buttons);
+    const auto box = MakeMessageBox(parent ? parent : QApplication::activeWindow(), text, buttons);
     box->exec();
     QAbstractButton* clicked = box->clickedButton();
     const int standardButton = clicked ? box->standardButton(clicked) : QMessageBox::NoButton;
     return MessageAnswerFor(standardButton, buttons);
+}
+
+void RoutePlatformMessagesToMessageBoxes()
+{
+    SetMessageSink([](const std::string& text) { ShowMessage(nullptr, FromVault(text)); });
 }

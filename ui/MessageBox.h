@@ -10,7 +10,7 @@ class QWidget;
 // The buttons of a message box. Karvola's own messages use Ok and YesNo.
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 
-// Shows a modal message box with exactly this text (plain text, never rich text), the given
+// Shows a modal message box over parent (the active window when null) with exactly this text (plain text, never rich text), the given
 // buttons, no icon and the application's title (QApplication::applicationDisplayName(),
 // "Karvola" for the main program). Returns IDOK, IDCANCEL, IDYES or IDNO (ui/ControlIds.h).
 // A box closed without a button (only possible where a Cancel button exists) answers IDCANCEL.
@@ -28,6 +28,11 @@ int MessageAnswerFor(int standardButton, MessageButtons buttons);
 
 // Whether answer is one of the ids the buttons can give.
 bool IsValidMessageAnswer(int answer, MessageButtons buttons);
+
+// Sends the messages of the windowless layer (platform/PlatformMessages.h, Windows-1252 text)
+// to ShowMessage with an OK button, so that they appear as message boxes, and in tests are
+// answered by the UiScript. Each program calls it once at start-up.
+void RoutePlatformMessagesToMessageBoxes();
 
 // The title of every message box and chooser: the application's display name.
 QString ApplicationTitle();

@@ -1,3 +1,4 @@
+#include "platform/PlatformMessages.h"
 #include "ui/ControlIds.h"
 #include "ui/MessageBox.h"
 #include "ui/UiScript.h"
@@ -146,4 +147,15 @@ TEST(MessageBoxTest, ButtonsMapToAnswerIds)
         EXPECT_EQ(MessageAnswerFor(c.standardButton, c.buttons), c.answer)
             << "button " << c.standardButton << " buttons " << static_cast<int>(c.buttons);
     }
+}
+
+TEST(MessageBoxTest, PlatformMessagesBecomeMessageBoxes)
+{
+    UiScript script;
+    script.ExpectMessage(QStringLiteral(u"Error, could not write the start-up entry for Caf\u00e9"));
+    RoutePlatformMessagesToMessageBoxes();
+    ShowPlatformMessage("Error, could not write the start-up entry for Caf\xE9");
+    SetMessageSink(nullptr);
+    EXPECT_EQ(script.Messages().size(), 1u);
+    EXPECT_TRUE(script.Problems().isEmpty()) << Joined(script.Problems());
 }
