@@ -35,6 +35,9 @@ int CDialog::DoModal()
     if (UiScript* script = UiScript::Current()) {
         return RunScripted(*script);
     }
+    if (UiScript::RefuseUnscriptedModal(QStringLiteral("dialog %1 (\"%2\")").arg(m_nTemplateId).arg(windowTitle()))) {
+        return IDCANCEL;
+    }
     PrepareForShow();
     if (m_bEnded) {
         return m_nEndCode;

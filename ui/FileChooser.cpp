@@ -63,6 +63,9 @@ namespace {
 // replacing a file, so the question always names the file that will be written.
 std::optional<QString> RunFileDialog(QFileDialog& dialog)
 {
+    if (UiScript::RefuseUnscriptedModal(QStringLiteral("a file or folder chooser"))) {
+        return std::nullopt;
+    }
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     CArrowWhileAsking arrow;
     if (dialog.exec() != QDialog::Accepted) {

@@ -116,6 +116,9 @@ int ShowMessage(QWidget* parent, const QString& text, MessageButtons buttons)
     if (UiScript* script = UiScript::Current()) {
         return script->AnswerMessage(text, buttons);
     }
+    if (UiScript::RefuseUnscriptedModal(QStringLiteral("the message \"%1\"").arg(text))) {
+        return MessageAnswerFor(QMessageBox::NoButton, buttons);
+    }
     CArrowWhileAsking arrow;
     const auto box = MakeMessageBox(parent ? parent : QApplication::activeWindow(), text, buttons);
     box->exec();

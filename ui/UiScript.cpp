@@ -1,8 +1,11 @@
 #include "ui/UiScript.h"
 
+#include <QGuiApplication>
+
 namespace {
 
 UiScript* g_pCurrentScript = nullptr;
+bool g_bUnscriptedModalAllowed = false;
 
 QString Quoted(const QString& text)
 {
@@ -34,6 +37,21 @@ UiScript::~UiScript()
 UiScript* UiScript::Current()
 {
     return g_pCurrentScript;
+}
+
+void UiScript::AllowUnscriptedModalLoops(bool allow)
+{
+    g_bUnscriptedModalAllowed = allow;
+}
+
+bool UiScript::RefuseUnscriptedModal(const QString& what)
+{
+    if (g_pCurrentScript || g_bUnscriptedModalAllowed ||
+        QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        return false;
+    }
+    qWarning("No UiScript answers %s on the offscreen platform; it is not shown.", qUtf8Printable(what));
+    return true;
 }
 
 void UiScript::ExpectMessage(const QString& text, int answer)

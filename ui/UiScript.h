@@ -51,6 +51,15 @@ public:
     // The innermost installed script, or null.
     static UiScript* Current();
 
+    // Without a script, on Qt's offscreen platform nobody can answer a modal window: message
+    // boxes, dialogs and choosers then write a warning to stderr and give the answer that
+    // changes nothing (IDOK for an OK box, else IDNO or IDCANCEL; a cancelled chooser or
+    // dialog) instead of waiting for ever. A test that drives a real modal loop itself (with
+    // a timer) allows it here.
+    static void AllowUnscriptedModalLoops(bool allow);
+    // Whether an unscripted modal window must not wait, and warns if so.
+    static bool RefuseUnscriptedModal(const QString& what);
+
     // Messages. Each message shown takes the next queued answer. ExpectMessage also checks
     // the text (a different text is a problem, and is still answered with answer).
     void ExpectMessage(const QString& text, int answer = IDOK);

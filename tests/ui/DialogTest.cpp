@@ -1,5 +1,6 @@
 #include "ui/ControlIds.h"
 #include "ui/Dialog.h"
+#include "ui/FileChooser.h"
 #include "ui/MessageBox.h"
 #include "ui/UiScript.h"
 
@@ -459,6 +460,7 @@ TEST(DialogVaultTextTest, VaultTextGoesThroughTheBoundary)
 TEST(DialogModalTest, UnscriptedDoModalReturnsTheEndDialogCode)
 {
     ASSERT_EQ(UiScript::Current(), nullptr);
+    UiScript::AllowUnscriptedModalLoops(true);
     LoadDialog dialog;
     dialog.m_strInitialPath = QStringLiteral("/vaults/x.kvf");
     QTimer::singleShot(0, &dialog, [&dialog] {
@@ -473,4 +475,20 @@ TEST(DialogModalTest, UnscriptedDoModalReturnsTheEndDialogCode)
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.EndDialog(42); });
     EXPECT_EQ(dialog.DoModal(), 42);
     EXPECT_EQ(dialog.m_nInitCount, 2);
+    UiScript::AllowUnscriptedModalLoops(false);
+}
+
+// A test that forgot its script gets the answer that changes nothing instead of a window
+// that waits for ever.
+TEST(DialogModalTest, WithoutScriptOffscreenNothingWaits)
+{
+    ASSERT_EQ(UiScript::Current(), nullptr);
+    LoadDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.m_nInitCount, 0);
+    EXPECT_EQ(ShowMessage(nullptr, QStringLiteral("Delete?"), MessageButtons::YesNo), IDNO);
+    EXPECT_EQ(ShowMessage(nullptr, QStringLiteral("Saved.")), IDOK);
+    EXPECT_EQ(ChooseFileToSave(nullptr, QStringLiteral("Karvola Files (*.kvf)|*.kvf||"), QStringLiteral("kvf"),
+                               QStringLiteral("My passwords")),
+              std::nullopt);
 }
