@@ -6,7 +6,7 @@ KARVOLA_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
-  fonts-liberation xvfb xauth
+  fonts-liberation xvfb xauth qt6-qpa-plugins x11-apps imagemagick
 )
 
 karvola_missing_packages() {
