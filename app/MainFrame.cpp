@@ -259,6 +259,8 @@ void CMainFrame::CreateToolBar()
         }
         QAction* action = m_pRouter->Action(id);
         action->setIcon(QIcon(QStringLiteral(":/res/toolbar/%1.png").arg(id)));
+        // The pictures belong to the toolbar; menu items show text alone.
+        action->setIconVisibleInMenu(false);
         m_wndToolBar->addAction(action);
     }
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
@@ -379,8 +381,9 @@ void CMainFrame::OnStartupStep()
 
 void CMainFrame::OnActivateInstance()
 {
-    // The second copy already made the window visible.
-    if (m_strVaultPassword.empty())
+    // The second copy already made the window visible. A vault dialog that is already up
+    // (the start-up's, say) is asking for the vault: a second one is not stacked on it.
+    if (m_strVaultPassword.empty() && m_nVaultDialogsUp == 0)
         OpenDatabase();
 }
 

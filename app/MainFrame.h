@@ -141,4 +141,6 @@ private:
     CommandHandlers m_handlers;
 
     std::optional<QRect> m_pendingFrame;
+    // A vault dialog (open or create) is up; a second copy's request must not stack another.
+    int m_nVaultDialogsUp = 0;
 };

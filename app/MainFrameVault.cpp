@@ -42,8 +42,25 @@ void CMainFrame::ReplaceRecords(std::vector<std::string> records)
     m_records = std::move(records);
 }
 
+namespace {
+
+// Counts a vault dialog as up for the lifetime of the object.
+class VaultDialogUp {
+public:
+    explicit VaultDialogUp(int& count) : m_count(count) { ++m_count; }
+    ~VaultDialogUp() { --m_count; }
+    VaultDialogUp(const VaultDialogUp&) = delete;
+    VaultDialogUp& operator=(const VaultDialogUp&) = delete;
+
+private:
+    int& m_count;
+};
+
+}  // namespace
+
 bool CMainFrame::OpenDatabase()
 {
+    const VaultDialogUp up(m_nVaultDialogsUp);
     for (;;) {
         CLoadDatabaseDlg dialog(this);
         if (dialog.DoModal() != IDOK)
@@ -77,6 +94,7 @@ bool CMainFrame::OpenDatabase()
 
 void CMainFrame::CreateNewDatabase()
 {
+    const VaultDialogUp up(m_nVaultDialogsUp);
     CNewDatabaseDlg dialog(this);
     if (dialog.DoModal() != IDOK)
         return;

@@ -224,6 +224,25 @@ TEST_F(SecondCopyTest, CopyWithVaultOpenOnlyShowsItself)
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
 }
 
+TEST_F(SecondCopyTest, RequestWhileTheLoadDialogIsUpStacksNoSecondDialog)
+{
+    WriteSettingString(Setting::LastDataPath, MakeVault("v.kvf", MakeNewVaultText(true)));
+    UiScript script;
+    bool activated = false;
+    script.OnDialog(130, [&](CDialog& d) {
+        // The dialog's own event loop serves the second copy's request.
+        activated = FromSecondCopy([] { return ActivateRunningInstance(kClassName); });
+        d.PressButton(IDCANCEL);
+    });
+    CKarvolaApp app;
+    ASSERT_TRUE(app.InitInstance());
+    Pump();
+
+    EXPECT_TRUE(activated);
+    EXPECT_EQ(script.DialogsRun(), std::vector<int>{130});
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+}
+
 TEST_F(SecondCopyTest, SecondCopyEndsWithoutAWindow)
 {
     // The running copy serves from a thread of its own, as another process would.
@@ -238,10 +257,18 @@ TEST_F(SecondCopyTest, SecondCopyEndsWithoutAWindow)
         listening = server->Listen(kClassName);
         ready = true;
     });
+    const auto stopRunning = [&] {
+        QMetaObject::invokeMethod(server, [&] { delete server; }, Qt::BlockingQueuedConnection);
+        running.quit();
+        running.wait();
+    };
     running.start();
     while (!ready)
         QThread::msleep(5);
-    ASSERT_TRUE(listening);
+    if (!listening) {
+        stopRunning();
+        FAIL() << "the running copy could not listen";
+    }
 
     const QWidgetList windowsBefore = QApplication::topLevelWidgets();
     {
@@ -256,10 +283,7 @@ TEST_F(SecondCopyTest, SecondCopyEndsWithoutAWindow)
     for (int wait = 0; wait < 200 && activations == 0; ++wait)
         QThread::msleep(10);
     EXPECT_EQ(activations, 1);
-
-    QMetaObject::invokeMethod(server, [&] { delete server; }, Qt::BlockingQueuedConnection);
-    running.quit();
-    running.wait();
+    stopRunning();
 }
 
 }  // namespace
