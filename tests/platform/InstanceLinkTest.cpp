@@ -21,6 +21,7 @@
 #include <cstring>
 #include <future>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,12 @@ struct TerminateCase {
     const char* mode;
     int endingSignal;
 };
+
+// Names the case in test output by its mode.
+void PrintTo(const TerminateCase& testCase, std::ostream* out)
+{
+    *out << testCase.mode;
+}
 
 class InstanceTerminateTest : public InstanceLinkTest, public ::testing::WithParamInterface<TerminateCase> {};
 
