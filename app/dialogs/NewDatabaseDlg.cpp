@@ -71,6 +71,7 @@ CNewDatabaseDlg::CNewDatabaseDlg(QWidget* parent) : CDialog(IDD, parent)
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(intro);
+    column->addSpacing(intro->fontMetrics().height() / 2);
     column->addWidget(pathLabel);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(path, 1);

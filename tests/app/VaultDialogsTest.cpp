@@ -26,6 +26,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sys/resource.h>
 #include <vector>
@@ -48,19 +49,27 @@ const std::string kSampleVault =
     "<Version>1.1</Version><Entry><Header>Web sites</Header><Description>Bank</Description>"
     "<UserID>me</UserID><Password>s\xE9same</Password></Entry>";
 
-void EnsureApplication()
-{
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    // Lives for the whole run: widgets of every test need it.
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
-}
+// Makes a QApplication for the run when the test program has none of its own.
+class ApplicationEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (QApplication::instance())
+            return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_application = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[10] = "app_tests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_application;
+};
+[[maybe_unused]] testing::Environment* const g_pApplicationEnvironment =
+    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 std::string FileBytes(const std::string& path)
 {
@@ -141,8 +150,6 @@ void ExpectControls(const CDialog& dialog, const std::vector<ControlSpec>& tabOr
 
 class VaultDialogsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
-
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
