@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 
 #include <utility>
@@ -51,12 +52,16 @@ CLeftView::CLeftView(CKarvolaDoc* document, QWidget* parent)
 
 CLeftView::~CLeftView() = default;
 
-QIcon CLeftView::TreeImage(int image)
+std::array<QIcon, 14> CLeftView::TreeImages()
 {
-    static const QPixmap strip(QStringLiteral(":/res/bitmap193_alpha.png"));
-    if (strip.isNull() || image < 0 || image >= kTreeImageCount)
-        return {};
-    return QIcon(strip.copy(image * kTreeImageSize, 0, kTreeImageSize, kTreeImageSize));
+    std::array<QIcon, 14> images;
+    const QPixmap strip(QStringLiteral(":/res/bitmap193_alpha.png"));
+    if (strip.isNull())
+        return images;
+    for (int image = 0; image < kTreeImageCount; ++image)
+        images[static_cast<std::size_t>(image)] =
+            QIcon(strip.copy(image * kTreeImageSize, 0, kTreeImageSize, kTreeImageSize));
+    return images;
 }
 
 void CLeftView::OnInitialUpdate()
@@ -70,14 +75,10 @@ void CLeftView::OnInitialUpdate()
     setItemsExpandable(true);
     QPalette look = palette();
     look.setColor(QPalette::Inactive, QPalette::Highlight, look.color(QPalette::Inactive, QPalette::Mid));
-    look.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                  look.color(QPalette::Active, QPalette::HighlightedText));
+    look.setColor(QPalette::Inactive, QPalette::HighlightedText, look.color(QPalette::Active, QPalette::Text));
     setPalette(look);
 
-    std::array<QIcon, 14> images;
-    for (int image = 0; image < kTreeImageCount; ++image)
-        images[static_cast<std::size_t>(image)] = TreeImage(image);
-    m_pModel->SetImages(std::move(images));
+    m_pModel->SetImages(TreeImages());
     setIconSize(QSize(kTreeImageSize, kTreeImageSize));
 
     PostAppMessage(window(), WM_STARTUP_STEP);
@@ -189,6 +190,33 @@ void CLeftView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QTreeView::mouseReleaseEvent(event);
+}
+
+void CLeftView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    if (rootIsDecorated()) {
+        painter->save();
+        QPen pen(palette().color(QPalette::Mid), 1, Qt::DotLine);
+        painter->setPen(pen);
+        const int step = indentation();
+        const int middleY = rect.top() + rect.height() / 2;
+        // The item's own column: from the line above to the middle, across to the item, and on
+        // down when a sibling follows.
+        int column = rect.right() + 1 - step;
+        const int middleX = column + step / 2;
+        const bool firstRoot = !index.parent().isValid() && index.row() == 0;
+        const bool hasNext = index.sibling(index.row() + 1, 0).isValid();
+        painter->drawLine(middleX, firstRoot ? middleY : rect.top(), middleX, hasNext ? rect.bottom() : middleY);
+        painter->drawLine(middleX, middleY, column + step - 2, middleY);
+        // Each ancestor with a sibling below it carries its line through this row.
+        for (QModelIndex ancestor = index.parent(); ancestor.isValid(); ancestor = ancestor.parent()) {
+            column -= step;
+            if (ancestor.sibling(ancestor.row() + 1, 0).isValid())
+                painter->drawLine(column + step / 2, rect.top(), column + step / 2, rect.bottom());
+        }
+        painter->restore();
+    }
+    QTreeView::drawBranches(painter, rect, index);
 }
 
 void CLeftView::contextMenuEvent(QContextMenuEvent* event)

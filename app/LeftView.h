@@ -55,13 +55,15 @@ public:
     // itself when it closes).
     QMenu* ShowContextMenu(const QPoint& globalPos);
 
-    // Picture number `image` of the tree's image strip.
-    static QIcon TreeImage(int image);
+    // The pictures of the tree's image strip, by image number (null where it is missing).
+    static std::array<QIcon, 14> TreeImages();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Dotted lines join each item to its parent and its siblings, under the expand buttons.
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
     void OnSelectionChanged();
