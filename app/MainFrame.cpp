@@ -175,7 +175,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     CreateStatusBar();
     CreateClient();
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { TrackActiveView(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget*, QWidget* now) { TrackActiveView(now); });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->availableGeometry();
@@ -186,6 +187,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
 CMainFrame::~CMainFrame()
 {
+    // The focus moves while the child windows go; this frame no longer follows it.
+    disconnect(m_focusWatch);
+
     // Teardown order: the browser setting that lock-down changed is restored first, then the
     // popup details window saves its placement and goes, then the lock-down window, and the
     // notification-area icon is removed last.

@@ -140,6 +140,7 @@ private:
     CommandRouter* m_pRouter = nullptr;
     CommandHandlers m_handlers;
 
+    QMetaObject::Connection m_focusWatch;
     std::optional<QRect> m_pendingFrame;
     // A vault dialog (open or create) is up; a second copy's request must not stack another.
     int m_nVaultDialogsUp = 0;
