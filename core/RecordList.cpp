@@ -1,56 +1,150 @@
 #include "core/RecordList.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <deque>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 
-#include "core/EntrySorter.h"
 #include "core/Expiry.h"
 #include "core/VaultText.h"
 
 namespace {
 
-// Takes the records of the text in document order. A category's record is dropped when
+// The fields of one record that the list and the tree depend on, read once per record.
+// Positions rather than views: a record's bytes may move with its string.
+struct RecordFields {
+    std::size_t headerStart = 0;
+    std::size_t headerLength = 0;
+    bool isEntry = false;
+    bool expired = false;
+
+    std::string_view Header(const std::string& record) const
+    {
+        return std::string_view(record).substr(headerStart, headerLength);
+    }
+};
+
+// Reads the fields of every record and keeps their folded Header and Description, the
+// sort keys, in one buffer: each key is made once per rebuild, never per comparison.
+class FieldReader {
+public:
+    RecordFields Read(const std::string& record)
+    {
+        static constexpr std::array<std::string_view, 3> kTags = {Tag::Header, Tag::Description, Tag::Expires};
+        std::array<std::string_view, 3> values;
+        FindTagValues(record, kTags, values);
+        const std::string_view header = values[0];
+        const std::string_view description = values[1];
+
+        RecordFields fields;
+        fields.headerStart = header.empty() ? 0 : static_cast<std::size_t>(header.data() - record.data());
+        fields.headerLength = header.size();
+        fields.isEntry = !description.empty();
+        fields.expired = IsExpired(values[2]);
+        m_headers.push_back(AppendFolded(header));
+        m_descriptions.push_back(AppendFolded(description));
+        return fields;
+    }
+
+    // Sort keys ordering by Header, then Description, both ignoring case.
+    struct SortKey {
+        std::uint32_t headerRank;       // the folded header's place among all headers
+        std::uint64_t descriptionHead;  // its first eight folded bytes, big-endian, zero-padded
+        std::uint32_t record;
+    };
+
+    std::vector<SortKey> SortKeys(const std::vector<std::size_t>& records) const
+    {
+        // Few distinct headers stand for many records: rank them once.
+        std::unordered_map<std::string_view, std::uint32_t> rankOf;
+        for (const std::size_t i : records)
+            rankOf.try_emplace(View(m_headers[i]), 0);
+        std::vector<std::string_view> distinct;
+        distinct.reserve(rankOf.size());
+        for (const auto& entry : rankOf)
+            distinct.push_back(entry.first);
+        std::sort(distinct.begin(), distinct.end());
+        for (std::size_t rank = 0; rank < distinct.size(); ++rank)
+            rankOf[distinct[rank]] = static_cast<std::uint32_t>(rank);
+
+        std::vector<SortKey> keys;
+        keys.reserve(records.size());
+        for (const std::size_t i : records) {
+            const std::string_view description = View(m_descriptions[i]);
+            std::uint64_t head = 0;
+            for (std::size_t b = 0; b < 8; ++b)
+                head = (head << 8) | (b < description.size() ? static_cast<unsigned char>(description[b]) : 0u);
+            keys.push_back(SortKey{rankOf[View(m_headers[i])], head, static_cast<std::uint32_t>(i)});
+        }
+        return keys;
+    }
+
+    // Vault texts hold no zero bytes (a loaded text ends at its first), so zero padding
+    // sorts a shorter description first, as comparing the texts does.
+    bool Less(const SortKey& a, const SortKey& b) const
+    {
+        if (a.headerRank != b.headerRank)
+            return a.headerRank < b.headerRank;
+        if (a.descriptionHead != b.descriptionHead)
+            return a.descriptionHead < b.descriptionHead;
+        return View(m_descriptions[a.record]) < View(m_descriptions[b.record]);
+    }
+
+private:
+    using Range = std::pair<std::size_t, std::size_t>;
+
+    Range AppendFolded(std::string_view text)
+    {
+        const std::size_t start = m_folded.size();
+        for (const char c : text)
+            m_folded.push_back(FoldAsciiCase(c));
+        return {start, text.size()};
+    }
+    std::string_view View(const Range& range) const
+    {
+        return std::string_view(m_folded).substr(range.first, range.second);
+    }
+
+    std::string m_folded;
+    std::vector<Range> m_headers;
+    std::vector<Range> m_descriptions;
+};
+
+// Which records of the text stay, in document order. A category's record is dropped when
 // an entry of that category follows it (one record per such entry), so a category that
 // holds entries lives on in their Header alone; records with neither Header nor
 // Description are dropped. Returns whether a category record was dropped.
-bool ReadRecords(std::string_view vaultText, std::vector<std::string>& records)
+bool SelectRecords(const std::vector<std::string>& records, const std::vector<RecordFields>& fields,
+                   std::vector<bool>& keep)
 {
-    std::vector<std::string> kept;
-    std::vector<bool> dropped;
     // Category names met but not yet claimed by an entry, counted by folded name.
     std::unordered_map<std::string, std::size_t> pendingNames;
-    // Positions in `kept` of the category records still there, oldest first, by folded name.
+    // The category records still kept, oldest first, by folded name.
     std::unordered_map<std::string, std::deque<std::size_t>> categoryRecords;
     bool droppedAny = false;
 
-    for (std::string& record : SplitRecords(vaultText)) {
-        const std::string_view header = FindTagValue(record, Tag::Header);
-        const bool isEntry = !FindTagValue(record, Tag::Description).empty();
+    keep.assign(records.size(), false);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string_view header = fields[i].Header(records[i]);
         std::string folded = FoldCase(header);
-        if (!isEntry) {
+        if (!fields[i].isEntry) {
             ++pendingNames[folded];
         } else if (auto pending = pendingNames.find(folded); pending != pendingNames.end() && pending->second > 0) {
             --pending->second;
             if (auto found = categoryRecords.find(folded); found != categoryRecords.end() && !found->second.empty()) {
-                dropped[found->second.front()] = true;
+                keep[found->second.front()] = false;
                 found->second.pop_front();
                 droppedAny = true;
             }
         }
-        if (header.empty() && !isEntry)
+        if (header.empty() && !fields[i].isEntry)
             continue;
-        if (!isEntry)
-            categoryRecords[std::move(folded)].push_back(kept.size());
-        kept.push_back(std::move(record));
-        dropped.push_back(false);
-    }
-
-    records.clear();
-    records.reserve(kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (!dropped[i])
-            records.push_back(std::move(kept[i]));
+        if (!fields[i].isEntry)
+            categoryRecords[std::move(folded)].push_back(i);
+        keep[i] = true;
     }
     return droppedAny;
 }
@@ -62,11 +156,11 @@ public:
 
     // The category of that name, its flag raised when flagged (never lowered); a new one
     // pointing to `record` when there is none. The bool says whether it is new.
-    std::pair<std::size_t, bool> FindOrAdd(const std::string& name, bool flagged, std::size_t record)
+    std::pair<std::size_t, bool> FindOrAdd(std::string_view name, bool flagged, std::size_t record)
     {
         const auto [slot, added] = m_byFoldedName.try_emplace(FoldCase(name), m_categories.size());
         if (added)
-            m_categories.push_back(RecordTreeCategory{name, record, flagged, {}});
+            m_categories.push_back(RecordTreeCategory{std::string(name), record, flagged, {}});
         else if (flagged)
             m_categories[slot->second].expired = true;
         return {slot->second, added};
@@ -81,34 +175,56 @@ private:
 
 RecordList BuildRecordList(std::string_view vaultText)
 {
-    RecordList list;
-    list.resaveNeeded = ReadRecords(vaultText, list.records);
-    if (list.resaveNeeded)
-        list.resaveDocument = MakeSavedDocument(list.records);
+    std::vector<std::string> read = SplitRecords(vaultText);
+    std::vector<RecordFields> fields;
+    fields.reserve(read.size());
+    FieldReader reader;
+    for (const std::string& record : read)
+        fields.push_back(reader.Read(record));
 
-    CEntrySorter sorter;
-    sorter.m_strPrimaryKey = Tag::Header;
-    sorter.m_strSecondaryKey = Tag::Description;
-    sorter.m_pList = &list.records;
-    sorter.SortEntries();
+    RecordList list;
+    std::vector<bool> keep;
+    list.resaveNeeded = SelectRecords(read, fields, keep);
+
+    std::vector<std::size_t> order;
+    order.reserve(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (keep[i])
+            order.push_back(i);
+    }
+    if (list.resaveNeeded) {
+        std::vector<std::string> kept;
+        kept.reserve(order.size());
+        for (const std::size_t i : order)
+            kept.push_back(read[i]);
+        list.resaveDocument = MakeSavedDocument(kept);
+    }
+
+    // By Header, then Description, ignoring case; the order of equal keys is free.
+    std::vector<FieldReader::SortKey> keys = reader.SortKeys(order);
+    std::sort(keys.begin(), keys.end(),
+              [&reader](const FieldReader::SortKey& a, const FieldReader::SortKey& b) { return reader.Less(a, b); });
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].record;
+
+    list.records.reserve(order.size() + 16);
+    for (const std::size_t i : order)
+        list.records.push_back(std::move(read[i]));
 
     // Category records appended below for categories without one are not visited.
     CategoryTree tree(list.categories);
-    const std::size_t count = list.records.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string& record = list.records[i];
-        std::string header = GetTagValue(record, Tag::Header);
-        const bool isEntry = IsEntryRecord(record);
-        const bool expired = IsExpired(FindTagValue(record, Tag::Expires));
-        list.anyExpired = list.anyExpired || expired;
-        if (!isEntry) {
-            tree.FindOrAdd(header, expired, i);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const RecordFields& field = fields[order[i]];
+        const std::string_view header = field.Header(list.records[i]);
+        list.anyExpired = list.anyExpired || field.expired;
+        if (!field.isEntry) {
+            tree.FindOrAdd(header, field.expired, i);
             continue;
         }
-        const auto [category, added] = tree.FindOrAdd(header, expired, list.records.size());
+        const auto [category, added] = tree.FindOrAdd(header, field.expired, list.records.size());
         if (added)
-            list.records.push_back(MakeCategoryRecordInMemory(header));  // may move `record`
-        list.categories[category].entries.push_back(RecordTreeEntry{i, expired});
+            list.records.push_back(MakeCategoryRecordInMemory(header));  // may move the records
+        list.categories[category].entries.push_back(RecordTreeEntry{i, field.expired});
     }
     return list;
 }

@@ -51,21 +51,6 @@ bool SetUpCipher(CRijndaelCipher& cipher, int direction, std::string_view passwo
                         nullptr) == CRijndaelCipher::Success;
 }
 
-// Zero-filled bytes that are wiped before they are freed (they hold plaintext).
-class SecretBuffer {
-public:
-    explicit SecretBuffer(std::size_t size) : m_pBytes(new unsigned char[size]()), m_nSize(size) {}
-    ~SecretBuffer() { SecureWipe(m_pBytes.get(), m_nSize); }
-    SecretBuffer(const SecretBuffer&) = delete;
-    SecretBuffer& operator=(const SecretBuffer&) = delete;
-
-    unsigned char* Data() { return m_pBytes.get(); }
-
-private:
-    std::unique_ptr<unsigned char[]> m_pBytes;
-    std::size_t m_nSize;
-};
-
 // Closes a descriptor on every way out.
 class FileDescriptor {
 public:
@@ -267,24 +252,41 @@ std::optional<std::string> EncryptVault(std::string_view text, std::string_view 
     }
 }
 
+namespace {
+
+// Decrypts the vault bytes where they lie and keeps the text: one buffer for a vault of
+// any size, so no plaintext copy is left behind and no large buffer is made twice.
+std::string DecryptVaultInPlace(std::string bytes, std::string_view password)
+{
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX))
+        return {};
+    CRijndaelCipher cipher;
+    if (!SetUpCipher(cipher, CRijndaelCipher::Decrypt, password))
+        return {};
+    auto* data = reinterpret_cast<unsigned char*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    const int result = cipher.DecryptPadded(data, length, data);
+    // A bad padding (a wrong password, nearly always) leaves the blocks before the last
+    // decrypted; any other failure leaves nothing. Past that lies ciphertext.
+    std::size_t decrypted = 0;
+    if (result >= 0)
+        decrypted = static_cast<std::size_t>(result);
+    else if (result == CRijndaelCipher::CorruptedData && length % 16 == 0)
+        decrypted = static_cast<std::size_t>(length - 16);
+    // The text ends at its first zero byte; what follows it is wiped before it goes.
+    const std::size_t text = std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(decrypted), '\0') -
+                             bytes.begin();
+    SecureWipe(bytes.data() + text, bytes.size() - text);
+    bytes.resize(text);
+    return bytes;
+}
+
+}  // namespace
+
 std::string DecryptVault(std::string_view cipherText, std::string_view password)
 {
     try {
-        if (cipherText.empty() || cipherText.size() > static_cast<std::size_t>(INT_MAX))
-            return {};
-        CRijndaelCipher cipher;
-        if (!SetUpCipher(cipher, CRijndaelCipher::Decrypt, password))
-            return {};
-
-        SecretBuffer plain(cipherText.size());
-        // Whatever DecryptPadded returns, what it wrote is followed by the zeros the
-        // buffer was filled with; a wrong password (bad padding) leaves the blocks before
-        // the last written, so the text is always the buffer up to its first zero.
-        (void)cipher.DecryptPadded(reinterpret_cast<const unsigned char*>(cipherText.data()),
-                                   static_cast<int>(cipherText.size()), plain.Data());
-        const unsigned char* begin = plain.Data();
-        const unsigned char* end = std::find(begin, begin + cipherText.size(), 0);
-        return std::string(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+        return DecryptVaultInPlace(std::string(cipherText), password);
     } catch (const std::exception&) {
         return {};
     }
@@ -315,10 +317,10 @@ std::string LoadDatabase(const std::string& path, const std::string& password)
         if (status.st_size <= 0 || status.st_size > INT_MAX)
             return {};
 
-        std::string cipherText(static_cast<std::size_t>(status.st_size), '\0');
-        if (!ReadAll(file.Get(), cipherText.data(), cipherText.size()))
+        std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+        if (!ReadAll(file.Get(), bytes.data(), bytes.size()))
             return {};
-        return DecryptVault(cipherText, password);
+        return DecryptVaultInPlace(std::move(bytes), password);
     } catch (const std::exception&) {
         return {};
     }

@@ -1,6 +1,7 @@
 #include "core/VaultText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -66,36 +67,6 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     result.append(text.substr(start));
     return result;
 }
-
-// The first occurrence of a fixed needle at or after a position, for positions that only
-// grow: the last answer is kept, so a whole pass over a text scans it about once.
-class ForwardFinder {
-public:
-    ForwardFinder(std::string_view text, std::string_view needle, bool ignoreCase)
-        : m_text(text), m_needle(needle), m_ignoreCase(ignoreCase)
-    {
-    }
-
-    std::size_t NextAt(std::size_t from)
-    {
-        const bool cacheValid = m_searched && from >= m_lastFrom && (m_found == npos || m_found >= from);
-        if (!cacheValid) {
-            m_found = m_ignoreCase ? FindIgnoringCase(m_text, m_needle, from) : m_text.find(m_needle, from);
-            m_searched = true;
-        }
-        m_lastFrom = from;
-        return m_found;
-    }
-
-private:
-    static constexpr std::size_t npos = std::string_view::npos;
-    std::string_view m_text;
-    std::string_view m_needle;
-    bool m_ignoreCase;
-    bool m_searched = false;
-    std::size_t m_lastFrom = 0;
-    std::size_t m_found = npos;
-};
 
 }  // namespace
 
@@ -186,15 +157,68 @@ std::string SetTagValue(std::string_view text, std::string_view tag, std::string
     return std::string(TrimWhiteSpace(result));
 }
 
+namespace {
+
+// The positions of the tags that delimit records, found in one pass over the document: an
+// exact "</Entry>" ends a record, "<entry>" and "</entry>" in any case enclose its text.
+struct RecordTagPositions {
+    std::vector<std::size_t> exactEnds;
+    std::vector<std::size_t> openings;
+    std::vector<std::size_t> closings;
+
+    explicit RecordTagPositions(std::string_view document)
+    {
+        static constexpr std::string_view kOpening = "<entry>";
+        static constexpr std::string_view kClosing = "</entry>";
+        static constexpr std::string_view kExactClosing = "</Entry>";
+        // Tags are a few bytes apart: a plain loop beats a library search per tag here.
+        const std::size_t size = document.size();
+        for (std::size_t pos = 0; pos < size; ++pos) {
+            if (document[pos] != '<')
+                continue;
+            const std::string_view rest = document.substr(pos);
+            if (rest.size() > 1 && rest[1] == '/') {
+                if (EqualsIgnoringCase(rest.substr(0, kClosing.size()), kClosing)) {
+                    closings.push_back(pos);
+                    if (rest.substr(0, kExactClosing.size()) == kExactClosing)
+                        exactEnds.push_back(pos);
+                }
+            } else if (EqualsIgnoringCase(rest.substr(0, kOpening.size()), kOpening)) {
+                openings.push_back(pos);
+            }
+        }
+    }
+};
+
+// The first position at or after `from` in a sorted list, for `from` that only grows.
+class PositionCursor {
+public:
+    explicit PositionCursor(const std::vector<std::size_t>& positions) : m_positions(positions) {}
+    std::size_t NextAt(std::size_t from)
+    {
+        while (m_index < m_positions.size() && m_positions[m_index] < from)
+            ++m_index;
+        return m_index < m_positions.size() ? m_positions[m_index] : std::string_view::npos;
+    }
+
+private:
+    const std::vector<std::size_t>& m_positions;
+    std::size_t m_index = 0;
+};
+
+}  // namespace
+
 std::vector<std::string> SplitRecords(std::string_view document)
 {
-    static constexpr std::string_view kOpening = "<Entry>";
-    static constexpr std::string_view kClosing = "</Entry>";
-    ForwardFinder nextEnd(document, kClosing, false);
-    ForwardFinder nextOpening(document, kOpening, true);
-    ForwardFinder nextClosing(document, kClosing, true);
+    static constexpr std::size_t kOpeningSize = 7;   // "<Entry>"
+    static constexpr std::size_t kClosingSize = 8;   // "</Entry>"
+    const RecordTagPositions tags(document);
+    PositionCursor nextEnd(tags.exactEnds);
+    PositionCursor nextOpening(tags.openings);
+    PositionCursor nextClosing(tags.closings);
 
     std::vector<std::string> records;
+    records.reserve(tags.exactEnds.size());
     std::size_t remaining = 0;
     for (std::size_t end = nextEnd.NextAt(remaining); end != std::string_view::npos; end = nextEnd.NextAt(remaining)) {
         // The record is the Entry value of the remaining text, which may lie beyond this
@@ -202,15 +226,63 @@ std::vector<std::string> SplitRecords(std::string_view document)
         std::string_view record;
         const std::size_t open = nextOpening.NextAt(remaining);
         if (open != std::string_view::npos) {
-            const std::size_t valueStart = open + kOpening.size();
+            const std::size_t valueStart = open + kOpeningSize;
             const std::size_t close = nextClosing.NextAt(valueStart);
             if (close != std::string_view::npos)
                 record = TrimValue(document.substr(valueStart, close - valueStart));
         }
         records.emplace_back(record);
-        remaining = end + kClosing.size();
+        remaining = end + kClosingSize;
     }
     return records;
+}
+
+void FindTagValues(std::string_view text, std::span<const std::string_view> tags,
+                   std::span<std::string_view> values)
+{
+    struct Field {
+        std::size_t valueStart = std::string_view::npos;  // after the first opening tag
+        std::size_t close = std::string_view::npos;       // the first closing tag after it
+    };
+    // Readers ask for a handful of tags per record: keep them off the heap.
+    std::array<Field, 8> few{};
+    std::vector<Field> many(tags.size() > few.size() ? tags.size() : 0);
+    const std::span<Field> fields = many.empty() ? std::span<Field>(few.data(), tags.size()) : std::span<Field>(many);
+    std::size_t longestTag = 0;
+    for (const std::string_view tag : tags)
+        longestTag = std::max(longestTag, tag.size());
+
+    const std::size_t size = text.size();
+    for (std::size_t pos = 0; pos < size; ++pos) {
+        if (text[pos] != '<')
+            continue;
+        const bool closing = pos + 1 < size && text[pos + 1] == '/';
+        const std::size_t nameStart = pos + (closing ? 2 : 1);
+        // A tag of interest ends within its longest name; further is no such tag.
+        const std::size_t searchEnd = std::min(size, nameStart + longestTag + 1);
+        std::size_t gt = nameStart;
+        while (gt < searchEnd && text[gt] != '>')
+            ++gt;
+        if (gt >= searchEnd)
+            continue;
+        const std::string_view name = text.substr(nameStart, gt - nameStart);
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            Field& field = fields[i];
+            if (name.size() != tags[i].size() || !EqualsIgnoringCase(name, tags[i]))
+                continue;
+            if (!closing && field.valueStart == std::string_view::npos)
+                field.valueStart = gt + 1;
+            else if (closing && field.valueStart != std::string_view::npos &&
+                     field.close == std::string_view::npos && pos >= field.valueStart)
+                field.close = pos;
+        }
+    }
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const Field& field = fields[i];
+        values[i] = field.close == std::string_view::npos
+                        ? std::string_view()
+                        : TrimValue(text.substr(field.valueStart, field.close - field.valueStart));
+    }
 }
 
 bool IsVaultText(std::string_view text)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,10 @@ std::size_t FindIgnoringCase(std::string_view text, std::string_view needle, std
 std::string GetTagValue(std::string_view text, std::string_view tag);
 // The same value as a view into `text`, for readers that only compare it.
 std::string_view FindTagValue(std::string_view text, std::string_view tag);
+// The values of several tags at once, values[i] = FindTagValue(text, tags[i]), in one pass
+// over the text: for readers that take a few fields of every record.
+void FindTagValues(std::string_view text, std::span<const std::string_view> tags,
+                   std::span<std::string_view> values);
 // The text with the value of the first field of `tag` replaced (the closing tag is the
 // first one in the whole text), white space trimmed from both ends of the result; or,
 // when the text has no such field, with the whole field appended untrimmed.

@@ -1,3 +1,4 @@
+#include <array>
 #include "core/VaultText.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,28 @@ TEST(SplitRecordsTest, SameRecordsAsRescanningOnRandomTagSoup)
         for (int n = length(random); n > 0; --n)
             document += pieces[pick(random)];
         ASSERT_EQ(SplitRecords(document), SplitByRescanning(document)) << document;
+    }
+}
+
+TEST(FindTagValuesTest, SameValuesAsOneTagAtATimeOnRandomTagSoup)
+{
+    // Reading several tags in one pass must give exactly what reading each alone gives,
+    // however the tags are nested, repeated, cut short or spelled.
+    const std::vector<std::string> pieces = {"<Header>", "</Header>", "<header>", "</HEADER>", "<Description>",
+                                             "</description>", "<Expires>", "</Expires>", "<", "</", ">",
+                                             "x", " ", "\t", "\r\n", "Header>", "<<", "<Head"};
+    const std::array<std::string_view, 3> tags = {"Header", "Description", "Expires"};
+    std::mt19937 random(777);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 30);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        for (int n = length(random); n > 0; --n)
+            text += pieces[pick(random)];
+        std::array<std::string_view, 3> values;
+        FindTagValues(text, tags, values);
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            ASSERT_EQ(values[i], FindTagValue(text, tags[i])) << text << " / " << tags[i];
     }
 }
 
