@@ -1,5 +1,6 @@
 #include "app/KarvolaView.h"
 
+#include "app/Fonts.h"
 #include "app/KarvolaDoc.h"
 #include "core/VaultText.h"
 #include "ui/UiText.h"
@@ -9,16 +10,6 @@
 #include <QScrollBar>
 
 #include <utility>
-
-QFont TimesNewRomanFont(int pointSize, bool bold, bool italic)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
 
 namespace {
 
@@ -106,10 +97,10 @@ void CKarvolaView::DrawWelcome(QPainter& painter)
         painter.drawPixmap(20, 10, product);
 
     painter.setPen(palette().color(QPalette::Text));
-    painter.setFont(TimesNewRomanFont(20, true, true));
+    painter.setFont(FaceFont(QString::fromLatin1(kTimesNewRoman), 20, true, true));
     painter.drawText(Edges(100, 20, 500, 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      QStringLiteral("Karvola"));
-    painter.setFont(TimesNewRomanFont(12));
+    painter.setFont(FaceFont(QString::fromLatin1(kTimesNewRoman), 12));
     painter.drawText(Edges(100, 60, 500, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      WelcomeText());
 }
@@ -119,7 +110,7 @@ void CKarvolaView::DrawCategory(QPainter& painter)
     const QString heading =
         QStringLiteral("%1 - Category").arg(FromVault(GetTagValue(m_pDocument->m_strRecord, Tag::Header)));
     painter.setPen(palette().color(QPalette::Text));
-    painter.setFont(TimesNewRomanFont(12));
+    painter.setFont(FaceFont(QString::fromLatin1(kTimesNewRoman), 12));
     painter.drawText(Edges(100, 20, 500, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      heading);
 }

@@ -3,7 +3,6 @@
 #include "ui/Commands.h"
 
 #include <QAbstractScrollArea>
-#include <QFont>
 #include <QPointer>
 #include <QSize>
 
@@ -11,10 +10,6 @@
 
 class CKarvolaDoc;
 class QPainter;
-
-// A font of the Times New Roman family at this point size; Liberation Serif, which has the
-// same metrics, stands in where Times New Roman is not installed.
-QFont TimesNewRomanFont(int pointSize, bool bold = false, bool italic = false);
 
 // The right pane: shows the record the document holds. With no record it draws the welcome
 // text, for a category a one-line heading; an entry's fields are laid out in OnUpdate.

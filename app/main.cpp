@@ -1,3 +1,4 @@
+#include "app/Fonts.h"
 #include "app/KarvolaApp.h"
 #include "platform/RegistrySettings.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Karvola"));
     QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
     InstallRegistrySettings();
+    InstallFontSubstitutes();
 
     CKarvolaApp app;
     if (!app.InitInstance())
