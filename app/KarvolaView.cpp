@@ -61,6 +61,44 @@ void CKarvolaView::SetRecord(std::string text, bool isCategory)
         m_pDocument->SetRecord(std::move(text), isCategory);
 }
 
+bool CKarvolaView::ShowsEntry() const
+{
+    return m_pDocument && !m_pDocument->m_strRecord.empty() && !m_pDocument->m_bIsCategory;
+}
+
+bool CKarvolaView::GetEntryText(std::string& text) const
+{
+    if (!ShowsEntry())
+        return false;
+    text = m_pDocument->m_strRecord;
+    return true;
+}
+
+bool CKarvolaView::GetUserID(std::string& text) const
+{
+    if (!ShowsEntry())
+        return false;
+    text = GetTagValue(m_pDocument->m_strRecord, Tag::UserID);
+    return true;
+}
+
+bool CKarvolaView::GetPassword(std::string& text) const
+{
+    if (!ShowsEntry())
+        return false;
+    text = GetTagValue(m_pDocument->m_strRecord, Tag::Password);
+    return true;
+}
+
+bool CKarvolaView::GetWebSite(std::string& url, bool& lockDown) const
+{
+    if (!ShowsEntry())
+        return false;
+    url = GetTagValue(m_pDocument->m_strRecord, Tag::URL);
+    lockDown = FindTagValue(m_pDocument->m_strRecord, Tag::LockDownBrowser) == kFlagTrue;
+    return true;
+}
+
 void CKarvolaView::SetScrollSizes(const QSize& size)
 {
     m_totalSize = size;

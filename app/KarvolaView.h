@@ -30,6 +30,14 @@ public:
     // Stores the record in the document; every view updates.
     void SetRecord(std::string text, bool isCategory);
 
+    // What the frame's commands act on. Each is false, leaving the output alone, when no
+    // entry is shown (nothing, or a category).
+    bool GetEntryText(std::string& text) const;
+    bool GetUserID(std::string& text) const;
+    bool GetPassword(std::string& text) const;
+    // The entry's address and whether it is opened in the locked-down browser.
+    bool GetWebSite(std::string& url, bool& lockDown) const;
+
     // Commands this pane carries (print commands, tried before the frame's).
     CommandHandlers& Handlers() { return m_handlers; }
 
@@ -53,6 +61,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    bool ShowsEntry() const;
     void DrawWelcome(QPainter& painter);
     void DrawCategory(QPainter& painter);
     void UpdateScrollBars();
