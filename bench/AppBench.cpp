@@ -8,6 +8,7 @@
 #include "app/LeftView.h"
 #include "app/MainFrame.h"
 #include "core/VaultFile.h"
+#include "platform/MemoryTuning.h"
 #include "platform/RegistrySettings.h"
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
@@ -83,6 +84,7 @@ BENCHMARK(BM_OpenVaultToTree)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 
 int main(int argc, char** argv)
 {
+    KeepFreedMemoryForReuse();  // as the program does
     QTemporaryDir home;
     if (!home.isValid())
         return 1;

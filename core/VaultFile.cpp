@@ -266,13 +266,10 @@ std::string DecryptVaultInPlace(std::string bytes, std::string_view password)
     auto* data = reinterpret_cast<unsigned char*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     const int result = cipher.DecryptPadded(data, length, data);
-    // A bad padding (a wrong password, nearly always) leaves the blocks before the last
-    // decrypted; any other failure leaves nothing. Past that lies ciphertext.
-    std::size_t decrypted = 0;
-    if (result >= 0)
-        decrypted = static_cast<std::size_t>(result);
-    else if (result == CRijndaelCipher::CorruptedData && length % 16 == 0)
-        decrypted = static_cast<std::size_t>(length - 16);
+    // A padding that does not check out means a wrong password or a damaged file: no text
+    // at all. The blocks before the last may already read as the front of a vault, and a
+    // vault cut short must never be taken for the whole (the next save would lose the rest).
+    const std::size_t decrypted = result >= 0 ? static_cast<std::size_t>(result) : 0;
     // The text ends at its first zero byte; what follows it is wiped before it goes.
     const std::size_t text = std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(decrypted), '\0') -
                              bytes.begin();

@@ -1,5 +1,7 @@
 #include "ui/UiText.h"
 
+#include "core/SecureWipe.h"
+
 #include "core/Cp1252.h"
 #include "ui/MessageBox.h"
 
@@ -87,6 +89,8 @@ bool ToVaultOrComplain(QWidget* parent, const QString& text, const QString& fiel
                        std::string& out)
 {
     if (auto bytes = ToVault(text)) {
+        // `out` may hold a password typed before: wipe it rather than let it go unwiped.
+        SecureWipe(out);
         out = std::move(*bytes);
         return true;
     }

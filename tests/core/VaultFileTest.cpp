@@ -160,13 +160,25 @@ TEST_F(VaultFileTest, WrongPasswordGivesNoVersion)
     EXPECT_EQ(loaded.find("<Version>"), std::string::npos);
     EXPECT_NE(loaded, kVaultText);
 
-    // What comes back is the blocks before the last, decrypted under the wrong key, up to
-    // their first zero byte.
+    // A padding that does not check out gives no text at all, not the blocks before it.
     const std::string cipherText = ReadFile(Path("v.kvf"));
-    const std::optional<std::string> raw = Evp(false, "wrong", cipherText, false);
-    ASSERT_TRUE(raw.has_value());
-    const std::string firstBlocks = raw->substr(0, cipherText.size() - 16);
-    EXPECT_EQ(loaded, firstBlocks.substr(0, firstBlocks.find('\0')));
+    ASSERT_FALSE(Evp(false, "wrong", cipherText, true).has_value());
+    EXPECT_EQ(loaded, "");
+}
+
+TEST_F(VaultFileTest, VaultCutShortAtABlockBoundaryGivesNothing)
+{
+    // The front of a truncated vault may still read as a vault; opening it and saving it
+    // again would lose the rest, so it must not load at all.
+    std::string text = kVaultText;
+    while (text.size() < 200)
+        text += kVaultText;
+    ASSERT_TRUE(SaveDatabase(Path("v.kvf"), "pw", text));
+    const std::string cipherText = ReadFile(Path("v.kvf"));
+    for (const std::size_t cut : {std::size_t{16}, std::size_t{32}, cipherText.size() - 16}) {
+        WriteFile(Path("cut.kvf"), cipherText.substr(0, cut));
+        EXPECT_EQ(LoadDatabase(Path("cut.kvf"), "pw"), "") << cut;
+    }
 }
 
 TEST_F(VaultFileTest, WrongPasswordOnASingleBlockGivesNothing)
