@@ -2,13 +2,24 @@
 
 #include "app/Fonts.h"
 #include "app/KarvolaDoc.h"
+#include "app/LeftView.h"
+#include "app/MyButton.h"
+#include "app/MyEdit.h"
+#include "app/MyIconEdit.h"
+#include "core/Expiry.h"
 #include "core/VaultText.h"
+#include "ui/Commands.h"
 #include "ui/UiText.h"
 
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -17,6 +28,64 @@ namespace {
 QRect Edges(int left, int top, int right, int bottom)
 {
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+constexpr int kFieldId = 1;
+constexpr int kShowBitmap = 211;
+constexpr int kShowBitmapPressed = 213;
+constexpr int kCopyBitmap = 209;
+constexpr int kCopyBitmapPressed = 210;
+constexpr int kWebBitmap = 214;
+constexpr int kWebBitmapPressed = 215;
+constexpr QChar kMask = u'*';
+
+struct CreditCardField {
+    std::string_view tag;
+    const char* label;
+};
+
+// In the order the fields are laid out. "County:" is the label the program has always shown
+// for the billing country.
+constexpr CreditCardField kCreditCardFields[CKarvolaView::kCreditCardFieldCount] = {
+    {Tag::CardType, "Card Type:"},          {Tag::CardNumber, "Card number:"},
+    {Tag::NameOnCard, "Name on Card:"},     {Tag::Expiredate, "Expire Date:"},
+    {Tag::CCVNumber, "Verification Num:"},  {Tag::BankName, "Bank Name:"},
+    {Tag::BillingName, "Billing Name:"},    {Tag::BillingCompany, "Company:"},
+    {Tag::BillingAddress1, "Address Line 1:"}, {Tag::BillingAddress2, "Address Line 2:"},
+    {Tag::BillingCity, "City:"},            {Tag::BillingState, "State:"},
+    {Tag::BillingPostcode, "Postcode:"},    {Tag::BillingCountry, "County:"},
+    {Tag::BillingEmail, "Email:"},          {Tag::BillingPhone, "Phone:"},
+};
+
+QFont LabelFont()
+{
+    return FaceFont(QString::fromLatin1(kTimesNewRoman), 12, false, true);
+}
+
+// Widths of field values are measured in the label font, as the field rectangles were
+// always sized.
+int SingleLineWidth(const QString& text)
+{
+    return QFontMetrics(LabelFont()).horizontalAdvance(text);
+}
+
+QSize MultiLineSize(const QString& text)
+{
+    return QFontMetrics(LabelFont())
+        .boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text)
+        .size();
+}
+
+// Only the exact flag makes a credit card entry; "true" in any other case is a logon entry.
+bool IsCreditCardEntry(std::string_view record)
+{
+    return FindTagValue(record, Tag::CreditCard) == kFlagTrue;
+}
+
+void GiveCopyIcon(CMyIconEdit* field)
+{
+    field->SetIcon(kCopyBitmapPressed, kCopyBitmap, 18, 16, CMyIconEdit::ActionCopyText);
+    field->SetTip(QStringLiteral("Copy text to clipboard"));
 }
 
 }  // namespace
@@ -50,9 +119,146 @@ void CKarvolaView::OnInitialUpdate()
     SetScrollSizes(QSize(100, 100));
     if (!m_bInitialised) {
         m_bInitialised = true;
-        // The entry field controls are created here once they exist.
+        CreateFields();
     }
     OnUpdate();
+}
+
+QString CKarvolaView::CreditCardLabel(int index)
+{
+    return QString::fromLatin1(kCreditCardFields[index].label);
+}
+
+std::string_view CKarvolaView::CreditCardTag(int index)
+{
+    return kCreditCardFields[index].tag;
+}
+
+void CKarvolaView::CreateFields()
+{
+    const int w = viewport()->width();
+    QWidget* parent = viewport();
+    const QString face = QString::fromLatin1(kTimesNewRoman);
+
+    auto singleLine = [&](const QRect& rect) {
+        auto* field = new CMyEdit(parent);
+        field->SetDlgCtrlID(kFieldId);
+        field->setFocusPolicy(Qt::StrongFocus);
+        field->hide();
+        Place(field, rect);
+        return field;
+    };
+    auto iconField = [&](unsigned style, const QRect& rect) {
+        auto* field = new CMyIconEdit(parent);
+        field->Create(style, rect, parent);
+        field->GetEdit()->setFocusPolicy(Qt::StrongFocus);
+        field->hide();
+        Place(field, rect);
+        return field;
+    };
+    auto showButton = [&](const QString& text, const QRect& rect, int id) {
+        auto* button = new CMyButton(parent);
+        button->Create(text, rect, parent, id);
+        button->SetNormalBitmap(kShowBitmap);
+        button->SetPressedBitmap(kShowBitmapPressed);
+        button->SetTip(QStringLiteral("Show or hide password"));
+        button->hide();
+        Place(button, rect);
+        return button;
+    };
+
+    m_pDescription = singleLine(Edges(150, 20, w - 10, 40));
+    m_pDescription->SetFontFace(face, 12, true);
+    m_pUserId = iconField(CMyEdit::StylePlain, Edges(150, 50, w - 10, 70));
+    m_pPassword = iconField(CMyEdit::StylePassword, Edges(150, 80, w - 170, 100));
+    m_pShowPassword = showButton(QStringLiteral("Show password"), Edges(w - 30, 80, w - 10, 100),
+                                 kShowPasswordId);
+    m_pPreviousPassword = iconField(CMyEdit::StylePassword, Edges(150, 110, w - 170, 130));
+    m_pShowPreviousPassword = showButton(QStringLiteral("Show previous password"),
+                                         Edges(w - 30, 110, w - 10, 130), kShowPreviousPasswordId);
+    m_pExpiry = singleLine(Edges(150, 140, w - 10, 160));
+    m_pWebSite = iconField(CMyEdit::StylePlain, Edges(150, 170, w - 10, 190));
+
+    m_pNotes = new CMyMultiLineEdit(parent);
+    m_pNotes->SetDlgCtrlID(kFieldId);
+    m_pNotes->setFocusPolicy(Qt::StrongFocus);
+    m_pNotes->setTabChangesFocus(true);
+    m_pNotes->hide();
+    Place(m_pNotes, Edges(150, 200, w - 10, 300));
+
+    for (CMyIconEdit*& field : m_creditCard)
+        field = iconField(CMyEdit::StylePlain, QRect());
+
+    connect(m_pShowPassword, &QAbstractButton::clicked, this, [this] { OnShowPassword(m_pPassword); });
+    connect(m_pShowPreviousPassword, &QAbstractButton::clicked, this,
+            [this] { OnShowPassword(m_pPreviousPassword); });
+}
+
+void CKarvolaView::Place(QWidget* control, const QRect& rect)
+{
+    auto placed = std::find_if(m_placed.begin(), m_placed.end(),
+                               [control](const PlacedControl& p) { return p.control == control; });
+    if (placed == m_placed.end())
+        placed = m_placed.insert(m_placed.end(), PlacedControl{control, rect});
+    placed->rect = rect;
+    control->setGeometry(rect.translated(-GetScrollPosition()));
+}
+
+void CKarvolaView::PlaceAll()
+{
+    const QPoint scroll = GetScrollPosition();
+    for (const PlacedControl& placed : m_placed)
+        placed.control->setGeometry(placed.rect.translated(-scroll));
+}
+
+QRect CKarvolaView::DocumentRect(const QWidget* control) const
+{
+    for (const PlacedControl& placed : m_placed) {
+        if (placed.control == control)
+            return placed.rect;
+    }
+    return QRect();
+}
+
+void CKarvolaView::ShowFields(bool show, bool creditCard)
+{
+    if (!m_pPassword)
+        return;
+    const bool logon = show && !creditCard;
+    m_pDescription->setVisible(show);
+    for (QWidget* field : {static_cast<QWidget*>(m_pUserId), static_cast<QWidget*>(m_pPassword),
+                           static_cast<QWidget*>(m_pPreviousPassword), static_cast<QWidget*>(m_pExpiry),
+                           static_cast<QWidget*>(m_pWebSite), static_cast<QWidget*>(m_pNotes),
+                           static_cast<QWidget*>(m_pShowPassword)})
+        field->setVisible(logon);
+    const bool hasPrevious = m_pDocument &&
+                             !FindTagValue(m_pDocument->m_strRecord, Tag::PasswordOld).empty();
+    m_pShowPreviousPassword->setVisible(logon && hasPrevious);
+    for (CMyIconEdit* field : m_creditCard)
+        field->setVisible(show && creditCard);
+}
+
+void CKarvolaView::ClearFields()
+{
+    if (!m_pPassword)
+        return;
+    m_pDescription->setText(QString());
+    for (CMyIconEdit* field : {m_pUserId, m_pPassword, m_pPreviousPassword, m_pWebSite})
+        field->SetText(QString());
+    // A shown password is masked again, whatever comes next.
+    m_pPassword->SetPasswordChar(kMask);
+    m_pPreviousPassword->SetPasswordChar(kMask);
+    m_pExpiry->setText(QString());
+    m_pNotes->setPlainText(QString());
+    for (CMyIconEdit* field : m_creditCard)
+        field->SetText(QString());
+}
+
+void CKarvolaView::OnShowPassword(CMyIconEdit* field)
+{
+    const bool masked = !field->GetEdit()->GetPasswordChar().isNull();
+    field->SetPasswordChar(masked ? QChar() : kMask);
+    field->repaint();
 }
 
 void CKarvolaView::SetRecord(std::string text, bool isCategory)
@@ -113,9 +319,123 @@ QPoint CKarvolaView::GetScrollPosition() const
 
 void CKarvolaView::OnUpdate()
 {
-    // Entries get their field controls placed here by the entry layout; with no record or
-    // a category only the drawing changes.
+    if (m_pPassword) {
+        // Whatever was shown or typed before goes; the record's values are filled in afresh.
+        ClearFields();
+        if (!ShowsEntry()) {
+            ShowFields(false, false);
+        } else {
+            const std::string& record = m_pDocument->m_strRecord;
+            const bool creditCard = IsCreditCardEntry(record);
+            FillCommonTexts(record, creditCard);
+            if (creditCard)
+                UpdateCreditCard(record);
+            else
+                UpdateLogon(record);
+        }
+    }
     viewport()->update();
+}
+
+// The texts that do not change the layout: description, and for a logon entry the expiry
+// and notes.
+void CKarvolaView::FillCommonTexts(const std::string& record, bool creditCard)
+{
+    m_pDescription->setText(FromVault(FindTagValue(record, Tag::Description)));
+    if (creditCard)
+        return;
+    bool expired = false;
+    const std::string date = FormatExpiry(FindTagValue(record, Tag::Expires), expired);
+    const QString face = QString::fromLatin1(kTimesNewRoman);
+    if (date.empty()) {
+        m_pExpiry->SetFontFace(face, 12, false);
+        m_pExpiry->setText(QStringLiteral("Never"));
+    } else if (expired) {
+        m_pExpiry->SetFontFace(face, 12, true);
+        m_pExpiry->setText(FromVault(date) + QStringLiteral(" Password Expired..."));
+    } else {
+        m_pExpiry->SetFontFace(face, 12, false);
+        m_pExpiry->setText(FromVault(date));
+    }
+}
+
+void CKarvolaView::UpdateLogon(const std::string& record)
+{
+    m_pUserId->SetText(FromVault(FindTagValue(record, Tag::UserID)));
+    GiveCopyIcon(m_pUserId);
+
+    const QString password = FromVault(FindTagValue(record, Tag::Password));
+    const int p = SingleLineWidth(password);
+    Place(m_pPassword, Edges(150, 80, p + 188, 100));
+    m_pPassword->SetPasswordChar(kMask);
+    m_pPassword->SetText(password);
+    GiveCopyIcon(m_pPassword);
+    Place(m_pShowPassword, Edges(p + 193, 80, p + 213, 100));
+
+    const QString previous = FromVault(FindTagValue(record, Tag::PasswordOld));
+    int q = 0;
+    if (previous.isEmpty()) {
+        const QString none = QStringLiteral("No previous password");
+        m_pPreviousPassword->SetPasswordChar(QChar());
+        m_pPreviousPassword->SetText(none);
+        m_pPreviousPassword->RemoveIcon();
+        q = SingleLineWidth(none);
+    } else {
+        m_pPreviousPassword->SetPasswordChar(kMask);
+        m_pPreviousPassword->SetText(previous);
+        GiveCopyIcon(m_pPreviousPassword);
+        q = SingleLineWidth(previous) + 28;
+    }
+    Place(m_pPreviousPassword, Edges(150, 110, q + 160, 130));
+    Place(m_pShowPreviousPassword, Edges(q + 165, 110, q + 185, 130));
+
+    const QString url = FromVault(FindTagValue(record, Tag::URL));
+    if (!url.isEmpty()) {
+        const int u = SingleLineWidth(url);
+        Place(m_pWebSite, Edges(150, 170, u + 300, 190));
+        m_pWebSite->SetText(url);
+        m_pWebSite->SetIcon(kWebBitmapPressed, kWebBitmap, 16, 16, CMyIconEdit::ActionLoadWebSite);
+        m_pWebSite->SetTip(QStringLiteral("Load web site"));
+    } else {
+        m_pWebSite->RemoveIcon();
+        m_pWebSite->SetText(QString());
+    }
+
+    const QString notes = FromVault(FindTagValue(record, Tag::Notes));
+    const QSize notesSize = MultiLineSize(notes);
+    Place(m_pNotes, Edges(150, 200, notesSize.width() + 300,
+                          std::max(notesSize.height() + 200, viewport()->height())));
+    m_pNotes->setPlainText(notes);
+
+    const QRect notesRect = DocumentRect(m_pNotes);
+    const int width = std::max({DocumentRect(m_pShowPassword).right() + 1, notesRect.right() + 1,
+                                DocumentRect(m_pWebSite).width()});
+    SetScrollSizes(QSize(width, notesRect.bottom() + 1));
+    ShowFields(true, false);
+}
+
+void CKarvolaView::UpdateCreditCard(const std::string& record)
+{
+    ShowFields(true, true);
+    const int right = std::max(viewport()->width() - 10, 800);
+    int top = 50;
+    int widest = 10;
+    for (int i = 0; i < kCreditCardFieldCount; ++i) {
+        CMyIconEdit* field = m_creditCard[i];
+        const std::string_view value = FindTagValue(record, kCreditCardFields[i].tag);
+        if (value.empty()) {
+            field->hide();
+            field->SetText(QString());
+            continue;
+        }
+        Place(field, Edges(150, top, right, top + 20));
+        field->SetText(FromVault(value));
+        field->show();
+        GiveCopyIcon(field);
+        widest = std::max(widest, field->GetUsedWidth());
+        top += 30;
+    }
+    SetScrollSizes(QSize(widest + 150, top + 20));
 }
 
 void CKarvolaView::OnDraw(QPainter& painter)
@@ -124,8 +444,73 @@ void CKarvolaView::OnDraw(QPainter& painter)
         DrawWelcome(painter);
     } else if (m_pDocument->m_bIsCategory) {
         DrawCategory(painter);
+    } else if (m_pPassword) {
+        DrawEntry(painter);
     }
-    // An entry's labels are drawn beside its field controls by the entry layout.
+}
+
+std::vector<CKarvolaView::Label> CKarvolaView::EntryLabels() const
+{
+    std::vector<Label> labels;
+    if (!m_pPassword || !ShowsEntry())
+        return labels;
+    const std::string& record = m_pDocument->m_strRecord;
+    labels.push_back({QStringLiteral("Description:"), DocumentRect(m_pDescription)});
+
+    if (!IsCreditCardEntry(record)) {
+        labels.push_back({QStringLiteral("Username or ID:"), DocumentRect(m_pUserId)});
+        labels.push_back({QStringLiteral("Password:"), DocumentRect(m_pPassword)});
+        labels.push_back({QStringLiteral("Previous Password:"), DocumentRect(m_pPreviousPassword)});
+        labels.push_back({QStringLiteral("Password expires:"), DocumentRect(m_pExpiry)});
+        labels.push_back({QStringLiteral("Web site:"), DocumentRect(m_pWebSite)});
+        labels.push_back({QStringLiteral("Notes:"), DocumentRect(m_pNotes)});
+        return labels;
+    }
+
+    // Empty fields get neither label nor row.
+    int top = 50;
+    for (int i = 0; i < kCreditCardFieldCount; ++i) {
+        if (FindTagValue(record, kCreditCardFields[i].tag).empty())
+            continue;
+        labels.push_back({CreditCardLabel(i), Edges(150, top, 170, top + 20)});
+        top += 30;
+    }
+    return labels;
+}
+
+void CKarvolaView::DrawEntry(QPainter& painter)
+{
+    painter.setPen(palette().color(QPalette::Text));
+    painter.setFont(LabelFont());
+    for (const Label& label : EntryLabels()) {
+        // Right-aligned in the label column, between the top and bottom of the field's row.
+        const QRect column(QPoint(10, label.row.top()), QPoint(139, label.row.bottom()));
+        painter.drawText(column, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, label.text);
+    }
+}
+
+QMenu* CKarvolaView::ShowContextMenu(const QPoint& globalPos)
+{
+    CommandRouter* router = m_pRouter;
+    if (!router && window() != this)
+        router = window()->findChild<CommandRouter*>(QString(), Qt::FindDirectChildrenOnly);
+    QMenu* menu = CLeftView::CreateItemContextMenu(router, window());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+    return menu;
+}
+
+void CKarvolaView::mousePressEvent(QMouseEvent* event)
+{
+    QAbstractScrollArea::mousePressEvent(event);
+    if (event->button() == Qt::RightButton)
+        ShowContextMenu(event->globalPosition().toPoint());
+}
+
+void CKarvolaView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The menu comes with the button press; the frame's own menu is not wanted here.
+    event->accept();
 }
 
 void CKarvolaView::DrawWelcome(QPainter& painter)
@@ -168,6 +553,7 @@ void CKarvolaView::resizeEvent(QResizeEvent* event)
 
 void CKarvolaView::scrollContentsBy(int, int)
 {
+    PlaceAll();
     viewport()->update();
 }
 

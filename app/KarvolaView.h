@@ -4,11 +4,21 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
+#include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CKarvolaDoc;
+class CMyButton;
+class CMyEdit;
+class CMyIconEdit;
+class CMyMultiLineEdit;
+class CommandRouter;
+class QMenu;
 class QPainter;
 
 // The right pane: shows the record the document holds. With no record it draws the welcome
@@ -24,8 +34,52 @@ public:
 
     CKarvolaDoc* GetDocument() const;
 
-    // Once the frame is built: scroll sizes and the first update.
+    // Once the frame is built: scroll sizes, the field controls (first time only) and the
+    // first update.
     void OnInitialUpdate();
+
+    // Control ids of the two buttons that show a masked password.
+    static constexpr int kShowPasswordId = 1028;
+    static constexpr int kShowPreviousPasswordId = 1029;
+    static constexpr int kCreditCardFieldCount = 16;
+
+    // Shows or hides the field controls of a record kind: logon fields, or credit card fields.
+    void ShowFields(bool show, bool creditCard);
+    // Empties every field control, so no value of the last record (a password above all)
+    // stays in a window once the record is gone.
+    void ClearFields();
+
+    // Where the context menu's commands go; without one, the router of the main window.
+    void SetCommandRouter(CommandRouter* router) { m_pRouter = router; }
+    // The tree's item context menu at a screen point; returns it (it deletes itself on close).
+    QMenu* ShowContextMenu(const QPoint& globalPos);
+
+    // The field controls, for the frame's focus handling and for tests; null before
+    // OnInitialUpdate.
+    CMyEdit* DescriptionField() const { return m_pDescription; }
+    CMyIconEdit* UserIdField() const { return m_pUserId; }
+    CMyIconEdit* PasswordField() const { return m_pPassword; }
+    CMyIconEdit* PreviousPasswordField() const { return m_pPreviousPassword; }
+    CMyEdit* ExpiryField() const { return m_pExpiry; }
+    CMyIconEdit* WebSiteField() const { return m_pWebSite; }
+    CMyMultiLineEdit* NotesField() const { return m_pNotes; }
+    CMyButton* ShowPasswordButton() const { return m_pShowPassword; }
+    CMyButton* ShowPreviousPasswordButton() const { return m_pShowPreviousPassword; }
+    CMyIconEdit* CreditCardField(int index) const { return m_creditCard[index]; }
+    // The rectangle of a field control in document coordinates.
+    QRect DocumentRect(const QWidget* control) const;
+
+    // The labels OnDraw writes beside an entry's fields, with the rows they sit on
+    // (document coordinates); none unless an entry is shown.
+    struct Label {
+        QString text;
+        QRect row;
+    };
+    std::vector<Label> EntryLabels() const;
+
+    // The label drawn beside a credit card field, e.g. "Card number:".
+    static QString CreditCardLabel(int index);
+    static std::string_view CreditCardTag(int index);
 
     // Stores the record in the document; every view updates.
     void SetRecord(std::string text, bool isCategory);
@@ -57,17 +111,46 @@ protected:
     virtual void OnDraw(QPainter& painter);
 
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    struct PlacedControl {
+        QWidget* control = nullptr;
+        QRect rect;  // document coordinates
+    };
+
     bool ShowsEntry() const;
+    void CreateFields();
+    void UpdateLogon(const std::string& record);
+    void UpdateCreditCard(const std::string& record);
+    void FillCommonTexts(const std::string& record, bool creditCard);
+    // Moves a control to a rectangle in document coordinates, remembering it for scrolling.
+    void Place(QWidget* control, const QRect& rect);
+    void PlaceAll();
+    void OnShowPassword(CMyIconEdit* field);
+    void DrawEntry(QPainter& painter);
     void DrawWelcome(QPainter& painter);
     void DrawCategory(QPainter& painter);
     void UpdateScrollBars();
 
     QPointer<CKarvolaDoc> m_pDocument;
     CommandHandlers m_handlers;
+    QPointer<CommandRouter> m_pRouter;
     QSize m_totalSize{100, 100};
     bool m_bInitialised = false;
+
+    CMyEdit* m_pDescription = nullptr;
+    CMyIconEdit* m_pUserId = nullptr;
+    CMyIconEdit* m_pPassword = nullptr;
+    CMyIconEdit* m_pPreviousPassword = nullptr;
+    CMyEdit* m_pExpiry = nullptr;
+    CMyIconEdit* m_pWebSite = nullptr;
+    CMyMultiLineEdit* m_pNotes = nullptr;
+    CMyButton* m_pShowPassword = nullptr;
+    CMyButton* m_pShowPreviousPassword = nullptr;
+    std::array<CMyIconEdit*, kCreditCardFieldCount> m_creditCard{};
+    std::vector<PlacedControl> m_placed;
 };
