@@ -177,7 +177,8 @@ void CKarvolaView::CreateFields()
     m_pShowPreviousPassword = showButton(QStringLiteral("Show previous password"),
                                          Edges(w - 30, 110, w - 10, 130), kShowPreviousPasswordId);
     m_pExpiry = singleLine(Edges(150, 140, w - 10, 160));
-    m_pWebSite = iconField(CMyEdit::StylePlain, Edges(150, 170, w - 10, 190));
+    m_webSiteHome = Edges(150, 170, w - 10, 190);
+    m_pWebSite = iconField(CMyEdit::StylePlain, m_webSiteHome);
 
     m_pNotes = new CMyMultiLineEdit(parent);
     m_pNotes->SetDlgCtrlID(kFieldId);
@@ -397,6 +398,8 @@ void CKarvolaView::UpdateLogon(const std::string& record)
         m_pWebSite->SetIcon(kWebBitmapPressed, kWebBitmap, 16, 16, CMyIconEdit::ActionLoadWebSite);
         m_pWebSite->SetTip(QStringLiteral("Load web site"));
     } else {
+        // Not left where the last address put it: the scroll width depends on it.
+        Place(m_pWebSite, m_webSiteHome);
         m_pWebSite->RemoveIcon();
         m_pWebSite->SetText(QString());
     }
@@ -472,7 +475,7 @@ std::vector<CKarvolaView::Label> CKarvolaView::EntryLabels() const
     for (int i = 0; i < kCreditCardFieldCount; ++i) {
         if (FindTagValue(record, kCreditCardFields[i].tag).empty())
             continue;
-        labels.push_back({CreditCardLabel(i), Edges(150, top, 170, top + 20)});
+        labels.push_back({CreditCardLabel(i), Edges(10, top, 140, top + 20)});
         top += 30;
     }
     return labels;

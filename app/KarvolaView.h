@@ -153,4 +153,5 @@ private:
     CMyButton* m_pShowPreviousPassword = nullptr;
     std::array<CMyIconEdit*, kCreditCardFieldCount> m_creditCard{};
     std::vector<PlacedControl> m_placed;
+    QRect m_webSiteHome;  // where the web site field sits when an entry has no address
 };

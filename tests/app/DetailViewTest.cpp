@@ -198,6 +198,7 @@ TEST_P(LogonLayoutTest, FieldsAreSizedFromTheMeasuredValues)
 
     CMyIconEdit* web = m_view->WebSiteField();
     if (c.url.empty()) {
+        EXPECT_EQ(Rect(web), Edges(150, 170, m_view->viewport()->width() - 10, 190));
         EXPECT_EQ(web->GetIcon(), nullptr);
         EXPECT_TRUE(web->GetText().isEmpty());
     } else {
@@ -234,6 +235,16 @@ INSTANTIATE_TEST_SUITE_P(
                       LogonCase{"LowerCaseTrueIsLogon", "pw", "", "http://x.example", "true"},
                       LogonCase{"Windows1252Bytes", "p\xE9\x80ss", "\xFC", "", ""}),
     [](const ::testing::TestParamInfo<LogonCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DetailViewTest, AnEntryWithoutAddressDropsTheWebIconOfTheOneBefore)
+{
+    Show(Record({{"Description", "Web"}, {"URL", "https://a-rather-long-address.example.com/path"}}));
+    ASSERT_NE(m_view->WebSiteField()->GetIcon(), nullptr);
+    Show(Record({{"Description", "Plain"}, {"Password", "pw"}}));
+    EXPECT_EQ(m_view->WebSiteField()->GetIcon(), nullptr);
+    EXPECT_TRUE(m_view->WebSiteField()->GetText().isEmpty());
+    EXPECT_EQ(Rect(m_view->WebSiteField()), Edges(150, 170, m_view->viewport()->width() - 10, 190));
+}
 
 TEST_F(DetailViewTest, NotesFieldIsSizedFromItsTextAndSetsTheScrollSizes)
 {
