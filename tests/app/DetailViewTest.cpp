@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,6 +152,11 @@ struct LogonCase {
     std::string url;
     std::string creditCardFlag;
 };
+
+void PrintTo(const LogonCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class LogonLayoutTest : public DetailViewTest, public ::testing::WithParamInterface<LogonCase> {};
 
@@ -281,6 +287,11 @@ struct CreditCardCase {
     int viewWidth;
     bool narrow;  // rows keep a right edge of 800 however narrow the view
 };
+
+void PrintTo(const CreditCardCase& c, std::ostream* out)
+{
+    *out << "view width " << c.viewWidth;
+}
 
 class CreditCardLayoutTest : public DetailViewTest, public ::testing::WithParamInterface<CreditCardCase> {};
 
