@@ -174,6 +174,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     CreateToolBar();
     CreateStatusBar();
     CreateClient();
+    CreateHiding();
 
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
                            [this](QWidget*, QWidget* now) { TrackActiveView(now); });
@@ -360,14 +361,6 @@ bool CMainFrame::event(QEvent* event)
     default:
         return QMainWindow::event(event);
     }
-}
-
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
-    SaveWindowPlacement();
-    SaveLastSelection();
-    event->accept();
-    emit Closed();
 }
 
 // --- Start-up. ---

@@ -75,6 +75,44 @@ public:
     // WM_ACTIVATE_INSTANCE: a second copy showed this window; ask for the vault if none is open.
     void OnActivateInstance();
 
+    // --- Hiding, forgetting the password, the clipboard. ---
+    // The one-shot timer that forgets the vault password a while after the window hid.
+    static constexpr int IDT_CLEAR_PASSWORDS = 12;
+
+    // Closing the window (title bar, Alt+F4, command 57665): asks whether to hide or close
+    // when the settings say so, then hides the window or lets it close. True: it closes.
+    bool OnClose();
+    // Command 32805: shows the hidden window (asking for the vault when it was forgotten), or
+    // hides the visible one.
+    void OnShowHide();
+    // Command 32804: ends the program at once, asking nothing and leaving the clipboard alone.
+    void OnExitNow();
+    // Run after every hiding: forgets the vault password now, starts the timer that forgets
+    // it later, or leaves it, as ClearPassOnMinimize says.
+    void ArmClearPasswords();
+    // A timer of the frame ran out.
+    void OnTimer(int id);
+    // Forgets the vault password and everything shown of the vault, and empties the
+    // clipboard.
+    void ClearPasswords();
+    // Before a web site opens: hides the window when AutoHideAppWhenLoadURL says so.
+    void AutoHideAfterLaunch();
+    // Commands 57634, 32785 and 32798.
+    void OnCopyUserName();
+    void OnCopyPassword();
+    void OnEmptyClipboard();
+
+    // Whether the window is out of the user's way: hidden, or minimised in its place.
+    bool IsHiddenFromUser() const;
+    // The clear-passwords timer, so that tests can read its period and run it out.
+    QTimer* ClearPasswordsTimer() const { return m_pClearTimer; }
+    // Where the frame learns whether the desktop has a notification area to hide into (the
+    // default asks the desktop); without one hiding minimises the window.
+    void SetTrayAvailableProbe(std::function<bool()> probe);
+
+    // Id of the running clear-passwords timer, 0 when none runs.
+    int m_nClearTimer = 0;
+
     // --- Placement. ---
     void RestoreWindowPlacement();
     void SaveWindowPlacement();
@@ -106,6 +144,7 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -116,6 +155,7 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void CreateClient();
+    void CreateHiding();
     void TrackActiveView(QWidget* focused);
     void ForgetVaultPassword();
     void ReplaceRecords(std::vector<std::string> records);
@@ -123,6 +163,12 @@ private:
     // decorated the window, so the size is corrected then.
     void PlaceFrame(const QRect& frame);
     void ApplyPendingFrame();
+    // Every way of hiding goes through these two: out of the way into the notification
+    // area (or minimised where there is none), and back.
+    void HideWindow();
+    void ShowHiddenWindow();
+    void KillClearTimer();
+    void CopyToClipboard(bool (CKarvolaView::*get)(std::string&) const, const QString& failureMessage);
 
     QSplitter* m_wndSplitter = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;
@@ -142,6 +188,14 @@ private:
 
     QMetaObject::Connection m_focusWatch;
     std::optional<QRect> m_pendingFrame;
+    QTimer* m_pClearTimer = nullptr;
+    std::function<bool()> m_trayAvailable;
+    // The window was minimised in place of hiding it; the state to come back to.
+    bool m_bMinimisedForHide = false;
+    Qt::WindowStates m_stateBeforeHide;
+    // Command 32804 is closing the frame: nothing is asked.
+    bool m_bExitNow = false;
+
     // A vault dialog (open or create) is up; a second copy's request must not stack another.
     int m_nVaultDialogsUp = 0;
 };

@@ -6,9 +6,11 @@
 #include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
+#include "app/dialogs/ExpiredPasswordDlg.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/NewDatabaseDlg.h"
 #include "app/dialogs/NewPasswordDlg.h"
+#include "core/Expiry.h"
 #include "core/RecordList.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
@@ -147,8 +149,13 @@ void CMainFrame::RebuildTree(std::string text)
 
     RestoreLastSelection();
 
-    // When list.anyExpired and ExpiredNoticeWanted(), the expired-passwords notice is shown
-    // here.
+    // Some passwords have expired: the notice says how to renew them, unless the user
+    // silenced it.
+    if (list.anyExpired && ExpiredNoticeWanted()) {
+        CArrowWhileAsking arrow;
+        CExpiredPasswordDlg notice(this);
+        notice.DoModal();
+    }
 }
 
 bool CMainFrame::SaveRecords(bool rebuild)

@@ -385,6 +385,8 @@ TEST_F(FrameVaultTest, CategoriesDifferingInCaseShareOneRoot)
 TEST_F(FrameVaultTest, ExpiredEntriesMarkThemselvesAndTheirCategory)
 {
     Clock::Pin(Clock::TimePoint{} + std::chrono::hours(24 * 365 * 50));
+    // The expired-passwords notice is not what this test looks at.
+    WriteSettingDword(Setting::DontShowExpireDlg, 1);
     // 1 January 1970 in file time: long past.
     const std::string expired = "<Expires>116444736000000000</Expires>";
     const std::string path = MakeVault(
