@@ -51,8 +51,9 @@ public:
 
     // Sort keys ordering by Header, then Description, both ignoring case.
     struct SortKey {
+        std::uint64_t descriptionHead;  // the first sixteen folded description bytes,
+        std::uint64_t descriptionNext;  // big-endian and zero-padded
         std::uint32_t headerRank;       // the folded header's place among all headers
-        std::uint64_t descriptionHead;  // its first eight folded bytes, big-endian, zero-padded
         std::uint32_t record;
     };
 
@@ -74,27 +75,37 @@ public:
         keys.reserve(records.size());
         for (const std::size_t i : records) {
             const std::string_view description = View(m_descriptions[i]);
-            std::uint64_t head = 0;
-            for (std::size_t b = 0; b < 8; ++b)
-                head = (head << 8) | (b < description.size() ? static_cast<unsigned char>(description[b]) : 0u);
-            keys.push_back(SortKey{rankOf[View(m_headers[i])], head, static_cast<std::uint32_t>(i)});
+            keys.push_back(SortKey{Packed(description, 0), Packed(description, 8), rankOf[View(m_headers[i])],
+                                   static_cast<std::uint32_t>(i)});
         }
         return keys;
     }
 
     // Vault texts hold no zero bytes (a loaded text ends at its first), so zero padding
-    // sorts a shorter description first, as comparing the texts does.
+    // sorts a shorter description first, as comparing the texts does. Most comparisons end
+    // within the packed bytes and never touch the texts.
     bool Less(const SortKey& a, const SortKey& b) const
     {
         if (a.headerRank != b.headerRank)
             return a.headerRank < b.headerRank;
         if (a.descriptionHead != b.descriptionHead)
             return a.descriptionHead < b.descriptionHead;
+        if (a.descriptionNext != b.descriptionNext)
+            return a.descriptionNext < b.descriptionNext;
         return View(m_descriptions[a.record]) < View(m_descriptions[b.record]);
     }
 
 private:
     using Range = std::pair<std::size_t, std::size_t>;
+
+    // Eight bytes of `text` from `from` on as a big-endian number, zeros past its end.
+    static std::uint64_t Packed(std::string_view text, std::size_t from)
+    {
+        std::uint64_t packed = 0;
+        for (std::size_t b = from; b < from + 8; ++b)
+            packed = (packed << 8) | (b < text.size() ? static_cast<unsigned char>(text[b]) : 0u);
+        return packed;
+    }
 
     Range AppendFolded(std::string_view text)
     {

@@ -176,8 +176,12 @@ struct RecordTagPositions {
         for (std::size_t pos = 0; pos < size; ++pos) {
             if (document[pos] != '<')
                 continue;
-            const std::string_view rest = document.substr(pos);
-            if (rest.size() > 1 && rest[1] == '/') {
+            // Only "<e" and "</e" in either case can start a record tag.
+            const std::string_view rest = document.substr(pos, kClosing.size());
+            const std::size_t nameAt = rest.size() > 1 && rest[1] == '/' ? 2 : 1;
+            if (rest.size() <= nameAt || FoldAsciiCase(rest[nameAt]) != 'e')
+                continue;
+            if (nameAt == 2) {
                 if (EqualsIgnoringCase(rest.substr(0, kClosing.size()), kClosing)) {
                     closings.push_back(pos);
                     if (rest.substr(0, kExactClosing.size()) == kExactClosing)
