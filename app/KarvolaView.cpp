@@ -551,7 +551,22 @@ void CKarvolaView::paintEvent(QPaintEvent*)
 void CKarvolaView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (m_bInitialised)
+        PlaceFullWidthFields(viewport()->width());
     UpdateScrollBars();
+}
+
+void CKarvolaView::PlaceFullWidthFields(int w)
+{
+    // The fields that reach to the right edge (W - 10) take the width the view really has:
+    // the view is created before the frame lays it out, when its width is not yet known.
+    Place(m_pDescription, Edges(150, 20, w - 10, 40));
+    Place(m_pUserId, Edges(150, 50, w - 10, 70));
+    Place(m_pExpiry, Edges(150, 140, w - 10, 160));
+    const bool webSiteAtHome = DocumentRect(m_pWebSite) == m_webSiteHome;
+    m_webSiteHome = Edges(150, 170, w - 10, 190);
+    if (webSiteAtHome)
+        Place(m_pWebSite, m_webSiteHome);
 }
 
 void CKarvolaView::scrollContentsBy(int, int)

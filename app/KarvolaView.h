@@ -68,6 +68,8 @@ public:
     CMyIconEdit* CreditCardField(int index) const { return m_creditCard[index]; }
     // The rectangle of a field control in document coordinates.
     QRect DocumentRect(const QWidget* control) const;
+    // Places the fields whose right edge is the view's width less 10.
+    void PlaceFullWidthFields(int width);
 
     // The labels OnDraw writes beside an entry's fields, with the rows they sit on
     // (document coordinates); none unless an entry is shown.

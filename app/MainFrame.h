@@ -158,6 +158,8 @@ private:
     void CreateHiding();
     void TrackActiveView(QWidget* focused);
     void ForgetVaultPassword();
+    // Empties the tree and the detail pane and makes path and password the open vault's.
+    void TakeVault(const std::string& path, const std::string& password);
     void ReplaceRecords(std::vector<std::string> records);
     // Sets the window's outer rectangle; the frame is known only once the window manager
     // decorated the window, so the size is corrected then.

@@ -60,6 +60,17 @@ private:
 
 }  // namespace
 
+void CMainFrame::TakeVault(const std::string& path, const std::string& password)
+{
+    if (CLeftView* tree = GetTreeView())
+        tree->DeleteAllItems();
+    if (CKarvolaView* detail = GetDetailView())
+        detail->SetRecord(std::string(), false);
+    m_strVaultPath = path;
+    ForgetVaultPassword();
+    m_strVaultPassword = password;
+}
+
 bool CMainFrame::OpenDatabase()
 {
     const VaultDialogUp up(m_nVaultDialogsUp);
@@ -68,14 +79,7 @@ bool CMainFrame::OpenDatabase()
         if (dialog.DoModal() != IDOK)
             break;
 
-        if (CLeftView* tree = GetTreeView())
-            tree->DeleteAllItems();
-        if (CKarvolaView* detail = GetDetailView())
-            detail->SetRecord(std::string(), false);
-
-        m_strVaultPath = dialog.m_strPath;
-        ForgetVaultPassword();
-        m_strVaultPassword = dialog.m_strPassword;
+        TakeVault(dialog.m_strPath, dialog.m_strPassword);
 
         std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
         if (IsVaultText(text)) {
@@ -101,14 +105,7 @@ void CMainFrame::CreateNewDatabase()
     if (dialog.DoModal() != IDOK)
         return;
 
-    if (CLeftView* tree = GetTreeView())
-        tree->DeleteAllItems();
-    if (CKarvolaView* detail = GetDetailView())
-        detail->SetRecord(std::string(), false);
-
-    m_strVaultPath = dialog.m_strPath;
-    ForgetVaultPassword();
-    m_strVaultPassword = dialog.m_strPassword;
+    TakeVault(dialog.m_strPath, dialog.m_strPassword);
     WriteSettingString(Setting::LastDataPath, m_strVaultPath);
 
     std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);

@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "https://mail.example.com/login", "FALSE"},
                       LogonCase{"LowerCaseTrueIsLogon", "pw", "", "http://x.example", "true"},
                       LogonCase{"Windows1252Bytes", "p\xE9\x80ss", "\xFC", "", ""}),
-    [](const ::testing::TestParamInfo<LogonCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LogonCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DetailViewTest, AnEntryWithoutAddressDropsTheWebIconOfTheOneBefore)
 {
@@ -250,6 +250,23 @@ TEST_F(DetailViewTest, AnEntryWithoutAddressDropsTheWebIconOfTheOneBefore)
     EXPECT_EQ(m_view->WebSiteField()->GetIcon(), nullptr);
     EXPECT_TRUE(m_view->WebSiteField()->GetText().isEmpty());
     EXPECT_EQ(Rect(m_view->WebSiteField()), Edges(150, 170, m_view->viewport()->width() - 10, 190));
+}
+
+TEST_F(DetailViewTest, FullWidthFieldsFollowTheWidthTheViewGetsAfterItsInitialUpdate)
+{
+    // The frame builds the view before laying it out: fields sized then would be too narrow
+    // to see once the window has its real size.
+    for (const int width : {120, 900}) {
+        m_view->resize(width + m_view->width() - m_view->viewport()->width(), 600);
+        Pump();
+        Show(Record({{"Description", "Shop"}, {"UserID", "jane"}}));
+        const int right = m_view->viewport()->width() - 10;
+        for (const QWidget* field : {static_cast<const QWidget*>(m_view->DescriptionField()),
+                                     static_cast<const QWidget*>(m_view->UserIdField()),
+                                     static_cast<const QWidget*>(m_view->ExpiryField()),
+                                     static_cast<const QWidget*>(m_view->WebSiteField())})
+            EXPECT_EQ(Rect(field).right() + 1, right) << width;
+    }
 }
 
 TEST_F(DetailViewTest, NotesFieldIsSizedFromItsTextAndSetsTheScrollSizes)
@@ -338,8 +355,8 @@ TEST_P(CreditCardLayoutTest, OnlyFilledFieldsGetRowsAndLabels)
 
 INSTANTIATE_TEST_SUITE_P(Widths, CreditCardLayoutTest,
                          ::testing::Values(CreditCardCase{600, true}, CreditCardCase{1200, false}),
-                         [](const ::testing::TestParamInfo<CreditCardCase>& info) {
-                             return "Width" + std::to_string(info.param.viewWidth);
+                         [](const ::testing::TestParamInfo<CreditCardCase>& testCase) {
+                             return "Width" + std::to_string(testCase.param.viewWidth);
                          });
 
 TEST_F(DetailViewTest, EveryCreditCardFieldHasItsLabelInOrder)
