@@ -14,7 +14,6 @@
 #include "ui/MessageBox.h"
 
 #include <QCloseEvent>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,7 +44,9 @@ int ClearDelayMs(std::uint32_t minutes)
 
 void CMainFrame::CreateHiding()
 {
-    m_trayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
+    // Hiding needs a way back: the program's own icon in the notification area. The program
+    // shows none yet, so until it does, hiding minimises the window instead of hiding it.
+    m_trayAvailable = [] { return false; };
 
     m_pClearTimer = new QTimer(this);
     m_pClearTimer->setObjectName(QStringLiteral("IDT_CLEAR_PASSWORDS"));
