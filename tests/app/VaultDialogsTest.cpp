@@ -90,41 +90,41 @@ QString Shown(const std::string& path)
 
 // Which control of a dialog a check is about, what it is and what it says.
 enum class Kind { Edit, PasswordEdit, PushButton, DefaultPushButton, CheckBox };
-struct ControlSpec {
+struct ControlRow {
     int id;
     Kind kind;
     QString text;
 };
 
 // The dialog holds exactly these controls with these texts, in this tab order, and these labels.
-void ExpectControls(const CDialog& dialog, const std::vector<ControlSpec>& tabOrder,
+void ExpectControls(const CDialog& dialog, const std::vector<ControlRow>& tabOrder,
                     const QStringList& labels)
 {
-    for (const ControlSpec& spec : tabOrder) {
-        SCOPED_TRACE(testing::Message() << "control " << spec.id);
-        QWidget* control = dialog.GetDlgItem(spec.id);
+    for (const ControlRow& row : tabOrder) {
+        SCOPED_TRACE(testing::Message() << "control " << row.id);
+        QWidget* control = dialog.GetDlgItem(row.id);
         ASSERT_NE(control, nullptr);
-        switch (spec.kind) {
+        switch (row.kind) {
         case Kind::Edit:
         case Kind::PasswordEdit: {
             auto* edit = qobject_cast<QLineEdit*>(control);
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(edit->echoMode(),
-                      spec.kind == Kind::PasswordEdit ? QLineEdit::Password : QLineEdit::Normal);
+                      row.kind == Kind::PasswordEdit ? QLineEdit::Password : QLineEdit::Normal);
             break;
         }
         case Kind::PushButton:
         case Kind::DefaultPushButton: {
             auto* button = qobject_cast<QPushButton*>(control);
             ASSERT_NE(button, nullptr);
-            EXPECT_EQ(button->text(), spec.text);
-            EXPECT_EQ(button->isDefault(), spec.kind == Kind::DefaultPushButton);
+            EXPECT_EQ(button->text(), row.text);
+            EXPECT_EQ(button->isDefault(), row.kind == Kind::DefaultPushButton);
             break;
         }
         case Kind::CheckBox: {
             auto* box = qobject_cast<QCheckBox*>(control);
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->text(), spec.text);
+            EXPECT_EQ(box->text(), row.text);
             break;
         }
         }
@@ -137,8 +137,8 @@ void ExpectControls(const CDialog& dialog, const std::vector<ControlSpec>& tabOr
             visited.push_back(dialog.GetDlgCtrlID(w));
     }
     std::vector<int> expected;
-    for (const ControlSpec& spec : tabOrder)
-        expected.push_back(spec.id);
+    for (const ControlRow& row : tabOrder)
+        expected.push_back(row.id);
     EXPECT_EQ(visited, expected);
 
     QStringList shownLabels;
