@@ -115,21 +115,30 @@ std::optional<std::string> OpenVault(CommandContext& ctx, const std::string& pat
     return text;
 }
 
+// The record list of the vault at `path`, as the program shows it; nothing when the vault
+// cannot be opened (already reported). The decrypted text is wiped once the list is built.
+std::optional<RecordList> ReadRecordList(CommandContext& ctx, const std::string& path)
+{
+    auto text = OpenVault(ctx, path);
+    if (!text)
+        return std::nullopt;
+    const VaultText vault(std::move(*text));
+    return BuildRecordList(vault.Text());
+}
+
 int CommandList(CommandContext& ctx)
 {
     if (ctx.call.words.size() != 1) {
         ctx.err << "usage: karvola-cli ls VAULT\n";
         return kExitUsage;
     }
-    auto text = OpenVault(ctx, ctx.call.words[0]);
-    if (!text)
+    const auto list = ReadRecordList(ctx, ctx.call.words[0]);
+    if (!list)
         return kExitFailed;
-    const VaultText vault(std::move(*text));
-    const RecordList list = BuildRecordList(vault.Text());
-    for (const auto& category : list.categories) {
+    for (const auto& category : list->categories) {
         ctx.out << ToUtf8(category.name) << "\n";
         for (const auto& entry : category.entries) {
-            ctx.out << "  " << ToUtf8(GetTagValue(list.records[entry.record], Tag::Description));
+            ctx.out << "  " << ToUtf8(GetTagValue(list->records[entry.record], Tag::Description));
             if (entry.expired)
                 ctx.out << "  [password expired]";
             ctx.out << "\n";
@@ -205,12 +214,10 @@ int CommandShow(CommandContext& ctx)
         return kExitUsage;
     }
     const auto wanted = Utf8ToCp1252(ctx.call.words[1]);
-    auto text = OpenVault(ctx, ctx.call.words[0]);
-    if (!text)
+    const auto list = ReadRecordList(ctx, ctx.call.words[0]);
+    if (!list)
         return kExitFailed;
-    const VaultText vault(std::move(*text));
-    const RecordList list = BuildRecordList(vault.Text());
-    for (const auto& record : list.records) {
+    for (const auto& record : list->records) {
         if (!wanted || !IsEntryRecord(record) || GetTagValue(record, Tag::Description) != *wanted)
             continue;
         PrintField(ctx.out, "Description:", ToUtf8(GetTagValue(record, Tag::Description)));
@@ -250,11 +257,9 @@ int CommandExport(CommandContext& ctx)
         ctx.err << "karvola-cli: unknown export format '" << format->second << "' (known: csv)\n";
         return kExitUsage;
     }
-    auto text = OpenVault(ctx, ctx.call.words[0]);
-    if (!text)
+    const auto list = ReadRecordList(ctx, ctx.call.words[0]);
+    if (!list)
         return kExitFailed;
-    const VaultText vault(std::move(*text));
-    const RecordList list = BuildRecordList(vault.Text());
 
     std::string row;
     for (std::size_t i = 0; i < kEntryFieldTags.size(); ++i) {
@@ -263,7 +268,7 @@ int CommandExport(CommandContext& ctx)
         row += kEntryFieldTags[i];
     }
     ctx.out << row << "\r\n";
-    for (const auto& record : list.records) {
+    for (const auto& record : list->records) {
         if (!IsEntryRecord(record))
             continue;
         row.clear();

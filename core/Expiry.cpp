@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/Clock.h"
-#include "core/Settings.h"
+#include "core/SettingsTable.h"
 
 namespace {
 
@@ -76,5 +76,5 @@ bool IsExpired(std::string_view expires)
 
 bool ExpiredNoticeWanted()
 {
-    return ReadSettingDword("DontShowExpireDlg", 0) == 0;
+    return ReadSettingDword(Setting::DontShowExpireDlg) == 0;
 }
