@@ -399,3 +399,20 @@ std::string MakeSavedDocument(const std::vector<std::string>& records)
     document = ReplaceAll(document, "<Entry><Entry>", "<Entry>");
     return ReplaceAll(document, "</Entry></Entry>", "</Entry>");
 }
+
+std::string_view FindVaultMarkup(std::string_view value)
+{
+    static constexpr std::string_view kDocumentTags[] = {Tag::Version, Tag::Entry, Tag::OriginalPath};
+    for (std::size_t open = value.find('<'); open != std::string_view::npos; open = value.find('<', open + 1)) {
+        const std::size_t nameStart = open + 1 + (value.substr(open + 1, 1) == "/" ? 1 : 0);
+        const std::size_t close = value.find('>', nameStart);
+        if (close == std::string_view::npos)
+            break;
+        const std::string_view name = value.substr(nameStart, close - nameStart);
+        const auto isName = [name](std::string_view tag) { return tag == name; };
+        if (std::any_of(std::begin(kDocumentTags), std::end(kDocumentTags), isName) ||
+            std::any_of(kEntryFieldTags.begin(), kEntryFieldTags.end(), isName))
+            return value.substr(open, close + 1 - open);
+    }
+    return {};
+}

@@ -98,6 +98,10 @@ std::vector<std::string> SplitRecords(std::string_view document);
 // A decrypted text is a vault when its Version value is not empty: the only way a wrong
 // password shows, since decryption never reports one.
 bool IsVaultText(std::string_view text);
+// The first tag of the vault format ("<Notes>", "</Entry>"...) that a value holds, empty when
+// it holds none. A value holding one would split or misread its record when the vault is read
+// again, so editors refuse it; the tags are matched as readers match them, letter case counting.
+std::string_view FindVaultMarkup(std::string_view value);
 bool IsFlagSet(std::string_view value);            // exactly "TRUE"
 bool IsEntryRecord(std::string_view record);       // Description not empty; else a category record
 bool IsCreditCardRecord(std::string_view record);  // an entry whose CreditCard flag is set

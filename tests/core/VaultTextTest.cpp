@@ -391,4 +391,50 @@ TEST(VaultTextWriteTest, SavedDocumentSplitsBackIntoItsRecords)
     EXPECT_EQ(SplitRecords(document), records);
 }
 
+TEST(VaultTextMarkupTest, FindsTheFirstTagOfTheFormatAValueHolds)
+{
+    struct MarkupCase {
+        const char* value;
+        const char* found;
+    };
+    const MarkupCase cases[] = {
+        {"", ""},
+        {"plain text", ""},
+        {"a < b > c", ""},
+        {"<html><b>bold</b></html>", ""},        // not tags of the vault format
+        {"<notes>", ""},                         // readers match tags letter case counting
+        {"<Notes", ""},
+        {"x</Notes>y", "</Notes>"},
+        {"my <Password> here", "<Password>"},
+        {"<<Entry>", "<Entry>"},
+        {"a</Entry><Entry>b", "</Entry>"},
+        {"</Version>", "</Version>"},
+        {"<OriginalPath>", "<OriginalPath>"},
+        {"<Billing</BillingPhone>", "</BillingPhone>"},
+        {"</>", ""},
+    };
+    for (const MarkupCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(FindVaultMarkup(c.value), c.found);
+    }
+}
+
+// Every value the check lets through reads back unchanged from a saved record.
+TEST(VaultTextMarkupTest, ValuesWithoutMarkupReadBackWhole)
+{
+    const std::string values[] = {"a < b", "<note>", "</", "<", ">", "x<Notes", "Notes>"};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(FindVaultMarkup(value).empty());
+        LogonFields fields;
+        fields.description = "d";
+        fields.notes = value;
+        fields.password = value;
+        const std::vector<std::string> records = SplitRecords("<Version>1.1</Version>" + MakeLogonRecord(fields));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(GetTagValue(records[0], Tag::Notes), value);
+        EXPECT_EQ(GetTagValue(records[0], Tag::Password), value);
+    }
+}
+
 }  // namespace
