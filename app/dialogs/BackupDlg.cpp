@@ -1,0 +1,113 @@
+#include "app/dialogs/BackupDlg.h"
+
+#include "app/dialogs/EditorSupport.h"
+#include "app/dialogs/NewDatabaseDlg.h"
+#include "core/SecureWipe.h"
+#include "core/VaultFile.h"
+#include "core/VaultText.h"
+#include "ui/FileChooser.h"
+#include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The folder a file path lies in: everything before its last "/", empty when there is none.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+QString Shown(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+} // namespace
+
+CBackupDlg::CBackupDlg(QWidget* parent) : CDialog(IDD, parent)
+{
+    setWindowTitle(QStringLiteral("Karvola - Backup"));
+
+    QLabel* label = AddLabel(QStringLiteral("Select backup location"));
+    QLineEdit* path = AddEdit(IDC_BACKUP_PATH);
+    QPushButton* browse = AddPushButton(IDC_BROWSE, QStringLiteral("Browse"));
+    QPushButton* backup = AddPushButton(IDOK, QStringLiteral("Backup"));
+    QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
+    label->setBuddy(path);
+
+    label->setGeometry(MapDialogRect(QRect(7, 7, 200, 8)));
+    path->setGeometry(MapDialogRect(QRect(7, 18, 200, 14)));
+    browse->setGeometry(MapDialogRect(QRect(214, 18, 50, 14)));
+    backup->setGeometry(MapDialogRect(QRect(160, 41, 50, 14)));
+    cancel->setGeometry(MapDialogRect(QRect(214, 41, 50, 14)));
+    SetDialogSizeDu(271, 62);
+
+    connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+}
+
+CBackupDlg::~CBackupDlg()
+{
+    SecureWipe(m_strVaultPassword);
+}
+
+bool CBackupDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetDlgItemText(IDC_BACKUP_PATH, Shown(m_strBackupPath));
+    return true;
+}
+
+void CBackupDlg::OnBrowse()
+{
+    const std::optional<QString> chosen =
+        ChooseFileToSave(this, CNewDatabaseDlg::FileFilter(), CNewDatabaseDlg::FileExtension(),
+                         Shown(m_strSuggestedName) + QStringLiteral(".kvf"));
+    if (!chosen)
+        return;
+    m_strBackupPath = QFile::encodeName(*chosen).toStdString();
+    SetDlgItemText(IDC_BACKUP_PATH, *chosen);
+}
+
+void CBackupDlg::OnOK()
+{
+    m_strBackupPath = QFile::encodeName(GetDlgItemText(IDC_BACKUP_PATH)).toStdString();
+    if (m_strBackupPath.empty()) {
+        ShowMessage(this, QStringLiteral("Error, you must select a path to save the backup file."));
+        return;
+    }
+    const std::string folder = FolderOf(m_strBackupPath);
+    if (folder.empty() || (!FolderExists(folder) && !CreateFolderPath(folder))) {
+        ShowMessage(this,
+                    QStringLiteral("Error, failed to create file please try again or select another location."));
+        return;
+    }
+
+    CWaitCursor wait;
+    std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
+    if (!IsVaultText(text)) {
+        SecureWipe(text);
+        ShowMessage(this, QStringLiteral("Error, failed to read database... ") + Shown(m_strVaultPath));
+        return;
+    }
+    // The path goes into the text unescaped; one holding the vault's tags would be misread.
+    if (RefuseVaultMarkup(this, m_strVaultPath, QStringLiteral("the database path"))) {
+        SecureWipe(text);
+        return;
+    }
+    std::string backup = SetTagValue(text, Tag::OriginalPath, m_strVaultPath);
+    SecureWipe(text);
+    const bool saved = SaveDatabase(m_strBackupPath, m_strVaultPassword, backup);
+    SecureWipe(backup);
+    if (!saved) {
+        ShowMessage(this, QStringLiteral("Error, failed to backup database... ") + Shown(m_strBackupPath));
+        return;
+    }
+    ShowMessage(this, QStringLiteral("Backup completed OK... "));
+    EndDialog(IDOK);
+}

@@ -1,0 +1,205 @@
+#include "app/dialogs/RestoreDlg.h"
+
+#include "app/dialogs/NewDatabaseDlg.h"
+#include "core/SecureWipe.h"
+#include "core/SettingsTable.h"
+#include "core/VaultFile.h"
+#include "core/VaultText.h"
+#include "ui/FileChooser.h"
+#include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The folder a file path lies in: everything before its last "/", empty when there is none.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+QString Shown(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string FileSystemName(const QString& shown)
+{
+    return QFile::encodeName(shown).toStdString();
+}
+
+// The "OriginalPath" of the backup at path, when the password opens it.
+std::optional<std::string> ReadOriginalPath(const std::string& path, const std::string& password)
+{
+    std::string text = LoadDatabase(path, password);
+    std::optional<std::string> originalPath;
+    if (IsVaultText(text))
+        originalPath = GetTagValue(text, Tag::OriginalPath);
+    SecureWipe(text);
+    return originalPath;
+}
+
+} // namespace
+
+CRestoreDlg::CRestoreDlg(QWidget* parent) : CDialog(IDD, parent)
+{
+    setWindowTitle(QStringLiteral("Karvola - Restore"));
+
+    QLabel* backupLabel = AddLabel(QStringLiteral("Select database to restore"));
+    QLineEdit* backupPath = AddEdit(IDC_BACKUP_PATH);
+    QPushButton* browseBackup = AddPushButton(IDC_BROWSE_BACKUP, QStringLiteral("Browse"));
+    QLabel* restoreLabel = AddLabel(QStringLiteral("Select location to save restored database"));
+    QLineEdit* restorePath = AddEdit(IDC_RESTORE_PATH);
+    QPushButton* readLocation = AddPushButton(IDC_READ_LOCATION, QStringLiteral("Read location from database"));
+    QPushButton* browseRestore = AddPushButton(IDC_BROWSE_RESTORE, QStringLiteral("Browse"));
+    QLabel* passwordLabel = AddLabel(QStringLiteral("Enter the password for this database"));
+    QLineEdit* password = AddEdit(IDC_PASSWORD, true);
+    QPushButton* restore = AddPushButton(IDOK, QStringLiteral("Restore"));
+    QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
+    backupLabel->setBuddy(backupPath);
+    restoreLabel->setBuddy(restorePath);
+    passwordLabel->setBuddy(password);
+
+    backupLabel->setGeometry(MapDialogRect(QRect(7, 7, 222, 8)));
+    backupPath->setGeometry(MapDialogRect(QRect(7, 18, 222, 14)));
+    browseBackup->setGeometry(MapDialogRect(QRect(235, 18, 50, 14)));
+    restoreLabel->setGeometry(MapDialogRect(QRect(7, 40, 222, 8)));
+    restorePath->setGeometry(MapDialogRect(QRect(7, 51, 222, 14)));
+    readLocation->setGeometry(MapDialogRect(QRect(7, 69, 120, 14)));
+    browseRestore->setGeometry(MapDialogRect(QRect(235, 51, 50, 14)));
+    passwordLabel->setGeometry(MapDialogRect(QRect(7, 89, 222, 8)));
+    password->setGeometry(MapDialogRect(QRect(7, 100, 120, 14)));
+    restore->setGeometry(MapDialogRect(QRect(181, 111, 50, 14)));
+    cancel->setGeometry(MapDialogRect(QRect(235, 111, 50, 14)));
+    SetDialogSizeDu(292, 132);
+
+    connect(browseBackup, &QPushButton::clicked, this, [this] { OnBrowseBackup(); });
+    connect(browseRestore, &QPushButton::clicked, this, [this] { OnBrowseRestore(); });
+    connect(readLocation, &QPushButton::clicked, this, [this] { OnReadLocation(); });
+}
+
+CRestoreDlg::~CRestoreDlg()
+{
+    SecureWipe(m_strPassword);
+}
+
+bool CRestoreDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // By default a restore replaces the open vault's file.
+    if (!m_strCurrentVaultPath.empty())
+        m_strRestorePath = m_strCurrentVaultPath;
+    MembersToBoxes();
+    return true;
+}
+
+bool CRestoreDlg::BoxesToMembers()
+{
+    m_strBackupPath = FileSystemName(GetDlgItemText(IDC_BACKUP_PATH));
+    m_strRestorePath = FileSystemName(GetDlgItemText(IDC_RESTORE_PATH));
+    return GetDlgItemVaultText(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword);
+}
+
+void CRestoreDlg::MembersToBoxes()
+{
+    SetDlgItemText(IDC_BACKUP_PATH, Shown(m_strBackupPath));
+    SetDlgItemText(IDC_RESTORE_PATH, Shown(m_strRestorePath));
+    SetDlgItemVaultText(IDC_PASSWORD, m_strPassword);
+}
+
+void CRestoreDlg::OnBrowseBackup()
+{
+    // A password typed before Browse counts.
+    if (!BoxesToMembers())
+        return;
+    const std::optional<QString> chosen =
+        ChooseFileToOpen(this, CNewDatabaseDlg::FileFilter(), CNewDatabaseDlg::FileExtension(), QString());
+    if (!chosen)
+        return;
+    m_strBackupPath = FileSystemName(*chosen);
+    // With no vault open the backup may tell where it came from; a file that cannot be read
+    // simply tells nothing.
+    if (m_strCurrentVaultPath.empty() && !m_strPassword.empty()) {
+        if (std::optional<std::string> originalPath = ReadOriginalPath(m_strBackupPath, m_strPassword))
+            m_strRestorePath = std::move(*originalPath);
+    }
+    MembersToBoxes();
+}
+
+void CRestoreDlg::OnBrowseRestore()
+{
+    const std::optional<QString> chosen =
+        ChooseFileToSave(this, CNewDatabaseDlg::FileFilter(), CNewDatabaseDlg::FileExtension(), QString());
+    if (!chosen)
+        return;
+    m_strRestorePath = FileSystemName(*chosen);
+    SetDlgItemText(IDC_RESTORE_PATH, *chosen);
+}
+
+void CRestoreDlg::OnReadLocation()
+{
+    if (!BoxesToMembers())
+        return;
+    if (m_strBackupPath.empty()) {
+        ShowMessage(this, QStringLiteral("Please enter the location of the backed up database first."));
+        return;
+    }
+    if (m_strPassword.empty()) {
+        ShowMessage(this, QStringLiteral("Please enter the password of the backed up database first."));
+        return;
+    }
+
+    CWaitCursor wait;
+    std::optional<std::string> originalPath = ReadOriginalPath(m_strBackupPath, m_strPassword);
+    if (!originalPath) {
+        ShowMessage(this, QStringLiteral("Error, failed to read database... ") + Shown(m_strBackupPath));
+        return;
+    }
+    m_strRestorePath = std::move(*originalPath);
+    MembersToBoxes();
+}
+
+void CRestoreDlg::OnOK()
+{
+    if (!BoxesToMembers())
+        return;
+    if (m_strBackupPath.empty()) {
+        ShowMessage(this, QStringLiteral("Error, you must enter a file to restore from."));
+        return;
+    }
+    if (!FileExists(m_strBackupPath)) {
+        ShowMessage(this, QStringLiteral("Error, ") + Shown(m_strBackupPath) + QStringLiteral(" does not exist."));
+        return;
+    }
+    const std::string folder = FolderOf(m_strRestorePath);
+    if (folder.empty() || (!FolderExists(folder) && !CreateFolderPath(folder))) {
+        ShowMessage(this, QStringLiteral("Error, failed to retsore file please try again or select another "
+                                         "location to save the restored database."));
+        return;
+    }
+
+    CWaitCursor wait;
+    std::string text = LoadDatabase(m_strBackupPath, m_strPassword);
+    if (!IsVaultText(text)) {
+        SecureWipe(text);
+        ShowMessage(this, QStringLiteral("Error, failed to read database... ") + Shown(m_strBackupPath));
+        return;
+    }
+    // A restored vault is no backup: it keeps the element, with no path in it.
+    std::string restored = SetTagValue(text, Tag::OriginalPath, "");
+    SecureWipe(text);
+    const bool saved = SaveDatabase(m_strRestorePath, m_strPassword, restored);
+    SecureWipe(restored);
+    if (!saved) {
+        ShowMessage(this, QStringLiteral("Error, failed to restore database... ") + Shown(m_strRestorePath));
+        return;
+    }
+    WriteSettingString(Setting::LastDataPath, m_strRestorePath);
+    ShowMessage(this, QStringLiteral("Restored database OK... "));
+    EndDialog(IDOK);
+}
