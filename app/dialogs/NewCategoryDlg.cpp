@@ -32,8 +32,8 @@ bool CNewCategoryDlg::OnInitDialog()
     if (!m_strOldName.empty()) {
         setWindowTitle(QStringLiteral("Karvola - Edit Category"));
         m_strName = m_strOldName;
-        SetDlgItemVaultText(IDC_NAME, m_strName);
     }
+    SetDlgItemVaultText(IDC_NAME, m_strName);
     return true;
 }
 
