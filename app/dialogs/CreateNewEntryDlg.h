@@ -93,6 +93,10 @@ private:
     void OnNeverExpires();
     void OnGeneratePassword();
 
+    void ReadEditEntry();
+    // Today plus the "DefaultPassExpireInDays" setting, at this time of day.
+    QDateTime ExpiryFromToday(const QTime& timeOfDay) const;
     bool BoxesToMembers();
+    bool GeneratorBoxesToMembers();
     void MembersToBoxes();
 };

@@ -1,0 +1,589 @@
+// The entry type dialog and the logon entry editor with its password generator, driven
+// through the test script on the offscreen platform.
+
+#include "app/dialogs/ChooseNewEntryTypeDlg.h"
+#include "app/dialogs/CreateNewEntryDlg.h"
+#include "core/Clock.h"
+#include "core/Expiry.h"
+#include "core/SettingsTable.h"
+#include "core/VaultText.h"
+#include "tests/app/AppTestSupport.h"
+#include "ui/UiScript.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Dlg = CCreateNewEntryDlg;
+
+void ExpectNoProblems(const UiScript& script)
+{
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join(QLatin1Char('\n')).toStdString();
+}
+
+// The Expires value of a local date and time, worked out apart from the editor.
+std::string Ticks(const QDate& date, const QTime& time)
+{
+    const qint64 seconds = QDateTime(date, time).toSecsSinceEpoch() + 11644473600LL;
+    return std::to_string(seconds * 10000000LL);
+}
+
+QLineEdit* Edit(CDialog& dialog, int id)
+{
+    return dialog.GetDlgItemAs<QLineEdit>(id);
+}
+
+QDateTimeEdit* Picker(CDialog& dialog)
+{
+    return dialog.GetDlgItemAs<QDateTimeEdit>(Dlg::IDC_EXPIRES);
+}
+
+// A logon record as the editor writes it, with the fields a test cares about.
+std::string LogonRecord(const std::string& password, const std::string& passwordOld, const std::string& expires,
+                        const std::string& lockDown = "TRUE")
+{
+    LogonFields fields;
+    fields.header = "Web sites";
+    fields.description = "Mail";
+    fields.userId = "joe";
+    fields.password = password;
+    fields.url = "https://mail.example.com";
+    fields.notes = "line one\nline two";
+    fields.expires = expires;
+    fields.lockDownBrowser = lockDown;
+    fields.passwordOld = passwordOld;
+    return MakeLogonRecord(fields);
+}
+
+class EntryEditorTest : public apptest::AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        // 10 March 2030, 12:34:56 UTC.
+        Clock::Pin(Clock::TimePoint{} + std::chrono::seconds(1899462896));
+        m_now = QDateTime::fromSecsSinceEpoch(1899462896).toLocalTime();
+    }
+    void TearDown() override { Clock::Pin(std::nullopt); }
+
+    // Runs the editor on editEntry (empty: create) with the handler standing in for the user;
+    // returns the dialog's result and leaves the record in m_entry.
+    int RunEditor(const std::string& editEntry, const std::function<void(Dlg&)>& handler,
+                  const std::vector<std::string>* records = nullptr, const std::string& selected = {})
+    {
+        UiScript script;
+        bool handled = false;
+        script.OnDialogAs<Dlg>(Dlg::IDD, [&](Dlg& dialog) {
+            handled = true;
+            handler(dialog);
+        });
+        Dlg dialog;
+        dialog.m_strEditEntry = editEntry;
+        dialog.m_pCategories = records;
+        dialog.m_strSelectedCategory = selected;
+        const int result = dialog.DoModal();
+        EXPECT_TRUE(handled);
+        ExpectNoProblems(script);
+        m_entry = dialog.m_strEntry;
+        return result;
+    }
+
+    // Opens the editor on editEntry, types password into both boxes when given, saves and
+    // returns the record.
+    std::string SaveWithPassword(const std::string& editEntry, const std::optional<QString>& password)
+    {
+        const int result = RunEditor(editEntry, [&](Dlg& d) {
+            if (password) {
+                d.SetDlgItemText(Dlg::IDC_PASSWORD, *password);
+                d.SetDlgItemText(Dlg::IDC_VERIFY, *password);
+            }
+            d.PressButton(IDOK);
+        });
+        EXPECT_EQ(result, IDOK);
+        return m_entry;
+    }
+
+    QDateTime m_now;
+    std::string m_entry;
+};
+
+// --- The entry type dialog ---
+
+TEST_F(EntryEditorTest, EntryTypeDialogSwitchesBetweenItsTwoButtons)
+{
+    UiScript script;
+    script.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) {
+        auto& dialog = static_cast<CChooseNewEntryTypeDlg&>(d);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Karvola - Choose Entry Type"));
+        EXPECT_EQ(d.GetDlgItemText(1115), QStringLiteral("Username and password logon entry"));
+        EXPECT_EQ(d.GetDlgItemText(1116), QStringLiteral("Credit card details entry"));
+        EXPECT_TRUE(d.IsDlgButtonChecked(1115));
+        EXPECT_FALSE(d.IsDlgButtonChecked(1116));
+        EXPECT_EQ(dialog.m_bLogonEntry, 1);
+        EXPECT_EQ(dialog.m_bCardEntry, 0);
+
+        d.PressButton(1116);
+        EXPECT_FALSE(d.IsDlgButtonChecked(1115));
+        EXPECT_TRUE(d.IsDlgButtonChecked(1116));
+        EXPECT_EQ(dialog.m_bLogonEntry, 0);
+        EXPECT_EQ(dialog.m_bCardEntry, 1);
+        // A second click on the set button leaves it set.
+        d.PressButton(1116);
+        EXPECT_TRUE(d.IsDlgButtonChecked(1116));
+        EXPECT_EQ(dialog.m_bCardEntry, 1);
+
+        d.PressButton(1115);
+        EXPECT_TRUE(d.IsDlgButtonChecked(1115));
+        EXPECT_FALSE(d.IsDlgButtonChecked(1116));
+        EXPECT_EQ(dialog.m_bLogonEntry, 1);
+        EXPECT_EQ(dialog.m_bCardEntry, 0);
+        d.PressButton(1116);
+        d.PressButton(IDOK);
+    });
+    CChooseNewEntryTypeDlg dialog;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_bLogonEntry, 0);
+    EXPECT_EQ(dialog.m_bCardEntry, 1);
+    QStringList labels;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Type of entry you wish to create")));
+    ExpectNoProblems(script);
+}
+
+// --- Opening ---
+
+TEST_F(EntryEditorTest, NewEntryOpensWithTheGeneratorDefaultsAndTheExpirySettings)
+{
+    ASSERT_TRUE(WriteSettingString(Setting::PassExcludeChars, "lO0"));
+    struct Case {
+        std::optional<std::uint32_t> neverExpires;
+        std::optional<std::uint32_t> expireInDays;
+        bool expectNever;
+        int expectDays;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, false, 30},
+        {0, 7, false, 7},
+        {1, 30, true, 30},
+        {2, 0, false, 0},  // only 1 means never
+    };
+    for (const Case& c : cases) {
+        if (c.neverExpires) {
+            ASSERT_TRUE(WriteSettingDword(Setting::DefaultPassNeverExpires, *c.neverExpires));
+        }
+        if (c.expireInDays) {
+            ASSERT_TRUE(WriteSettingDword(Setting::DefaultPassExpireInDays, *c.expireInDays));
+        }
+        RunEditor({}, [&](Dlg& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Karvola - Create New Entry"));
+            EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_LENGTH), QStringLiteral("8"));
+            EXPECT_TRUE(d.IsDlgButtonChecked(Dlg::IDC_USE_UPPER));
+            EXPECT_TRUE(d.IsDlgButtonChecked(Dlg::IDC_USE_LOWER));
+            EXPECT_TRUE(d.IsDlgButtonChecked(Dlg::IDC_USE_DIGITS));
+            EXPECT_FALSE(d.IsDlgButtonChecked(Dlg::IDC_USE_SPECIAL));
+            EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_EXCLUDE_CHARS), QStringLiteral("lO0"));
+            EXPECT_TRUE(d.IsDlgButtonChecked(Dlg::IDC_LOCK_DOWN_BROWSER));
+            EXPECT_EQ(Edit(d, Dlg::IDC_PASSWORD)->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(Edit(d, Dlg::IDC_VERIFY)->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(Edit(d, Dlg::IDC_PASSWORD_OLD)->echoMode(), QLineEdit::Password);
+            EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_PASSWORD_OLD)->isEnabled());
+            EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_SHOW_PASSWORD_OLD)->isEnabled());
+
+            EXPECT_EQ(d.IsDlgButtonChecked(Dlg::IDC_NEVER_EXPIRES), c.expectNever);
+            EXPECT_EQ(Picker(d)->isEnabled(), !c.expectNever);
+            EXPECT_EQ(Picker(d)->date(), m_now.date().addDays(c.expectDays));
+            EXPECT_EQ(d.m_dtExpires, QDateTime(m_now.date().addDays(c.expectDays), m_now.time()));
+            d.PressButton(IDCANCEL);
+        });
+    }
+}
+
+TEST_F(EntryEditorTest, AnExpiryDayCountBeyondThePickerGivesItsLastDay)
+{
+    ASSERT_TRUE(WriteSettingDword(Setting::DefaultPassExpireInDays, 0xFFFFFFFFu));
+    RunEditor({}, [&](Dlg& d) {
+        EXPECT_EQ(Picker(d)->date(), QDate(9999, 12, 31));
+        d.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("Far away"));
+        d.PressButton(IDOK);
+    });
+    bool expired = true;
+    EXPECT_EQ(FormatExpiry(GetTagValue(m_entry, Tag::Expires), expired), "Friday, December 31, 9999");
+    EXPECT_FALSE(expired);
+}
+
+TEST_F(EntryEditorTest, CategoryListNamesEachCategoryOnceAndPreselects)
+{
+    const std::vector<std::string> records = {
+        "<Header>Web sites</Header>",
+        "<Header>banking</Header><Description>Bank</Description>",
+        "<Header>Banking</Header>",
+        "<Header>Email</Header>",
+    };
+    RunEditor(
+        {},
+        [](Dlg& d) {
+            QStringList items;
+            for (int i = 0; i < d.m_comboCategory->count(); ++i)
+                items << d.m_comboCategory->itemText(i);
+            EXPECT_EQ(items, (QStringList{QStringLiteral("banking"), QStringLiteral("Email"),
+                                          QStringLiteral("Web sites")}));
+            EXPECT_EQ(d.m_comboCategory->currentText(), QStringLiteral("Email"));
+            d.PressButton(IDCANCEL);
+        },
+        &records, "Email");
+}
+
+TEST_F(EntryEditorTest, EditModeShowsTheEntry)
+{
+    const std::string expires = Ticks(m_now.date().addDays(100), QTime(15, 20, 7));
+    RunEditor(LogonRecord("pa$$", "older", expires), [&](Dlg& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Karvola - Edit Entry"));
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_CATEGORY), QStringLiteral("Web sites"));
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_DESCRIPTION), QStringLiteral("Mail"));
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_USER_ID), QStringLiteral("joe"));
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PASSWORD), QStringLiteral("pa$$"));
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_VERIFY), QStringLiteral("pa$$"));
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PASSWORD_OLD), QStringLiteral("older"));
+        EXPECT_TRUE(d.GetDlgItem(Dlg::IDC_PASSWORD_OLD)->isEnabled());
+        EXPECT_TRUE(d.GetDlgItem(Dlg::IDC_SHOW_PASSWORD_OLD)->isEnabled());
+        EXPECT_EQ(Edit(d, Dlg::IDC_PASSWORD_OLD)->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_URL), QStringLiteral("https://mail.example.com"));
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_NOTES), QStringLiteral("line one\nline two"));
+        EXPECT_FALSE(d.IsDlgButtonChecked(Dlg::IDC_NEVER_EXPIRES));
+        EXPECT_TRUE(Picker(d)->isEnabled());
+        EXPECT_EQ(d.m_dtExpires, QDateTime(m_now.date().addDays(100), QTime(0, 0)));
+        EXPECT_TRUE(d.IsDlgButtonChecked(Dlg::IDC_LOCK_DOWN_BROWSER));
+        d.PressButton(IDCANCEL);
+    });
+    EXPECT_EQ(m_entry, "");
+}
+
+TEST_F(EntryEditorTest, EditModeReadsExpiryAndLockDownFlag)
+{
+    ASSERT_TRUE(WriteSettingDword(Setting::DefaultPassExpireInDays, 14));
+    const QDate ownDay = m_now.date().addDays(3);
+    struct Case {
+        std::string expires;
+        std::string lockDown;
+        bool expectNever;
+        QDate expectDate;
+        bool expectLockDown;
+    };
+    const Case cases[] = {
+        {"", "TRUE", true, m_now.date().addDays(14), true},
+        // Expired a day ago: offered today plus the setting's days afresh.
+        {Ticks(m_now.date().addDays(-1), QTime(9, 0)), "true", false, m_now.date().addDays(14), false},
+        {Ticks(ownDay, QTime(23, 59, 59)), "FALSE", false, ownDay, false},
+        {Ticks(ownDay, QTime(0, 0)), "", false, ownDay, false},
+    };
+    for (const Case& c : cases) {
+        RunEditor(LogonRecord("pw", "", c.expires, c.lockDown), [&](Dlg& d) {
+            EXPECT_EQ(d.IsDlgButtonChecked(Dlg::IDC_NEVER_EXPIRES), c.expectNever) << c.expires;
+            EXPECT_EQ(Picker(d)->isEnabled(), !c.expectNever) << c.expires;
+            EXPECT_EQ(Picker(d)->date(), c.expectDate) << c.expires;
+            if (!c.expectNever) {
+                EXPECT_EQ(d.m_dtExpires.time(), QTime(0, 0)) << c.expires;
+            }
+            EXPECT_EQ(d.IsDlgButtonChecked(Dlg::IDC_LOCK_DOWN_BROWSER), c.expectLockDown) << c.lockDown;
+            // No previous password: its box and button stay disabled.
+            EXPECT_FALSE(d.GetDlgItem(Dlg::IDC_SHOW_PASSWORD_OLD)->isEnabled());
+            d.PressButton(IDCANCEL);
+        });
+    }
+}
+
+// --- Saving ---
+
+TEST_F(EntryEditorTest, UnchangedEntryKeepsItsDayAtMidnightAndItsPreviousPassword)
+{
+    const QDate ownDay = m_now.date().addDays(40);
+    const std::string saved =
+        SaveWithPassword(LogonRecord("current", "older", Ticks(ownDay, QTime(17, 45, 30))), std::nullopt);
+    EXPECT_EQ(saved, LogonRecord("current", "older", Ticks(ownDay, QTime(0, 0))));
+}
+
+TEST_F(EntryEditorTest, ChangingThePasswordKeepsTheOneTheEntryOpenedWith)
+{
+    const std::string first = SaveWithPassword(LogonRecord("first", "", ""), std::nullopt);
+    EXPECT_EQ(GetTagValue(first, Tag::PasswordOld), "");
+
+    const std::string second = SaveWithPassword(first, QStringLiteral("second"));
+    EXPECT_EQ(GetTagValue(second, Tag::Password), "second");
+    EXPECT_EQ(GetTagValue(second, Tag::PasswordOld), "first");
+
+    const std::string third = SaveWithPassword(second, QStringLiteral("third"));
+    EXPECT_EQ(GetTagValue(third, Tag::Password), "third");
+    EXPECT_EQ(GetTagValue(third, Tag::PasswordOld), "second");
+
+    const std::string again = SaveWithPassword(third, std::nullopt);
+    EXPECT_EQ(again, third);
+}
+
+TEST_F(EntryEditorTest, NewEntryRecordByteForByte)
+{
+    const std::vector<std::string> records = {"<Header>Web sites</Header>"};
+    const int result = RunEditor(
+        {},
+        [](Dlg& d) {
+            d.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("Caf\u00e9 login"));
+            d.SetDlgItemText(Dlg::IDC_USER_ID, QStringLiteral("  joe \t"));
+            d.SetDlgItemText(Dlg::IDC_PASSWORD, QStringLiteral(" s3cret "));
+            d.SetDlgItemText(Dlg::IDC_VERIFY, QStringLiteral(" s3cret "));
+            d.SetDlgItemText(Dlg::IDC_URL, QStringLiteral("https://cafe.example.com"));
+            d.SetDlgItemText(Dlg::IDC_NOTES, QStringLiteral("a\nb"));
+            d.PressButton(Dlg::IDC_NEVER_EXPIRES);
+            EXPECT_FALSE(Picker(d)->isEnabled());
+            d.PressButton(Dlg::IDC_LOCK_DOWN_BROWSER);
+            d.PressButton(IDOK);
+        },
+        &records, "Web sites");
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(m_entry,
+              "<Entry><Header>Web sites</Header><Description>Caf\xe9 login</Description><CreditCard>FALSE</CreditCard>"
+              "<UserID>joe</UserID><Password> s3cret </Password><URL>https://cafe.example.com</URL>"
+              "<Notes>a\nb</Notes><Expires></Expires><LockDownBrowser>FALSE</LockDownBrowser>"
+              "<PasswordOld></PasswordOld></Entry>");
+}
+
+TEST_F(EntryEditorTest, NewEntryExpiresOnThePickedDayAtTheTimeItOpened)
+{
+    RunEditor({}, [](Dlg& d) {
+        d.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("Shop"));
+        Picker(d)->setDate(QDate(2031, 7, 4));
+        d.PressButton(IDOK);
+    });
+    EXPECT_EQ(GetTagValue(m_entry, Tag::Expires), Ticks(QDate(2031, 7, 4), m_now.time()));
+    EXPECT_EQ(GetTagValue(m_entry, Tag::PasswordOld), "");
+    EXPECT_EQ(GetTagValue(m_entry, Tag::LockDownBrowser), "TRUE");
+    EXPECT_EQ(GetTagValue(m_entry, Tag::Header), "");
+}
+
+TEST_F(EntryEditorTest, SaveChecksPasswordsThenDescriptionAndStaysOpen)
+{
+    UiScript script;
+    script.ExpectMessage(QStringLiteral("Error, passwords do not match please try again."));
+    script.ExpectMessage(QStringLiteral("Error, you must enter a description."));
+    script.OnDialogAs<Dlg>(Dlg::IDD, [](Dlg& d) {
+        // Both faults at once: the passwords are named first.
+        d.SetDlgItemText(Dlg::IDC_PASSWORD, QStringLiteral("abc"));
+        d.SetDlgItemText(Dlg::IDC_VERIFY, QStringLiteral("abc "));
+        d.PressButton(IDOK);
+        EXPECT_FALSE(d.HasEnded());
+        d.SetDlgItemText(Dlg::IDC_VERIFY, QStringLiteral("abc"));
+        d.PressButton(IDOK);
+        EXPECT_FALSE(d.HasEnded());
+        EXPECT_EQ(d.m_strEntry, "");
+        // A description of blanks is one; an empty category is allowed.
+        d.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("  "));
+        d.PressButton(IDOK);
+    });
+    Dlg dialog;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_NE(dialog.m_strEntry.find("<Header></Header><Description>  </Description>"), std::string::npos)
+        << dialog.m_strEntry;
+    EXPECT_EQ(script.MessageTexts().size(), 2);
+    ExpectNoProblems(script);
+}
+
+TEST_F(EntryEditorTest, PasswordsAreCutAtTheBoxLimitOnSave)
+{
+    const QString longPassword(5000, QLatin1Char('x'));
+    RunEditor({}, [&](Dlg& d) {
+        d.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("Long"));
+        // Only the first 4027 characters are compared.
+        d.SetDlgItemText(Dlg::IDC_PASSWORD, longPassword);
+        d.SetDlgItemText(Dlg::IDC_VERIFY, longPassword.left(4027) + QStringLiteral("different tail"));
+        d.PressButton(IDOK);
+    });
+    EXPECT_EQ(GetTagValue(m_entry, Tag::Password), std::string(4027, 'x'));
+}
+
+TEST_F(EntryEditorTest, ValuesHoldingVaultTagsAreRefused)
+{
+    struct Case {
+        int id;
+        QString text;
+        QString boxName;
+    };
+    const Case cases[] = {
+        {Dlg::IDC_CATEGORY, QStringLiteral("A<Entry>"), QStringLiteral("the category box")},
+        {Dlg::IDC_DESCRIPTION, QStringLiteral("x</Description>y"), QStringLiteral("the description box")},
+        {Dlg::IDC_USER_ID, QStringLiteral("<Password>"), QStringLiteral("the username box")},
+        {Dlg::IDC_PASSWORD, QStringLiteral("</Entry>"), QStringLiteral("the password box")},
+        {Dlg::IDC_URL, QStringLiteral("http://x/<URL>"), QStringLiteral("the web site URL box")},
+        {Dlg::IDC_NOTES, QStringLiteral("see <Notes>"), QStringLiteral("the notes box")},
+    };
+    for (const Case& c : cases) {
+        UiScript script;
+        script.AnswerNextMessage(IDOK);
+        script.OnDialogAs<Dlg>(Dlg::IDD, [&](Dlg& d) {
+            d.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("Fine"));
+            d.SetDlgItemText(c.id, c.text);
+            if (c.id == Dlg::IDC_PASSWORD)
+                d.SetDlgItemText(Dlg::IDC_VERIFY, c.text);
+            d.PressButton(IDOK);
+            EXPECT_FALSE(d.HasEnded()) << c.boxName.toStdString();
+            EXPECT_EQ(d.m_strEntry, "");
+            EXPECT_EQ(d.m_strPasswordOld, "");
+            d.PressButton(IDCANCEL);
+        });
+        Dlg dialog;
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(dialog.m_strEntry, "");
+        ASSERT_EQ(script.MessageTexts().size(), 1);
+        EXPECT_TRUE(script.MessageTexts()[0].startsWith(QStringLiteral("The text in ") + c.boxName + " holds \""))
+            << script.MessageTexts()[0].toStdString();
+        ExpectNoProblems(script);
+    }
+}
+
+// --- Buttons that change what is shown ---
+
+TEST_F(EntryEditorTest, ShowButtonsToggleMaskingAndNeverExpiresTogglesThePicker)
+{
+    RunEditor(LogonRecord("pw", "older", ""), [](Dlg& d) {
+        QLineEdit* password = Edit(d, Dlg::IDC_PASSWORD);
+        QLineEdit* verify = Edit(d, Dlg::IDC_VERIFY);
+        QLineEdit* old = Edit(d, Dlg::IDC_PASSWORD_OLD);
+        d.PressButton(Dlg::IDC_SHOW_PASSWORD);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(verify->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(old->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_SHOW_PASSWORD), QStringLiteral("Show password"));
+        d.PressButton(Dlg::IDC_SHOW_PASSWORD);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(verify->echoMode(), QLineEdit::Password);
+
+        d.PressButton(Dlg::IDC_SHOW_PASSWORD_OLD);
+        EXPECT_EQ(old->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        d.PressButton(Dlg::IDC_SHOW_PASSWORD_OLD);
+        EXPECT_EQ(old->echoMode(), QLineEdit::Password);
+
+        // The entry never expires; unticking offers the picker.
+        EXPECT_FALSE(Picker(d)->isEnabled());
+        d.PressButton(Dlg::IDC_NEVER_EXPIRES);
+        EXPECT_TRUE(Picker(d)->isEnabled());
+        EXPECT_EQ(d.m_bNeverExpires, 0);
+        d.PressButton(Dlg::IDC_NEVER_EXPIRES);
+        EXPECT_FALSE(Picker(d)->isEnabled());
+        EXPECT_EQ(d.m_bNeverExpires, 1);
+        d.PressButton(IDCANCEL);
+    });
+}
+
+// --- The generator ---
+
+TEST_F(EntryEditorTest, GenerateChecksLengthThenRangesAndRemembersTheExclusionsAnyway)
+{
+    struct Case {
+        QString length;
+        bool anyRange;
+        QString message;
+    };
+    const QString lengthMessage = QStringLiteral("Error, password length has to be greater than zero.");
+    const QString rangeMessage =
+        QStringLiteral("Error, you need to choose at least one option to create a random password.");
+    const Case cases[] = {
+        {QStringLiteral("abc"), true, lengthMessage},
+        {QStringLiteral("0"), true, lengthMessage},
+        {QStringLiteral("-4"), true, lengthMessage},
+        {QStringLiteral(""), false, lengthMessage},
+        {QStringLiteral("12"), false, rangeMessage},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const std::string exclusions = "xyz" + std::to_string(++round);
+        UiScript script;
+        script.ExpectMessage(c.message);
+        script.OnDialogAs<Dlg>(Dlg::IDD, [&](Dlg& d) {
+            d.SetDlgItemText(Dlg::IDC_PASSWORD, QStringLiteral("typed"));
+            d.SetDlgItemText(Dlg::IDC_EXCLUDE_CHARS, QString::fromStdString(exclusions));
+            d.SetDlgItemText(Dlg::IDC_LENGTH, c.length);
+            if (!c.anyRange) {
+                for (int id : {Dlg::IDC_USE_UPPER, Dlg::IDC_USE_LOWER, Dlg::IDC_USE_DIGITS})
+                    d.CheckDlgButton(id, false);
+            }
+            d.PressButton(Dlg::IDC_GENERATE);
+            EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PASSWORD), QStringLiteral("typed"));
+            EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_VERIFY), QString());
+            d.PressButton(IDCANCEL);
+        });
+        Dlg dialog;
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(ReadSettingString(Setting::PassExcludeChars), exclusions);
+        ExpectNoProblems(script);
+    }
+}
+
+TEST_F(EntryEditorTest, GenerateFillsBothBoxesFromTheTickedRanges)
+{
+    struct Case {
+        QString length;
+        QString exclude;
+        int expectedLength;
+        QChar only;  // the one character left, or none
+    };
+    const Case cases[] = {
+        {QStringLiteral("5"), QStringLiteral("012345678"), 5, QLatin1Char('9')},
+        {QStringLiteral(" +6 chars"), QStringLiteral("123456789"), 6, QLatin1Char('0')},
+        // Every digit excluded: the generator gives up, silently, with an empty password.
+        {QStringLiteral("8"), QStringLiteral("0123456789"), 0, QChar()},
+        // Too long to meet: half of the length plus 10000 characters.
+        {QStringLiteral("20000"), QString(), 15000, QChar()},
+    };
+    for (const Case& c : cases) {
+        RunEditor({}, [&](Dlg& d) {
+            d.SetDlgItemText(Dlg::IDC_PASSWORD, QStringLiteral("old text"));
+            d.SetDlgItemText(Dlg::IDC_VERIFY, QStringLiteral("old text"));
+            d.CheckDlgButton(Dlg::IDC_USE_UPPER, false);
+            d.CheckDlgButton(Dlg::IDC_USE_LOWER, false);
+            d.SetDlgItemText(Dlg::IDC_EXCLUDE_CHARS, c.exclude);
+            d.SetDlgItemText(Dlg::IDC_LENGTH, c.length);
+            d.PressButton(Dlg::IDC_GENERATE);
+            const QString password = d.GetDlgItemText(Dlg::IDC_PASSWORD);
+            EXPECT_EQ(password.size(), c.expectedLength) << c.length.toStdString();
+            EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_VERIFY), password);
+            for (QChar ch : password) {
+                EXPECT_TRUE(ch.isDigit());
+                if (!c.only.isNull()) {
+                    EXPECT_EQ(ch, c.only);
+                }
+            }
+            d.PressButton(IDCANCEL);
+        });
+    }
+}
+
+TEST_F(EntryEditorTest, GeneratedPasswordIsSavedAndUsesOnlyTickedRanges)
+{
+    RunEditor({}, [](Dlg& d) {
+        d.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("Generated"));
+        d.CheckDlgButton(Dlg::IDC_USE_UPPER, false);
+        d.CheckDlgButton(Dlg::IDC_USE_LOWER, false);
+        d.CheckDlgButton(Dlg::IDC_USE_DIGITS, false);
+        d.PressButton(Dlg::IDC_USE_SPECIAL);
+        d.SetDlgItemText(Dlg::IDC_LENGTH, QStringLiteral("64"));
+        d.PressButton(Dlg::IDC_GENERATE);
+        d.PressButton(IDOK);
+    });
+    const std::string password = GetTagValue(m_entry, Tag::Password);
+    ASSERT_EQ(password.size(), 64u);
+    for (char c : password)
+        EXPECT_TRUE(c >= '!' && c <= '/') << c;
+}
+
+} // namespace
