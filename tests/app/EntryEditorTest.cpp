@@ -15,7 +15,9 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,67 @@ TEST_F(EntryEditorTest, NewEntryOpensWithTheGeneratorDefaultsAndTheExpirySetting
             d.PressButton(IDCANCEL);
         });
     }
+}
+
+TEST_F(EntryEditorTest, EditorShowsEveryControlInTabOrderWithItsText)
+{
+    RunEditor({}, [](Dlg& d) {
+        std::vector<int> tabOrder;
+        for (QWidget* w = d.nextInFocusChain(); w && w != &d; w = w->nextInFocusChain()) {
+            const int id = d.GetDlgCtrlID(w);
+            if (id != IDC_STATIC && (w->focusPolicy() & Qt::TabFocus))
+                tabOrder.push_back(id);
+        }
+        const std::vector<int> expectedOrder = {1010, 1011, 1012, 1004, 1024, 1013, 1016, 1017, 1006, 1027, 1014,
+                                                1051, 1015, 1018, 1019, 1020, 1021, 1022, 1025, 1023, 1,    2};
+        EXPECT_EQ(tabOrder, expectedOrder);
+
+        const std::pair<int, const char*> texts[] = {
+            {1024, "Show password"},
+            {1017, "Never expires"},
+            {1027, "Show previous password"},
+            {1051, "Secure my web browser before loading this web site. (Helps stop spyware from\n"
+                   " stealing your password and personal information)"},
+            {1018, "Use A - Z characters"},
+            {1019, "Use a - z characters"},
+            {1020, "Use 0 - 9 numbers"},
+            {1021, "Use special characters"},
+            {1023, "Generate password"},
+            {1, "Save"},
+            {2, "Cancel"},
+        };
+        for (const auto& [id, text] : texts)
+            EXPECT_EQ(d.GetDlgItemText(id), QString::fromLatin1(text)) << id;
+
+        QStringList labels;
+        for (const QLabel* label : d.findChildren<QLabel*>())
+            labels << label->text();
+        for (const char* text :
+             {"Select or enter a new category to place this entry in", "Enter a description", "Username or ID",
+              "Password", "Verify Password", "Web site URL", "Notes", "Password expire date (if applicable)",
+              "Auto generate a password", "Exclude these characters", "Password length",
+              "Your previous password (if applicable)"})
+            EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text;
+
+        EXPECT_TRUE(d.m_comboCategory->isEditable());
+        EXPECT_TRUE(Edit(d, Dlg::IDC_PASSWORD_OLD)->isReadOnly());
+        QDateTimeEdit* picker = Picker(d);
+        EXPECT_TRUE(picker->calendarPopup());
+        EXPECT_TRUE(picker->alignment() & Qt::AlignRight);
+        // The long date: weekday and month by name.
+        picker->setDate(QDate(2031, 7, 4));
+        EXPECT_EQ(picker->text(), QStringLiteral("Friday, July 4, 2031"));
+
+        // Enter in the notes box starts a new line rather than saving.
+        auto* notes = d.GetDlgItemAs<QPlainTextEdit>(Dlg::IDC_NOTES);
+        notes->setFocus();
+        QTest::keyClicks(notes, QStringLiteral("one"));
+        QTest::keyClick(notes, Qt::Key_Return);
+        QTest::keyClicks(notes, QStringLiteral("two"));
+        EXPECT_EQ(notes->toPlainText(), QStringLiteral("one\ntwo"));
+        EXPECT_FALSE(d.HasEnded());
+        d.PressButton(IDCANCEL);
+    });
 }
 
 TEST_F(EntryEditorTest, AnExpiryDayCountBeyondThePickerGivesItsLastDay)
