@@ -277,25 +277,14 @@ bool CCreateNewEntryDlg::BoxesToMembers()
         !GetDlgItemVaultText(IDC_DESCRIPTION, QStringLiteral("the description box"), m_strDescription) ||
         !GetDlgItemVaultText(IDC_USER_ID, QStringLiteral("the username box"), m_strUserID) ||
         !GetDlgItemVaultText(IDC_URL, QStringLiteral("the web site URL box"), m_strURL) ||
-        !GetDlgItemVaultText(IDC_NOTES, QStringLiteral("the notes box"), m_strNotes) ||
-        !GeneratorBoxesToMembers())
+        !GetDlgItemVaultText(IDC_NOTES, QStringLiteral("the notes box"), m_strNotes))
         return false;
+    // The generator's boxes go into no record; their text never stops a save.
     m_bNeverExpires = IsDlgButtonChecked(IDC_NEVER_EXPIRES) ? 1 : 0;
     m_bLockDownBrowser = IsDlgButtonChecked(IDC_LOCK_DOWN_BROWSER) ? 1 : 0;
     // The picker shows the day only; the time of day stays the one the editor set.
     m_dtExpires = QDateTime(m_dateExpires->date(), m_dtExpires.time());
     return true;
-}
-
-bool CCreateNewEntryDlg::GeneratorBoxesToMembers()
-{
-    m_bUseUpper = IsDlgButtonChecked(IDC_USE_UPPER) ? 1 : 0;
-    m_bUseLower = IsDlgButtonChecked(IDC_USE_LOWER) ? 1 : 0;
-    m_bUseDigits = IsDlgButtonChecked(IDC_USE_DIGITS) ? 1 : 0;
-    m_bUseSpecial = IsDlgButtonChecked(IDC_USE_SPECIAL) ? 1 : 0;
-    return GetDlgItemVaultText(IDC_EXCLUDE_CHARS, QStringLiteral("the exclude characters box"),
-                               m_strExcludeChars) &&
-           GetDlgItemVaultText(IDC_LENGTH, QStringLiteral("the password length box"), m_strLength);
 }
 
 void CCreateNewEntryDlg::MembersToBoxes()
@@ -398,10 +387,16 @@ void CCreateNewEntryDlg::OnOK()
 
 void CCreateNewEntryDlg::OnGeneratePassword()
 {
-    if (!GeneratorBoxesToMembers())
+    m_bUseUpper = IsDlgButtonChecked(IDC_USE_UPPER) ? 1 : 0;
+    m_bUseLower = IsDlgButtonChecked(IDC_USE_LOWER) ? 1 : 0;
+    m_bUseDigits = IsDlgButtonChecked(IDC_USE_DIGITS) ? 1 : 0;
+    m_bUseSpecial = IsDlgButtonChecked(IDC_USE_SPECIAL) ? 1 : 0;
+    if (!GetDlgItemVaultText(IDC_EXCLUDE_CHARS, QStringLiteral("the exclude characters box"), m_strExcludeChars))
         return;
     // Remembered at once, so the next entry gets it even if this one is never saved.
     WriteSettingString(Setting::PassExcludeChars, m_strExcludeChars);
+    if (!GetDlgItemVaultText(IDC_LENGTH, QStringLiteral("the password length box"), m_strLength))
+        return;
 
     const std::int64_t length = ParsePasswordLength(m_strLength);
     if (length <= 0) {

@@ -97,6 +97,5 @@ private:
     // Today plus the "DefaultPassExpireInDays" setting, at this time of day.
     QDateTime ExpiryFromToday(const QTime& timeOfDay) const;
     bool BoxesToMembers();
-    bool GeneratorBoxesToMembers();
     void MembersToBoxes();
 };

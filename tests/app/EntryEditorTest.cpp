@@ -513,6 +513,39 @@ TEST_F(EntryEditorTest, ValuesHoldingVaultTagsAreRefused)
     }
 }
 
+TEST_F(EntryEditorTest, TextTheVaultCannotHoldIsRefusedWhereItMatters)
+{
+    const QString snowman = QString(QChar(0x2603));
+    UiScript script;
+    script.ExpectMessage(QStringLiteral("The text in the notes box holds characters that Karvola cannot store: ") +
+                         snowman);
+    script.ExpectMessage(QStringLiteral("The text in the password length box holds characters that Karvola "
+                                        "cannot store: ") +
+                         snowman);
+    script.OnDialogAs<Dlg>(Dlg::IDD, [&](Dlg& d) {
+        d.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("Snow"));
+        d.SetDlgItemText(Dlg::IDC_NOTES, QStringLiteral("cold ") + snowman);
+        d.PressButton(IDOK);
+        EXPECT_FALSE(d.HasEnded());
+
+        // The generator still remembers a storable exclusion list before it reads the length.
+        d.SetDlgItemText(Dlg::IDC_EXCLUDE_CHARS, QStringLiteral("Il1"));
+        d.SetDlgItemText(Dlg::IDC_LENGTH, QStringLiteral("8") + snowman);
+        d.PressButton(Dlg::IDC_GENERATE);
+        EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PASSWORD), QString());
+        EXPECT_EQ(ReadSettingString(Setting::PassExcludeChars), "Il1");
+
+        // The generator's own boxes never stop a save.
+        d.SetDlgItemText(Dlg::IDC_NOTES, QStringLiteral("cold"));
+        d.SetDlgItemText(Dlg::IDC_EXCLUDE_CHARS, snowman);
+        d.PressButton(IDOK);
+    });
+    Dlg dialog;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(GetTagValue(dialog.m_strEntry, Tag::Notes), "cold");
+    ExpectNoProblems(script);
+}
+
 // --- Buttons that change what is shown ---
 
 TEST_F(EntryEditorTest, ShowButtonsToggleMaskingAndNeverExpiresTogglesThePicker)
