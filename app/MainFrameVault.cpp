@@ -20,7 +20,6 @@
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
 
-#include <QFile>
 
 #include <utility>
 
@@ -28,7 +27,7 @@ QString CMainFrame::LoadedMessage(const std::string& vaultPath)
 {
     const std::size_t slash = vaultPath.rfind('/');
     const std::string name = slash == std::string::npos ? vaultPath : vaultPath.substr(slash + 1);
-    return QStringLiteral("  Loaded database file '%1'...").arg(QFile::decodeName(QByteArray::fromStdString(name)));
+    return QStringLiteral("  Loaded database file '%1'...").arg(FromFileSystem(name));
 }
 
 void CMainFrame::ForgetVaultPassword()

@@ -358,3 +358,9 @@ bool CreateFolderPath(const std::string& path)
         return false;
     }
 }
+
+std::string FolderOfPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}

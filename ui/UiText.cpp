@@ -5,6 +5,7 @@
 #include "core/Cp1252.h"
 #include "ui/MessageBox.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <vector>
@@ -97,4 +98,14 @@ bool ToVaultOrComplain(QWidget* parent, const QString& text, const QString& fiel
     ShowMessage(parent, QStringLiteral("The text in %1 holds characters that Karvola cannot store: %2")
                             .arg(fieldName, UnstorableCharacters(text).join(QLatin1Char(' '))));
     return false;
+}
+
+QString FromFileSystem(std::string_view path)
+{
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string ToFileSystem(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
 }

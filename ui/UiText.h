@@ -28,3 +28,8 @@ QStringList UnstorableCharacters(const QString& text);
 // (OK button), leaves out unchanged and returns false.
 bool ToVaultOrComplain(QWidget* parent, const QString& text, const QString& fieldName,
                        std::string& out);
+
+// Paths are the file system's own bytes, not vault text: a path shown in a box or a message
+// and a path typed in a box.
+QString FromFileSystem(std::string_view path);
+std::string ToFileSystem(const QString& path);

@@ -7,28 +7,12 @@
 #include "core/VaultText.h"
 #include "ui/FileChooser.h"
 #include "ui/MessageBox.h"
+#include "ui/UiText.h"
 #include "ui/WaitCursor.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-
-// The folder a file path lies in: everything before its last "/", empty when there is none.
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-QString Shown(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-} // namespace
 
 CBackupDlg::CBackupDlg(QWidget* parent) : CDialog(IDD, parent)
 {
@@ -59,7 +43,7 @@ CBackupDlg::~CBackupDlg()
 bool CBackupDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetDlgItemText(IDC_BACKUP_PATH, Shown(m_strBackupPath));
+    SetDlgItemText(IDC_BACKUP_PATH, FromFileSystem(m_strBackupPath));
     return true;
 }
 
@@ -67,21 +51,21 @@ void CBackupDlg::OnBrowse()
 {
     const std::optional<QString> chosen =
         ChooseFileToSave(this, CNewDatabaseDlg::FileFilter(), CNewDatabaseDlg::FileExtension(),
-                         Shown(m_strSuggestedName) + QStringLiteral(".kvf"));
+                         FromFileSystem(m_strSuggestedName) + QStringLiteral(".kvf"));
     if (!chosen)
         return;
-    m_strBackupPath = QFile::encodeName(*chosen).toStdString();
+    m_strBackupPath = ToFileSystem(*chosen);
     SetDlgItemText(IDC_BACKUP_PATH, *chosen);
 }
 
 void CBackupDlg::OnOK()
 {
-    m_strBackupPath = QFile::encodeName(GetDlgItemText(IDC_BACKUP_PATH)).toStdString();
+    m_strBackupPath = ToFileSystem(GetDlgItemText(IDC_BACKUP_PATH));
     if (m_strBackupPath.empty()) {
         ShowMessage(this, QStringLiteral("Error, you must select a path to save the backup file."));
         return;
     }
-    const std::string folder = FolderOf(m_strBackupPath);
+    const std::string folder = FolderOfPath(m_strBackupPath);
     if (folder.empty() || (!FolderExists(folder) && !CreateFolderPath(folder))) {
         ShowMessage(this,
                     QStringLiteral("Error, failed to create file please try again or select another location."));
@@ -92,7 +76,7 @@ void CBackupDlg::OnOK()
     std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
     if (!IsVaultText(text)) {
         SecureWipe(text);
-        ShowMessage(this, QStringLiteral("Error, failed to read database... ") + Shown(m_strVaultPath));
+        ShowMessage(this, QStringLiteral("Error, failed to read database... ") + FromFileSystem(m_strVaultPath));
         return;
     }
     // The path goes into the text unescaped; one holding the vault's tags would be misread.
@@ -105,7 +89,7 @@ void CBackupDlg::OnOK()
     const bool saved = SaveDatabase(m_strBackupPath, m_strVaultPassword, backup);
     SecureWipe(backup);
     if (!saved) {
-        ShowMessage(this, QStringLiteral("Error, failed to backup database... ") + Shown(m_strBackupPath));
+        ShowMessage(this, QStringLiteral("Error, failed to backup database... ") + FromFileSystem(m_strBackupPath));
         return;
     }
     ShowMessage(this, QStringLiteral("Backup completed OK... "));

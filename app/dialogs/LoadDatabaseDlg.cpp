@@ -8,7 +8,6 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,13 +79,13 @@ bool CLoadDatabaseDlg::OnInitDialog()
 bool CLoadDatabaseDlg::BoxesToMembers()
 {
     // Paths are the file system's names, not vault text: they may hold any character.
-    m_strPath = QFile::encodeName(GetDlgItemText(IDC_PATH)).toStdString();
+    m_strPath = ToFileSystem(GetDlgItemText(IDC_PATH));
     return GetDlgItemVaultText(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword);
 }
 
 void CLoadDatabaseDlg::MembersToBoxes()
 {
-    SetDlgItemText(IDC_PATH, QFile::decodeName(QByteArray::fromStdString(m_strPath)));
+    SetDlgItemText(IDC_PATH, FromFileSystem(m_strPath));
     SetDlgItemVaultText(IDC_PASSWORD, m_strPassword);
 }
 
@@ -97,7 +96,7 @@ void CLoadDatabaseDlg::OnBrowse()
                          CNewDatabaseDlg::InitialFileName());
     if (!chosen)
         return;
-    m_strPath = QFile::encodeName(*chosen).toStdString();
+    m_strPath = ToFileSystem(*chosen);
     SetDlgItemText(IDC_PATH, *chosen);
 }
 

@@ -5,26 +5,15 @@
 #include "core/VaultText.h"
 #include "ui/FileChooser.h"
 #include "ui/MessageBox.h"
+#include "ui/UiText.h"
 #include "ui/WaitCursor.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The folder a file path lies in: everything before its last "/", empty when there is none.
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-} // namespace
 
 QString CNewDatabaseDlg::FileFilter()
 {
@@ -111,7 +100,7 @@ bool CNewDatabaseDlg::OnInitDialog()
 bool CNewDatabaseDlg::BoxesToMembers()
 {
     // Paths are the file system's names, not vault text: they may hold any character.
-    m_strPath = QFile::encodeName(GetDlgItemText(IDC_PATH)).toStdString();
+    m_strPath = ToFileSystem(GetDlgItemText(IDC_PATH));
     m_bDefaultCategories = IsDlgButtonChecked(IDC_DEFAULT_CATEGORIES) ? 1 : 0;
     return GetDlgItemVaultText(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword) &&
            GetDlgItemVaultText(IDC_PASSWORD_AGAIN, QStringLiteral("the re-enter password box"),
@@ -120,7 +109,7 @@ bool CNewDatabaseDlg::BoxesToMembers()
 
 void CNewDatabaseDlg::MembersToBoxes()
 {
-    SetDlgItemText(IDC_PATH, QFile::decodeName(QByteArray::fromStdString(m_strPath)));
+    SetDlgItemText(IDC_PATH, FromFileSystem(m_strPath));
     SetDlgItemVaultText(IDC_PASSWORD, m_strPassword);
     SetDlgItemVaultText(IDC_PASSWORD_AGAIN, m_strPasswordAgain);
     CheckDlgButton(IDC_DEFAULT_CATEGORIES, m_bDefaultCategories != 0);
@@ -133,7 +122,7 @@ void CNewDatabaseDlg::OnBrowse()
     if (!chosen)
         return;
     m_strChosenPath = *chosen;
-    m_strPath = QFile::encodeName(*chosen).toStdString();
+    m_strPath = ToFileSystem(*chosen);
     SetDlgItemText(IDC_PATH, *chosen);
 }
 
@@ -170,14 +159,14 @@ void CNewDatabaseDlg::OnOK()
     {
         CWaitCursor wait;
         // A folder that cannot be made shows up as a failed save just below.
-        const std::string folder = FolderOf(m_strPath);
+        const std::string folder = FolderOfPath(m_strPath);
         if (!FolderExists(folder))
             CreateFolderPath(folder);
         saved = SaveDatabase(m_strPath, m_strPassword, MakeNewVaultText(m_bDefaultCategories != 0));
     }
     if (!saved) {
         ShowMessage(this, QStringLiteral("Error, failed to save database... ") +
-                              QFile::decodeName(QByteArray::fromStdString(m_strPath)));
+                              FromFileSystem(m_strPath));
         return;
     }
     ShowMessage(this, QStringLiteral("Database created OK. It is VERY important you write down the "

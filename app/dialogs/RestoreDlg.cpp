@@ -7,31 +7,14 @@
 #include "core/VaultText.h"
 #include "ui/FileChooser.h"
 #include "ui/MessageBox.h"
+#include "ui/UiText.h"
 #include "ui/WaitCursor.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
-
-// The folder a file path lies in: everything before its last "/", empty when there is none.
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-QString Shown(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string FileSystemName(const QString& shown)
-{
-    return QFile::encodeName(shown).toStdString();
-}
 
 // The "OriginalPath" of the backup at path, when the password opens it.
 std::optional<std::string> ReadOriginalPath(const std::string& path, const std::string& password)
@@ -100,15 +83,15 @@ bool CRestoreDlg::OnInitDialog()
 
 bool CRestoreDlg::BoxesToMembers()
 {
-    m_strBackupPath = FileSystemName(GetDlgItemText(IDC_BACKUP_PATH));
-    m_strRestorePath = FileSystemName(GetDlgItemText(IDC_RESTORE_PATH));
+    m_strBackupPath = ToFileSystem(GetDlgItemText(IDC_BACKUP_PATH));
+    m_strRestorePath = ToFileSystem(GetDlgItemText(IDC_RESTORE_PATH));
     return GetDlgItemVaultText(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword);
 }
 
 void CRestoreDlg::MembersToBoxes()
 {
-    SetDlgItemText(IDC_BACKUP_PATH, Shown(m_strBackupPath));
-    SetDlgItemText(IDC_RESTORE_PATH, Shown(m_strRestorePath));
+    SetDlgItemText(IDC_BACKUP_PATH, FromFileSystem(m_strBackupPath));
+    SetDlgItemText(IDC_RESTORE_PATH, FromFileSystem(m_strRestorePath));
     SetDlgItemVaultText(IDC_PASSWORD, m_strPassword);
 }
 
@@ -121,7 +104,7 @@ void CRestoreDlg::OnBrowseBackup()
         ChooseFileToOpen(this, CNewDatabaseDlg::FileFilter(), CNewDatabaseDlg::FileExtension(), QString());
     if (!chosen)
         return;
-    m_strBackupPath = FileSystemName(*chosen);
+    m_strBackupPath = ToFileSystem(*chosen);
     // With no vault open the backup may tell where it came from; a file that cannot be read
     // simply tells nothing.
     if (m_strCurrentVaultPath.empty() && !m_strPassword.empty()) {
@@ -137,7 +120,7 @@ void CRestoreDlg::OnBrowseRestore()
         ChooseFileToSave(this, CNewDatabaseDlg::FileFilter(), CNewDatabaseDlg::FileExtension(), QString());
     if (!chosen)
         return;
-    m_strRestorePath = FileSystemName(*chosen);
+    m_strRestorePath = ToFileSystem(*chosen);
     SetDlgItemText(IDC_RESTORE_PATH, *chosen);
 }
 
@@ -157,7 +140,7 @@ void CRestoreDlg::OnReadLocation()
     CWaitCursor wait;
     std::optional<std::string> originalPath = ReadOriginalPath(m_strBackupPath, m_strPassword);
     if (!originalPath) {
-        ShowMessage(this, QStringLiteral("Error, failed to read database... ") + Shown(m_strBackupPath));
+        ShowMessage(this, QStringLiteral("Error, failed to read database... ") + FromFileSystem(m_strBackupPath));
         return;
     }
     m_strRestorePath = std::move(*originalPath);
@@ -173,10 +156,10 @@ void CRestoreDlg::OnOK()
         return;
     }
     if (!FileExists(m_strBackupPath)) {
-        ShowMessage(this, QStringLiteral("Error, ") + Shown(m_strBackupPath) + QStringLiteral(" does not exist."));
+        ShowMessage(this, QStringLiteral("Error, ") + FromFileSystem(m_strBackupPath) + QStringLiteral(" does not exist."));
         return;
     }
-    const std::string folder = FolderOf(m_strRestorePath);
+    const std::string folder = FolderOfPath(m_strRestorePath);
     if (folder.empty() || (!FolderExists(folder) && !CreateFolderPath(folder))) {
         ShowMessage(this, QStringLiteral("Error, failed to retsore file please try again or select another "
                                          "location to save the restored database."));
@@ -187,7 +170,7 @@ void CRestoreDlg::OnOK()
     std::string text = LoadDatabase(m_strBackupPath, m_strPassword);
     if (!IsVaultText(text)) {
         SecureWipe(text);
-        ShowMessage(this, QStringLiteral("Error, failed to read database... ") + Shown(m_strBackupPath));
+        ShowMessage(this, QStringLiteral("Error, failed to read database... ") + FromFileSystem(m_strBackupPath));
         return;
     }
     // A restored vault is no backup: it keeps the element, with no path in it.
@@ -196,7 +179,7 @@ void CRestoreDlg::OnOK()
     const bool saved = SaveDatabase(m_strRestorePath, m_strPassword, restored);
     SecureWipe(restored);
     if (!saved) {
-        ShowMessage(this, QStringLiteral("Error, failed to restore database... ") + Shown(m_strRestorePath));
+        ShowMessage(this, QStringLiteral("Error, failed to restore database... ") + FromFileSystem(m_strRestorePath));
         return;
     }
     WriteSettingString(Setting::LastDataPath, m_strRestorePath);
