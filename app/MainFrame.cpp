@@ -175,6 +175,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     CreateStatusBar();
     CreateClient();
     CreateHiding();
+    CreateEditing();
 
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
                            [this](QWidget*, QWidget* now) { TrackActiveView(now); });

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -68,6 +69,21 @@ public:
     void RestoreLastSelection();
     // Command 32802: gives the vault file a new password.
     void OnChangeVaultPassword();
+
+    // --- Editing the open vault: every change is written to the file at once, then the tree
+    // is rebuilt from what was written. ---
+    void OnCreateNewEntry();       // 32772
+    void OnCreateNewCategory();    // 32774
+    void OnEditCategory();         // 32789
+    void OnEditEntry();            // 32790
+    void OnDeleteItem();           // 32791
+    void DeleteSelectedEntry();
+    void OnBackupDatabase();       // 32787
+    void OnRestoreDatabase();      // 32786
+    // The name the backup dialog proposes for a backup of the vault at vaultPath made at
+    // moment: "Backup My passwords 01-10-05" for "My passwords.kvf" on 10 January 2005.
+    static std::string SuggestedBackupName(const std::string& vaultPath,
+                                           std::chrono::system_clock::time_point moment);
 
     // --- Messages. ---
     // WM_STARTUP_STEP: open the last vault, or create one, unless starting hidden.
@@ -156,6 +172,12 @@ private:
     void CreateStatusBar();
     void CreateClient();
     void CreateHiding();
+    void CreateEditing();
+    // The vault file as it is now, read again with the open vault's password; nothing
+    // (after saying so) when it no longer holds a vault.
+    std::optional<std::string> RereadVault();
+    // The record selected in the tree: its index in m_records, or nothing.
+    std::optional<std::size_t> SelectedRecordIndex() const;
     void TrackActiveView(QWidget* focused);
     void ForgetVaultPassword();
     // Empties the tree and the detail pane and makes path and password the open vault's.

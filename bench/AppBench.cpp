@@ -1,6 +1,7 @@
-// Opening a vault in the main window: from the load dialog's OK to a filled, drawn tree,
-// for vaults of 1,000 to 100,000 logon entries. Runs on Qt's offscreen platform with its
-// own temporary settings store.
+// The main window with vaults of 1,000 to 100,000 logon entries, measured as the user sees
+// it: opening a vault (from the load dialog's OK to a filled, drawn tree), and creating,
+// editing and deleting one entry (from the command to the rebuilt, drawn tree). Runs on Qt's
+// offscreen platform with its own temporary settings store.
 
 #include "app/AppMessages.h"
 #include "app/CategoryTreeModel.h"
@@ -8,6 +9,7 @@
 #include "app/LeftView.h"
 #include "app/MainFrame.h"
 #include "core/VaultFile.h"
+#include "core/VaultText.h"
 #include "platform/MemoryTuning.h"
 #include "platform/RegistrySettings.h"
 #include "ui/Dialog.h"
@@ -79,6 +81,131 @@ void BM_OpenVaultToTree(benchmark::State& state)
 }
 
 BENCHMARK(BM_OpenVaultToTree)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A main window with a vault of `count` entries open; tests of editing commands start here.
+class OpenVaultFixture {
+public:
+    explicit OpenVaultFixture(int count)
+    {
+        m_path = m_dir.filePath(QStringLiteral("bench.kvf")).toStdString();
+        m_ready = SaveDatabase(m_path, kPassword, MakeVaultText(count));
+        m_frame.InitialUpdateFrame();
+        QCoreApplication::removePostedEvents(&m_frame, AppEventType(WM_STARTUP_STEP));
+        m_frame.resize(900, 600);
+        m_frame.show();
+        QCoreApplication::processEvents();
+        UiScript script;
+        script.OnDialog(130, [&](CDialog& dialog) {
+            dialog.SetDlgItemText(1000, QString::fromStdString(m_path));
+            dialog.SetDlgItemText(1004, QString::fromLatin1(kPassword));
+            dialog.PressButton(IDOK);
+        });
+        m_ready = m_ready && m_frame.OpenDatabase();
+    }
+
+    bool Ready() const { return m_ready; }
+    CMainFrame& Frame() { return m_frame; }
+    CLeftView& Tree() { return *m_frame.GetTreeView(); }
+    // What the user looks at after a command: the tree drawn again.
+    void Draw() { Tree().viewport()->repaint(); }
+
+    static constexpr char kPassword[] = "bench password";
+
+private:
+    QTemporaryDir m_dir;
+    std::string m_path;
+    CMainFrame m_frame;
+    bool m_ready = false;
+};
+
+void BM_CreateEntry(benchmark::State& state)
+{
+    OpenVaultFixture fixture(static_cast<int>(state.range(0)));
+    if (!fixture.Ready()) {
+        state.SkipWithError("the vault did not open");
+        return;
+    }
+    fixture.Tree().SelectItemByName("Category 7", "Site 7");
+    int made = 0;
+    for (auto _ : state) {
+        UiScript script;
+        script.OnDialog(208, [](CDialog& dialog) { dialog.PressButton(IDOK); });
+        script.OnDialog(135, [&made](CDialog& dialog) {
+            dialog.SetDlgItemText(1011, QStringLiteral("New site %1").arg(made));
+            dialog.SetDlgItemText(1004, QStringLiteral("new password"));
+            dialog.SetDlgItemText(1013, QStringLiteral("new password"));
+            dialog.PressButton(IDOK);
+        });
+        fixture.Frame().OnCreateNewEntry();
+        fixture.Draw();
+        ++made;
+        if (!script.Problems().isEmpty()) {
+            state.SkipWithError("the new entry was not saved");
+            break;
+        }
+    }
+}
+
+void BM_EditEntry(benchmark::State& state)
+{
+    OpenVaultFixture fixture(static_cast<int>(state.range(0)));
+    if (!fixture.Ready()) {
+        state.SkipWithError("the vault did not open");
+        return;
+    }
+    fixture.Tree().SelectItemByName("Category 7", "Site 7");
+    int edits = 0;
+    for (auto _ : state) {
+        UiScript script;
+        script.OnDialog(135, [&edits](CDialog& dialog) {
+            const QString password = QStringLiteral("changed %1").arg(edits);
+            dialog.SetDlgItemText(1004, password);
+            dialog.SetDlgItemText(1013, password);
+            dialog.PressButton(IDOK);
+        });
+        fixture.Frame().OnEditEntry();
+        fixture.Draw();
+        ++edits;
+        if (!script.Problems().isEmpty()) {
+            state.SkipWithError("the entry was not edited");
+            break;
+        }
+    }
+}
+
+void BM_DeleteEntry(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    OpenVaultFixture fixture(count);
+    if (!fixture.Ready()) {
+        state.SkipWithError("the vault did not open");
+        return;
+    }
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string description = "Site " + std::to_string(next);
+        fixture.Tree().SelectItemByName("Category " + std::to_string(next % 40), description);
+        const int selected = fixture.Tree().GetSelectedIndex();
+        const bool found = selected >= 0 &&
+                           GetTagValue(fixture.Frame().m_records[static_cast<std::size_t>(selected)],
+                                       Tag::Description) == description;
+        ++next;
+        UiScript script;
+        script.AnswerNextMessage(IDYES);
+        state.ResumeTiming();
+        fixture.Frame().OnDeleteItem();
+        fixture.Draw();
+        if (!found || next >= count || !script.Problems().isEmpty()) {
+            state.SkipWithError("the entry was not deleted");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_CreateEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

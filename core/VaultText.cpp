@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -52,20 +53,6 @@ std::string ClosingTag(std::string_view tag)
 void AppendField(std::string& out, std::string_view tag, std::string_view value)
 {
     out.append("<").append(tag).append(">").append(value).append("</").append(tag).append(">");
-}
-
-// Replaces every occurrence of `from` in one left-to-right pass; replaced text is not rescanned.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
-{
-    std::string result;
-    result.reserve(text.size());
-    std::size_t start = 0;
-    for (std::size_t hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, start)) {
-        result.append(text.substr(start, hit - start)).append(to);
-        start = hit + from.size();
-    }
-    result.append(text.substr(start));
-    return result;
 }
 
 }  // namespace
@@ -394,6 +381,24 @@ std::string MakeSavedDocument(const std::vector<std::string>& records)
     AppendField(document, Tag::Version, kVaultVersion);
     for (const std::string& record : records)
         document.append("<Entry>").append(record).append("</Entry>");
+    return UndoDoubledEntryTags(std::move(document));
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string result;
+    result.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, start)) {
+        result.append(text.substr(start, hit - start)).append(to);
+        start = hit + from.size();
+    }
+    result.append(text.substr(start));
+    return result;
+}
+
+std::string UndoDoubledEntryTags(std::string document)
+{
     if (document.find("<Entry><Entry>") == std::string::npos)
         return document;
     document = ReplaceAll(document, "<Entry><Entry>", "<Entry>");

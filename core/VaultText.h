@@ -126,6 +126,12 @@ struct CreditCardFields {
 };
 std::string MakeCreditCardRecord(const CreditCardFields& fields);
 
+// Replaces every occurrence of `from` in one left-to-right pass; replaced text is not rescanned.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// Undoes the doubled wrapper a record that held its own leaves behind: every "<Entry><Entry>"
+// becomes "<Entry>" and every "</Entry></Entry>" becomes "</Entry>", when the first shows.
+std::string UndoDoubledEntryTags(std::string document);
+
 // The saved form of a record list: the version element, then every record wrapped in
 // "<Entry>"..."</Entry>"; a doubled wrapper left by a record that held its own is undone.
 std::string MakeSavedDocument(const std::vector<std::string>& records);

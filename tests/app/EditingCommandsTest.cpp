@@ -1,0 +1,710 @@
+// The commands that change the open vault, driven through the main frame as a user would:
+// what each writes to the vault file, what the tree shows afterwards, every message, and
+// that a command which stops writes nothing.
+
+#include "AppTestSupport.h"
+#include "../OpenSslVault.h"
+
+#include "app/AppMessages.h"
+#include "app/CategoryTreeModel.h"
+#include "app/LeftView.h"
+#include "app/MainFrame.h"
+#include "app/Resources.h"
+#include "core/Clock.h"
+#include "core/SettingsTable.h"
+#include "core/VaultText.h"
+#include "ui/Dialog.h"
+#include "ui/UiScript.h"
+
+#include <QItemSelectionModel>
+#include <QProcess>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+#include <sys/resource.h>
+
+using namespace apptest;
+
+namespace {
+
+constexpr int kChooseTypeDlg = 208;
+constexpr int kLogonEditorDlg = 135;
+constexpr int kCardEditorDlg = 207;
+constexpr int kCategoryDlg = 136;
+constexpr int kBackupDlg = 154;
+constexpr int kRestoreDlg = 155;
+
+// Makes every write of more than a few bytes fail, as a full disk does, for the lifetime of
+// the object (a vault save then fails whoever runs the test, root included).
+class WritesFail {
+public:
+    WritesFail()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~WritesFail()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    WritesFail(const WritesFail&) = delete;
+    WritesFail& operator=(const WritesFail&) = delete;
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+class EditingCommandsTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->InitialUpdateFrame();
+        QCoreApplication::removePostedEvents(m_frame.get(), AppEventType(WM_STARTUP_STEP));
+        // New logon entries store no expiry date unless a test says otherwise.
+        WriteSettingDword(Setting::DefaultPassNeverExpires, 1);
+    }
+
+    void TearDown() override
+    {
+        m_frame.reset();
+        Clock::Pin(std::nullopt);
+    }
+
+    // Opens the vault at path as the user does through the load dialog.
+    void Open(const std::string& path)
+    {
+        UiScript script;
+        script.OnDialog(130, [path](CDialog& d) {
+            d.SetDlgItemText(1000, QString::fromStdString(path));
+            d.SetDlgItemText(1004, QStringLiteral("secret"));
+            d.PressButton(IDOK);
+        });
+        ASSERT_TRUE(m_frame->OpenDatabase());
+        ASSERT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+    }
+
+    std::string OpenSample(const std::string& text)
+    {
+        m_path = MakeVault("vault.kvf", text);
+        Open(m_path);
+        return m_path;
+    }
+
+    std::string FileText() const { return LoadDatabase(m_path, "secret"); }
+
+public:
+    void Select(const std::string& header, const std::string& description = {})
+    {
+        m_frame->GetTreeView()->SelectItemByName(header, description);
+    }
+    void SelectNothing() { m_frame->GetTreeView()->selectionModel()->clear(); }
+
+protected:
+
+    // Root texts, each followed by its children's texts indented by two spaces.
+    QStringList TreeTexts() const
+    {
+        QStringList texts;
+        const CCategoryTreeModel& model = *m_frame->GetTreeView()->Model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex root = model.index(row, 0);
+            texts << root.data().toString();
+            for (int child = 0; child < model.rowCount(root); ++child)
+                texts << QStringLiteral("  ") + model.index(child, 0, root).data().toString();
+        }
+        return texts;
+    }
+
+    std::string SelectedRecord() const
+    {
+        const int selected = m_frame->GetTreeView()->GetSelectedIndex();
+        return selected < 0 ? std::string() : m_frame->m_records.at(static_cast<std::size_t>(selected));
+    }
+
+    static void ExpectNoProblems(const UiScript& script)
+    {
+        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+    }
+
+    std::unique_ptr<CMainFrame> m_frame;
+    std::string m_path;
+};
+
+std::string SampleVault()
+{
+    return VaultText({"<Header>Empty one</Header>",
+                      Entry("Bank", "Chase", "<UserID>me</UserID><Password>p1</Password>"),
+                      Entry("Mail", "Work"), Entry("Bank", "Amex"), Entry("Mail", "Home")});
+}
+
+// A logon record as the editor writes it for a new entry that never expires.
+std::string NewLogon(const std::string& header, const std::string& description, const std::string& password)
+{
+    LogonFields fields;
+    fields.header = header;
+    fields.description = description;
+    fields.password = password;
+    fields.lockDownBrowser = "TRUE";
+    return MakeLogonRecord(fields);
+}
+
+// Fills the logon editor with a description and a password and saves.
+UiScript::DialogHandler SaveLogon(const char* description, const char* password, QString* shownCategory = nullptr)
+{
+    return [=](CDialog& d) {
+        if (shownCategory)
+            *shownCategory = d.GetDlgItemText(1010);
+        d.SetDlgItemText(1011, QString::fromLatin1(description));
+        d.SetDlgItemText(1004, QString::fromLatin1(password));
+        d.SetDlgItemText(1013, QString::fromLatin1(password));
+        d.PressButton(IDOK);
+    };
+}
+
+TEST_F(EditingCommandsTest, NewEntryPreselectsTheSelectedCategoryAndIsAppendedToTheFile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditingCommandsTest&)> select;
+        QString expectedCategory;
+    };
+    const Case cases[] = {
+        {"an entry of Bank", [](EditingCommandsTest& t) { t.Select("Bank", "Chase"); }, QStringLiteral("Bank")},
+        {"the category Mail", [](EditingCommandsTest& t) { t.Select("Mail"); }, QStringLiteral("Mail")},
+        {"nothing", [](EditingCommandsTest& t) { t.SelectNothing(); }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = SampleVault();
+        OpenSample(before);
+        c.select(*this);
+
+        QString shownCategory = QStringLiteral("unread");
+        UiScript script;
+        script.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
+        script.OnDialog(kLogonEditorDlg, SaveLogon("Zed", "pw", &shownCategory));
+        m_frame->OnCreateNewEntry();
+        ExpectNoProblems(script);
+
+        EXPECT_EQ(shownCategory, c.expectedCategory);
+        const std::string header = c.expectedCategory.toStdString();
+        EXPECT_EQ(FileText(), before + NewLogon(header, "Zed", "pw"));
+        const QStringList tree = TreeTexts();
+        EXPECT_TRUE(tree.contains(QStringLiteral("  Zed"))) << tree.join('|').toStdString();
+    }
+}
+
+TEST_F(EditingCommandsTest, CardEntryIsChosenInTheTypeDialogAndWrittenByteForByte)
+{
+    const std::string before = SampleVault();
+    OpenSample(before);
+    Select("Bank", "Amex");
+
+    UiScript script;
+    script.OnDialog(kChooseTypeDlg, [](CDialog& d) {
+        d.PressButton(1116);
+        d.PressButton(IDOK);
+    });
+    script.OnDialog(kCardEditorDlg, [](CDialog& d) {
+        d.SetDlgItemText(1011, QStringLiteral("Gold card"));
+        d.SetDlgItemText(1099, QStringLiteral("4111 1111 1111 1111"));
+        d.PressButton(IDOK);
+    });
+    m_frame->OnCreateNewEntry();
+    ExpectNoProblems(script);
+
+    CreditCardFields card;
+    card.header = "Bank";
+    card.description = "Gold card";
+    card.cardType = "MasterCard";
+    card.cardNumber = "4111 1111 1111 1111";
+    EXPECT_EQ(FileText(), before + MakeCreditCardRecord(card));
+    EXPECT_TRUE(TreeTexts().contains(QStringLiteral("  Gold card")));
+}
+
+TEST_F(EditingCommandsTest, NewCategoryInAnotherLetterCaseShowsAsTheSameCategory)
+{
+    const std::string before = SampleVault();
+    OpenSample(before);
+
+    UiScript script;
+    script.OnDialog(kCategoryDlg, [](CDialog& d) {
+        d.SetDlgItemText(1026, QStringLiteral("bank"));
+        d.PressButton(IDOK);
+    });
+    script.OnDialog(kCategoryDlg, [](CDialog& d) {
+        d.SetDlgItemText(1026, QStringLiteral("Travel"));
+        d.PressButton(IDOK);
+    });
+    m_frame->OnCreateNewCategory();
+    m_frame->OnCreateNewCategory();
+    ExpectNoProblems(script);
+
+    EXPECT_EQ(FileText(), before + "<Entry><Header>bank</Header></Entry><Entry><Header>Travel</Header></Entry>");
+    // One root item; the category record sorts before the entries, so its spelling shows.
+    EXPECT_EQ(TreeTexts(), QStringList({"bank", "  Amex", "  Chase", "Empty one", "Mail", "  Home", "  Work", "Travel"}));
+}
+
+TEST_F(EditingCommandsTest, RenamingThroughAnEntryRenamesItsCategoryAndCanMerge)
+{
+    OpenSample(SampleVault());
+    Select("Bank", "Chase");
+
+    QString shownName;
+    UiScript script;
+    script.OnDialog(kCategoryDlg, [&shownName](CDialog& d) {
+        shownName = d.GetDlgItemText(1026);
+        d.SetDlgItemText(1026, QStringLiteral("Mail"));
+        d.PressButton(IDOK);
+    });
+    m_frame->OnEditCategory();
+    ExpectNoProblems(script);
+
+    EXPECT_EQ(shownName, QStringLiteral("Bank"));
+    EXPECT_EQ(FileText(), ReplaceAll(SampleVault(), "<Header>Bank</Header>", "<Header>Mail</Header>"));
+    EXPECT_EQ(TreeTexts(), QStringList({"Empty one", "Mail", "  Amex", "  Chase", "  Home", "  Work"}));
+}
+
+TEST_F(EditingCommandsTest, EditingChangesEveryCopyOfTheEntryAndSelectsIt)
+{
+    const std::string twice = Entry("Bank", "Chase", "<Password>old</Password>");
+    const std::string before = VaultText({twice, Entry("Mail", "Home"), twice});
+    OpenSample(before);
+    Select("Bank", "Chase");
+
+    QString shownPassword;
+    UiScript script;
+    script.OnDialog(kLogonEditorDlg, [&shownPassword](CDialog& d) {
+        shownPassword = d.GetDlgItemText(1004);
+        d.SetDlgItemText(1004, QStringLiteral("new"));
+        d.SetDlgItemText(1013, QStringLiteral("new"));
+        d.PressButton(IDOK);
+    });
+    m_frame->OnEditEntry();
+    ExpectNoProblems(script);
+    EXPECT_EQ(shownPassword, QStringLiteral("old"));
+
+    LogonFields fields;
+    fields.header = "Bank";
+    fields.description = "Chase";
+    fields.password = "new";
+    fields.passwordOld = "old";
+    fields.lockDownBrowser = "FALSE";
+    const std::string edited = MakeLogonRecord(fields);
+    EXPECT_EQ(FileText(), "<Version>1.1</Version>" + edited + "<Entry>" + Entry("Mail", "Home") + "</Entry>" + edited);
+    EXPECT_EQ(ReadSettingString(Setting::LastHeader), "Bank");
+    EXPECT_EQ(ReadSettingString(Setting::LastDescription), "Chase");
+    EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Password), "new");
+}
+
+TEST_F(EditingCommandsTest, CardEntriesOpenTheCardEditor)
+{
+    CreditCardFields card;
+    card.header = "Cards";
+    card.description = "Visa";
+    card.cardType = "Visa";
+    card.cardNumber = "1234";
+    const std::string before = "<Version>1.1</Version>" + MakeCreditCardRecord(card);
+    OpenSample(before);
+    Select("Cards", "Visa");
+
+    UiScript script;
+    script.OnDialog(kCardEditorDlg, [](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(1099), QStringLiteral("1234"));
+        d.SetDlgItemText(1099, QStringLiteral("5678"));
+        d.PressButton(IDOK);
+    });
+    m_frame->OnEditEntry();
+    ExpectNoProblems(script);
+
+    card.cardNumber = "5678";
+    EXPECT_EQ(FileText(), "<Version>1.1</Version>" + MakeCreditCardRecord(card));
+}
+
+TEST_F(EditingCommandsTest, DeletingTheLastEntryKeepsItsCategory)
+{
+    OpenSample(VaultText({Entry("Solo", "Only"), Entry("Mail", "Home")}));
+    Select("Solo", "Only");
+
+    UiScript script;
+    script.ExpectMessage(QStringLiteral("Are you sure you want to delete the selected entry?"), IDYES);
+    m_frame->OnDeleteItem();
+    ExpectNoProblems(script);
+    ASSERT_EQ(script.Messages().size(), 1u);
+    EXPECT_EQ(script.Messages()[0].buttons, MessageButtons::YesNo);
+
+    // Written in saved form from the record list: the sorted entries, then the category
+    // records the tree added for categories without one of their own.
+    EXPECT_EQ(FileText(), "<Version>1.1</Version><Entry>" + Entry("Mail", "Home") +
+                              "</Entry><Entry><Header>Mail</Header></Entry><Entry><Header>Solo</Header></Entry>");
+    EXPECT_EQ(TreeTexts(), QStringList({"Mail", "  Home", "Solo"}));
+}
+
+TEST_F(EditingCommandsTest, DeletingACategoryRemovesOnlyEntriesOfExactlyItsName)
+{
+    OpenSample(VaultText({Entry("Bank", "Chase"), Entry("bank", "Lower"), Entry("Mail", "Home")}));
+    Select("Bank");
+
+    UiScript script;
+    script.ExpectMessage(
+        QStringLiteral("Are you sure you want to delete the selected category and all the items it contains?"), IDYES);
+    m_frame->OnDeleteItem();
+    ExpectNoProblems(script);
+
+    const std::string text = FileText();
+    EXPECT_EQ(text.find("Chase"), std::string::npos);
+    EXPECT_NE(text.find(Entry("bank", "Lower")), std::string::npos);
+    EXPECT_EQ(TreeTexts(), QStringList({"bank", "  Lower", "Mail", "  Home"}));
+}
+
+TEST_F(EditingCommandsTest, AnsweringNoOrCancellingChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::string header, description;
+        std::function<void(UiScript&)> answer;
+        void (CMainFrame::*command)();
+    };
+    const Case cases[] = {
+        {"delete entry, No", "Bank", "Chase", [](UiScript& s) { s.AnswerNextMessage(IDNO); }, &CMainFrame::OnDeleteItem},
+        {"delete category, No", "Bank", "", [](UiScript& s) { s.AnswerNextMessage(IDNO); }, &CMainFrame::OnDeleteItem},
+        {"new entry, type cancelled", "Bank", "",
+         [](UiScript& s) { s.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
+         &CMainFrame::OnCreateNewEntry},
+        {"new entry, editor cancelled", "Bank", "",
+         [](UiScript& s) {
+             s.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
+             s.OnDialog(kLogonEditorDlg, [](CDialog& d) { d.PressButton(IDCANCEL); });
+         },
+         &CMainFrame::OnCreateNewEntry},
+        {"new category cancelled", "", "",
+         [](UiScript& s) { s.OnDialog(kCategoryDlg, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
+         &CMainFrame::OnCreateNewCategory},
+        {"rename cancelled", "Bank", "",
+         [](UiScript& s) { s.OnDialog(kCategoryDlg, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
+         &CMainFrame::OnEditCategory},
+        {"edit cancelled", "Bank", "Chase",
+         [](UiScript& s) { s.OnDialog(kLogonEditorDlg, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
+         &CMainFrame::OnEditEntry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = OpenSample(SampleVault());
+        const std::string bytes = ReadBytes(QString::fromStdString(path));
+        const ino_t inode = InodeOf(path);
+        const QStringList tree = TreeTexts();
+        Select(c.header, c.description);
+
+        UiScript script;
+        c.answer(script);
+        (m_frame.get()->*c.command)();
+        ExpectNoProblems(script);
+        EXPECT_EQ(ReadBytes(QString::fromStdString(path)), bytes);
+        EXPECT_EQ(InodeOf(path), inode);
+        EXPECT_EQ(TreeTexts(), tree);
+    }
+}
+
+TEST_F(EditingCommandsTest, CommandsWithoutAValidSelectionSaySo)
+{
+    struct Case {
+        const char* name;
+        std::string header;  // what is selected: a category, or nothing when empty
+        void (CMainFrame::*command)();
+        QString message;
+    };
+    const Case cases[] = {
+        {"rename, nothing selected", "", &CMainFrame::OnEditCategory,
+         QStringLiteral("Please select a category on the left window pane to edit.")},
+        {"edit, nothing selected", "", &CMainFrame::OnEditEntry,
+         QStringLiteral("Please select an entry on the left window pane to edit.")},
+        {"edit, a category selected", "Bank", &CMainFrame::OnEditEntry,
+         QStringLiteral("Please select an entry on the left window pane to edit.")},
+        {"delete, nothing selected", "", &CMainFrame::OnDeleteItem,
+         QStringLiteral("Please select a category on the left window pane to delete.")},
+    };
+    const std::string path = OpenSample(SampleVault());
+    const std::string bytes = ReadBytes(QString::fromStdString(path));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.header.empty())
+            SelectNothing();
+        else
+            Select(c.header);
+        UiScript script;
+        script.ExpectMessage(c.message);
+        (m_frame.get()->*c.command)();
+        ExpectNoProblems(script);
+        EXPECT_EQ(script.Messages().size(), 1u);
+    }
+    EXPECT_EQ(ReadBytes(QString::fromStdString(path)), bytes);
+}
+
+TEST_F(EditingCommandsTest, CommandsWithoutAnOpenVaultAskForOneThenSaySo)
+{
+    struct Case {
+        void (CMainFrame::*command)();
+        QString message;
+    };
+    const Case cases[] = {
+        {&CMainFrame::OnCreateNewEntry,
+         QStringLiteral("Error you must load or create a database and enter the correct password before you can "
+                        "add new entries.")},
+        {&CMainFrame::OnCreateNewCategory, QStringLiteral("Error you need to enter the database password.")},
+        {&CMainFrame::OnEditCategory, QStringLiteral("Error you must first enter the database password.")},
+        {&CMainFrame::OnEditEntry, QStringLiteral("Error you must first enter the database password.")},
+        {&CMainFrame::OnDeleteItem, QStringLiteral("Error you must first enter the database password.")},
+        {&CMainFrame::OnBackupDatabase,
+         QStringLiteral("Error you must first enter the database password before backing it up.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        UiScript script;
+        script.OnDialog(130, [](CDialog& d) { d.PressButton(IDCANCEL); });
+        script.ExpectMessage(c.message);
+        (m_frame.get()->*c.command)();
+        ExpectNoProblems(script);
+        EXPECT_EQ(script.Messages().size(), 1u);
+    }
+}
+
+// A vault file removed, replaced by something else or changed since it was opened: the
+// change has nothing sound to go into, so the command says so and writes nothing.
+TEST_F(EditingCommandsTest, ReReadThatFindsNoVaultOrNoOldTextWritesNothing)
+{
+    const QString unreadable = QStringLiteral(
+        "Error, the database file %1 can no longer be read; it may have been moved, replaced or damaged since "
+        "it was opened. Nothing was changed.");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> tamper;
+        std::string select;  // "Bank" or "Bank/Chase"
+        void (CMainFrame::*command)();
+        std::function<void(UiScript&)> answer;
+        bool vaultGone;  // the re-read finds no vault (else it finds the vault without the old text)
+    };
+    const auto logonEdit = [](UiScript& s) { s.OnDialog(kLogonEditorDlg, SaveLogon("Chase", "x")); };
+    const auto newEntry = [](UiScript& s) {
+        s.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
+        s.OnDialog(kLogonEditorDlg, SaveLogon("New", "x"));
+    };
+    const auto category = [](UiScript& s) {
+        s.OnDialog(kCategoryDlg, [](CDialog& d) {
+            d.SetDlgItemText(1026, QStringLiteral("Renamed"));
+            d.PressButton(IDOK);
+        });
+    };
+    const auto garbage = [](const std::string& path) { WriteBytes(QString::fromStdString(path), std::string(64, 'x')); };
+    const auto otherPassword = [](const std::string& path) { SaveDatabase(path, "other", SampleVault()); };
+    const auto changedEntry = [](const std::string& path) {
+        SaveDatabase(path, "secret", ReplaceAll(SampleVault(), "<Password>p1</Password>", "<Password>p2</Password>"));
+    };
+    const auto renamedElsewhere = [](const std::string& path) {
+        SaveDatabase(path, "secret", ReplaceAll(SampleVault(), "<Header>Bank</Header>", "<Header>Money</Header>"));
+    };
+    const Case cases[] = {
+        {"new entry, file replaced by junk", garbage, "Bank", &CMainFrame::OnCreateNewEntry, newEntry, true},
+        {"new category, file under another password", otherPassword, "Bank", &CMainFrame::OnCreateNewCategory,
+         category, true},
+        {"rename, file junk", garbage, "Bank", &CMainFrame::OnEditCategory, category, true},
+        {"edit, file junk", garbage, "Bank/Chase", &CMainFrame::OnEditEntry, logonEdit, true},
+        {"edit, entry changed in the file", changedEntry, "Bank/Chase", &CMainFrame::OnEditEntry, logonEdit, false},
+        {"rename, category gone from the file", renamedElsewhere, "Bank", &CMainFrame::OnEditCategory, category,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = OpenSample(SampleVault());
+        if (c.select == "Bank/Chase")
+            Select("Bank", "Chase");
+        else
+            Select(c.select);
+        c.tamper(path);
+        const std::string bytes = ReadBytes(QString::fromStdString(path));
+        const ino_t inode = InodeOf(path);
+
+        UiScript script;
+        c.answer(script);
+        script.AnswerNextMessage(IDOK);
+        (m_frame.get()->*c.command)();
+        ExpectNoProblems(script);
+        ASSERT_EQ(script.Messages().size(), 1u);
+        const QString message = script.Messages()[0].text;
+        if (c.vaultGone)
+            EXPECT_EQ(message, unreadable.arg(QString::fromStdString(path)));
+        else
+            EXPECT_TRUE(message.contains(QStringLiteral("no longer in the database file"))) << message.toStdString();
+        EXPECT_EQ(ReadBytes(QString::fromStdString(path)), bytes);
+        EXPECT_EQ(InodeOf(path), inode);
+    }
+}
+
+TEST_F(EditingCommandsTest, FailedSavesSayWhichAndKeepTheVault)
+{
+    struct Case {
+        const char* name;
+        std::string header, description;
+        void (CMainFrame::*command)();
+        std::function<void(UiScript&)> answer;
+        QString message;
+    };
+    const Case cases[] = {
+        {"new entry", "Bank", "", &CMainFrame::OnCreateNewEntry,
+         [](UiScript& s) {
+             s.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
+             s.OnDialog(kLogonEditorDlg, SaveLogon("New", "x"));
+         },
+         QStringLiteral("Error saving new entry to database.")},
+        {"new category", "Bank", "", &CMainFrame::OnCreateNewCategory,
+         [](UiScript& s) {
+             s.OnDialog(kCategoryDlg, [](CDialog& d) {
+                 d.SetDlgItemText(1026, QStringLiteral("New"));
+                 d.PressButton(IDOK);
+             });
+         },
+         QStringLiteral("Error saving new entry to database.")},
+        {"rename", "Bank", "", &CMainFrame::OnEditCategory,
+         [](UiScript& s) {
+             s.OnDialog(kCategoryDlg, [](CDialog& d) {
+                 d.SetDlgItemText(1026, QStringLiteral("New"));
+                 d.PressButton(IDOK);
+             });
+         },
+         QStringLiteral("Error saving new category to database.")},
+        {"edit", "Bank", "Chase", &CMainFrame::OnEditEntry,
+         [](UiScript& s) { s.OnDialog(kLogonEditorDlg, SaveLogon("Chase", "x")); },
+         QStringLiteral("Error saving new entry to database.")},
+        {"delete category", "Bank", "", &CMainFrame::OnDeleteItem, [](UiScript& s) { s.AnswerNextMessage(IDYES); },
+         QStringLiteral("Error saving deleting category from database.")},
+        {"delete entry", "Bank", "Chase", &CMainFrame::OnDeleteItem, [](UiScript& s) { s.AnswerNextMessage(IDYES); },
+         QStringLiteral("Error saving deleting entry from database.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = OpenSample(SampleVault());
+        const std::string bytes = ReadBytes(QString::fromStdString(path));
+        const std::vector<std::string> records = m_frame->m_records;
+        const QStringList tree = TreeTexts();
+        Select(c.header, c.description);
+
+        UiScript script;
+        c.answer(script);
+        script.ExpectMessage(c.message);
+        {
+            WritesFail full;
+            (m_frame.get()->*c.command)();
+        }
+        ExpectNoProblems(script);
+        EXPECT_EQ(script.Messages().back().text, c.message);
+        EXPECT_EQ(ReadBytes(QString::fromStdString(path)), bytes);
+        // The record list still matches the file and the tree: its items index their own records.
+        EXPECT_EQ(m_frame->m_records, records);
+        EXPECT_EQ(TreeTexts(), tree);
+        EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Description), c.description);
+    }
+}
+
+TEST_F(EditingCommandsTest, SuggestedBackupName)
+{
+    std::tm tenthOfJanuary {};
+    tenthOfJanuary.tm_year = 2005 - 1900;
+    tenthOfJanuary.tm_mon = 0;
+    tenthOfJanuary.tm_mday = 10;
+    tenthOfJanuary.tm_hour = 12;
+    tenthOfJanuary.tm_isdst = -1;
+    const auto moment = std::chrono::system_clock::from_time_t(std::mktime(&tenthOfJanuary));
+
+    struct Case {
+        std::string path;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"/home/me/My passwords.kvf", "Backup My passwords 01-10-05"},
+        {"/home/me.d/vault.old.kvf", "Backup vault 01-10-05"},
+        {"/home/me/no extension", "Backup  01-10-05"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::SuggestedBackupName(c.path, moment), c.name) << c.path;
+}
+
+TEST_F(EditingCommandsTest, BackupThenRestoreBringsTheVaultBack)
+{
+    const std::string path = OpenSample(SampleVault());
+    const std::string backup = Path("backups/copy.kvf");
+
+    UiScript script;
+    script.OnDialog(kBackupDlg, [&](CDialog& d) {
+        d.SetDlgItemText(1032, QString::fromStdString(backup));
+        d.PressButton(IDOK);
+    });
+    script.ExpectMessage(QStringLiteral("Backup completed OK... "));
+    m_frame->OnBackupDatabase();
+    ExpectNoProblems(script);
+    EXPECT_EQ(LoadDatabase(backup, "secret"), SampleVault() + "<OriginalPath>" + path + "</OriginalPath>");
+
+    // The vault is lost; the restore puts the backup back where it came from and opens it.
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    m_frame->m_strVaultPath.clear();
+    m_frame->m_strVaultPassword.clear();
+    script.OnDialog(kRestoreDlg, [&](CDialog& d) {
+        d.SetDlgItemText(1004, QStringLiteral("secret"));
+        d.SetDlgItemText(1032, QString::fromStdString(backup));
+        d.PressButton(1037);
+        EXPECT_EQ(d.GetDlgItemText(1034), QString::fromStdString(path));
+        d.PressButton(IDOK);
+    });
+    script.ExpectMessage(QStringLiteral("Restored database OK... "));
+    m_frame->OnRestoreDatabase();
+    ExpectNoProblems(script);
+
+    EXPECT_EQ(LoadDatabase(path, "secret"), SampleVault() + "<OriginalPath></OriginalPath>");
+    EXPECT_EQ(m_frame->m_strVaultPath, path);
+    EXPECT_EQ(m_frame->m_strVaultPassword, "secret");
+    EXPECT_EQ(ReadSettingString(Setting::LastDataPath), path);
+    EXPECT_EQ(TreeTexts(), QStringList({"Bank", "  Amex", "  Chase", "Empty one", "Mail", "  Home", "  Work"}));
+}
+
+// What the program writes is the vault format itself: another implementation of the cipher
+// reads it to the exact text, and the command-line tool lists it.
+TEST_F(EditingCommandsTest, EditedVaultReadsBackWithOpenSslAndTheCommandLineTool)
+{
+    const std::string path = OpenSample(SampleVault());
+    Select("Bank", "Chase");
+    UiScript script;
+    script.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
+    script.OnDialog(kLogonEditorDlg, SaveLogon("Zed", "pw"));
+    script.OnDialog(kCategoryDlg, [](CDialog& d) {
+        d.SetDlgItemText(1026, QStringLiteral("Post"));
+        d.PressButton(IDOK);
+    });
+    m_frame->OnCreateNewEntry();
+    Select("Mail");
+    m_frame->OnEditCategory();
+    ExpectNoProblems(script);
+
+    const std::string expected =
+        ReplaceAll(SampleVault() + NewLogon("Bank", "Zed", "pw"), "<Header>Mail</Header>", "<Header>Post</Header>");
+    EXPECT_EQ(testvault::OpenSslCrypt(ReadBytes(QString::fromStdString(path)), "secret", false), expected);
+
+    QProcess cli;
+    cli.start(QStringLiteral(KARVOLA_CLI_PATH), {QStringLiteral("ls"), QString::fromStdString(path)});
+    ASSERT_TRUE(cli.waitForStarted());
+    cli.write("secret\n");
+    cli.closeWriteChannel();
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(cli.readAllStandardOutput().toStdString(),
+              "Bank\n  Amex\n  Chase\n  Zed\nEmpty one\nPost\n  Home\n  Work\n");
+}
+
+}  // namespace
