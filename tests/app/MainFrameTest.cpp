@@ -174,7 +174,8 @@ TEST_F(FrameTest, CommandsWithoutHandlerAreDisabled)
 {
     CommandRouter& router = m_frame->Router();
     router.UpdateEnabled();
-    const std::set<int> handled = {57601, 57600, 32802, 57665, 57634, 32785, 32798};
+    const std::set<int> handled = {57601, 57600, 32802, 57665, 57634, 32785, 32798,
+                                   32787, 32786, 32774, 32772, 32789, 32790, 32791};
     for (const int id : {57601, 57600, 32802, 32787, 32786, 32774, 32772, 32803, 57609, 57606, 57665, 57634, 32785,
                          32798, 32789, 32790, 32791, 32820, 32821, 1033, 32826, 57664, 32793, 32822, 57607}) {
         EXPECT_EQ(router.Action(id)->isEnabled(), handled.count(id) == 1) << id;
@@ -354,9 +355,8 @@ TEST_F(FrameTest, RightClickShowsTheMenuWithoutMovingTheSelection)
         texts << (action->isSeparator() ? QString() : action->text());
         ids.push_back(action->isSeparator() ? 0 : action->data().toInt());
         if (!action->isSeparator()) {
-            // The clipboard commands are always carried by the frame.
-            const std::set<int> enabled = {ID_EDIT_ENTRY, ID_EDIT_COPY, ID_COPY_PASSWORD, ID_EMPTY_CLIPBOARD};
-            EXPECT_EQ(action->isEnabled(), enabled.count(action->data().toInt()) == 1) << action->data().toInt();
+            // The frame carries every command of this menu.
+            EXPECT_TRUE(action->isEnabled()) << action->data().toInt();
         }
     }
     EXPECT_EQ(texts, QStringList({"Copy Username to Clipboard", "Copy Password to Clipboard",
