@@ -4,7 +4,7 @@
 #include <functional>
 
 // Random numbers for secrets, from the operating system's cryptographically secure source
-// (getrandom on Linux; the Windows design used the system's crypto provider).
+// (getrandom on Linux).
 
 // A uniform integer in [0, n); 0 when n is 0. Throws std::system_error when the system
 // source fails, rather than hand out a weak number.

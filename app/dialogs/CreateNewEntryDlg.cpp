@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -410,7 +411,15 @@ void CCreateNewEntryDlg::OnGeneratePassword()
         return;
     }
 
-    GeneratedPassword generated = GeneratePassword(ranges, m_strExcludeChars, length, SecureRandomBelow);
+    GeneratedPassword generated;
+    try {
+        generated = GeneratePassword(ranges, m_strExcludeChars, length, SecureRandomBelow);
+    } catch (const std::system_error&) {
+        // Without the system's secure source there is no password worth handing out.
+        ShowMessage(this, QStringLiteral("Error, the system's secure random number source is not available, so "
+                                         "no password was generated."));
+        return;
+    }
     SetDlgItemVaultText(IDC_PASSWORD, generated.text);
     SetDlgItemVaultText(IDC_VERIFY, generated.text);
     SecureWipe(generated.text);

@@ -84,8 +84,9 @@ TEST(CardEntryDialogTest, NewEntryOpensWithMasterCardTheSortedTypesAndTheSelecte
                                QStringLiteral("MasterCard"), QStringLiteral("Visa")}));
         EXPECT_EQ(dialog.GetDlgItemText(1098), QStringLiteral("MasterCard"));
         for (int id : kCardBoxes) {
-            if (id != 1098)
+            if (id != 1098) {
                 EXPECT_EQ(dialog.GetDlgItemText(id), QString()) << id;
+            }
         }
         // Both lists take a typed value too.
         EXPECT_TRUE(dialog.GetDlgItemAs<QComboBox>(1010)->isEditable());
