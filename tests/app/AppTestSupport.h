@@ -3,18 +3,27 @@
 // Helpers shared by the main program's tests: a fresh settings store and folder per test,
 // vault files, and running posted events without a real event loop.
 
+#include "app/CategoryTreeModel.h"
+#include "app/LeftView.h"
 #include "core/Settings.h"
 #include "core/VaultFile.h"
+#include "ui/Dialog.h"
+#include "ui/UiScript.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace apptest {
@@ -48,6 +57,83 @@ inline ino_t InodeOf(const std::string& path)
 {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A test ends by checking that the script answered everything as planned.
+inline void ExpectNoProblems(const UiScript& script)
+{
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join(QLatin1Char('\n')).toStdString();
+}
+
+// The texts of a dialog's labels.
+inline QStringList LabelTexts(const CDialog& dialog)
+{
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        texts.push_back(label->text());
+    return texts;
+}
+
+// The items of a combo box, in the order it lists them.
+inline QStringList ComboItems(const CDialog& dialog, int id)
+{
+    QStringList items;
+    if (const auto* combo = dialog.GetDlgItemAs<QComboBox>(id)) {
+        for (int i = 0; i < combo->count(); ++i)
+            items.push_back(combo->itemText(i));
+    }
+    return items;
+}
+
+// The controls the keyboard reaches, in the order Tab visits them.
+inline std::vector<int> TabOrder(const CDialog& dialog)
+{
+    std::vector<int> visited;
+    for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain()) {
+        if (dialog.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && dialog.GetDlgCtrlID(w) != IDC_STATIC)
+            visited.push_back(dialog.GetDlgCtrlID(w));
+    }
+    return visited;
+}
+
+// Makes every write beyond `bytes` fail, as a full disk does, for the lifetime of the object:
+// saves then fail whoever runs the test, root included.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+// What a category tree shows: root texts, each followed by its children's texts indented by
+// two spaces.
+inline QStringList TreeTexts(const CLeftView& tree)
+{
+    QStringList texts;
+    const CCategoryTreeModel& model = *tree.Model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex root = model.index(row, 0);
+        texts << root.data().toString();
+        for (int child = 0; child < model.rowCount(root); ++child)
+            texts << QStringLiteral("  ") + model.index(child, 0, root).data().toString();
+    }
+    return texts;
 }
 
 // Every test gets its own folder and its own settings store.

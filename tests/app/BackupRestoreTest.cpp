@@ -28,6 +28,9 @@ namespace {
 
 using apptest::InodeOf;
 using apptest::ReadBytes;
+using apptest::ExpectNoProblems;
+using apptest::LabelTexts;
+using apptest::TabOrder;
 
 const QString kFileFilter = QStringLiteral("Karvola Files (*.kvf)|*.kvf|All Files (*.*)|*.*||");
 const std::string kVaultText =
@@ -42,29 +45,6 @@ QString Shown(const std::string& path)
 std::string FileBytes(const std::string& path)
 {
     return path.empty() ? std::string() : ReadBytes(Shown(path));
-}
-
-void ExpectNoProblems(const UiScript& script)
-{
-    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join(QLatin1Char('\n')).toStdString();
-}
-
-QStringList LabelTexts(const CDialog& dialog)
-{
-    QStringList texts;
-    for (const QLabel* label : dialog.findChildren<QLabel*>())
-        texts.push_back(label->text());
-    return texts;
-}
-
-std::vector<int> TabOrder(const CDialog& dialog)
-{
-    std::vector<int> visited;
-    for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain()) {
-        if (dialog.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && dialog.GetDlgCtrlID(w) != IDC_STATIC)
-            visited.push_back(dialog.GetDlgCtrlID(w));
-    }
-    return visited;
 }
 
 class BackupRestoreTest : public apptest::AppTest {

@@ -1,6 +1,7 @@
 // The credit card entry editor and the category name dialog, driven through the test script
 // on the offscreen platform.
 
+#include "AppTestSupport.h"
 #include "app/dialogs/NewCategoryDlg.h"
 #include "app/dialogs/NewCreditCardEntryDlg.h"
 #include "core/VaultText.h"
@@ -17,44 +18,14 @@
 #include <string>
 #include <vector>
 
+using apptest::ExpectNoProblems;
+using apptest::LabelTexts;
+using apptest::ComboItems;
+using apptest::TabOrder;
+
 namespace {
 
 using Dlg = CNewCreditCardEntryDlg;
-
-void ExpectNoProblems(const UiScript& script)
-{
-    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join(QLatin1Char('\n')).toStdString();
-}
-
-QStringList ComboItems(const CDialog& dialog, int id)
-{
-    QStringList items;
-    auto* combo = dialog.GetDlgItemAs<QComboBox>(id);
-    if (!combo)
-        return items;
-    for (int i = 0; i < combo->count(); ++i)
-        items.push_back(combo->itemText(i));
-    return items;
-}
-
-QStringList LabelTexts(const CDialog& dialog)
-{
-    QStringList texts;
-    for (const QLabel* label : dialog.findChildren<QLabel*>())
-        texts.push_back(label->text());
-    return texts;
-}
-
-// The controls the keyboard reaches, in the order Tab visits them.
-std::vector<int> TabOrder(const CDialog& dialog)
-{
-    std::vector<int> visited;
-    for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain()) {
-        if (dialog.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && dialog.GetDlgCtrlID(w) != IDC_STATIC)
-            visited.push_back(dialog.GetDlgCtrlID(w));
-    }
-    return visited;
-}
 
 // The sixteen boxes after the category and the description, in id order.
 const std::vector<int> kCardBoxes = {1098, 1099, 1101, 1102, 1103, 1104, 1105, 1106,

@@ -18,6 +18,7 @@
 namespace {
 
 using apptest::AppTest;
+using apptest::ExpectNoProblems;
 
 const QString kBefore = QStringLiteral("what was there before");
 const QString kCopyFailed = QStringLiteral("Error, failed to copy password to the clipboard.");
@@ -32,11 +33,6 @@ protected:
     }
 
     static QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
-
-    static void ExpectNoProblems(const UiScript& script)
-    {
-        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join(QLatin1Char('\n')).toStdString();
-    }
 };
 
 TEST_F(ClipboardTest, VaultBytesArriveAsTheirCharactersMarkedSecret)

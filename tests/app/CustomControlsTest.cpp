@@ -27,6 +27,7 @@ namespace {
 
 using apptest::AppTest;
 using apptest::Pump;
+using apptest::ExpectNoProblems;
 
 const QColor kFaceBlue(0, 84, 200);
 
@@ -98,11 +99,6 @@ protected:
     }
 
     static QString ClipboardText() { return QGuiApplication::clipboard()->text(); }
-
-    static void ExpectNoProblems(const UiScript& script)
-    {
-        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join(QLatin1Char('\n')).toStdString();
-    }
 };
 
 // --- CMyButton ---

@@ -19,12 +19,9 @@
 #include <QItemSelectionModel>
 #include <QProcess>
 
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <functional>
-
-#include <sys/resource.h>
 
 using namespace apptest;
 
@@ -36,31 +33,6 @@ constexpr int kCardEditorDlg = 207;
 constexpr int kCategoryDlg = 136;
 constexpr int kBackupDlg = 154;
 constexpr int kRestoreDlg = 155;
-
-// Makes every write of more than a few bytes fail, as a full disk does, for the lifetime of
-// the object (a vault save then fails whoever runs the test, root included).
-class WritesFail {
-public:
-    WritesFail()
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = 16;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~WritesFail()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    WritesFail(const WritesFail&) = delete;
-    WritesFail& operator=(const WritesFail&) = delete;
-
-private:
-    rlimit m_previous {};
-    void (*m_previousHandler)(int) = nullptr;
-};
 
 class EditingCommandsTest : public AppTest {
 protected:
@@ -111,29 +83,12 @@ public:
 
 protected:
 
-    // Root texts, each followed by its children's texts indented by two spaces.
-    QStringList TreeTexts() const
-    {
-        QStringList texts;
-        const CCategoryTreeModel& model = *m_frame->GetTreeView()->Model();
-        for (int row = 0; row < model.rowCount(); ++row) {
-            const QModelIndex root = model.index(row, 0);
-            texts << root.data().toString();
-            for (int child = 0; child < model.rowCount(root); ++child)
-                texts << QStringLiteral("  ") + model.index(child, 0, root).data().toString();
-        }
-        return texts;
-    }
+    QStringList TreeTexts() const { return apptest::TreeTexts(*m_frame->GetTreeView()); }
 
     std::string SelectedRecord() const
     {
         const int selected = m_frame->GetTreeView()->GetSelectedIndex();
         return selected < 0 ? std::string() : m_frame->m_records.at(static_cast<std::size_t>(selected));
-    }
-
-    static void ExpectNoProblems(const UiScript& script)
-    {
-        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
     }
 
     std::unique_ptr<CMainFrame> m_frame;
@@ -601,7 +556,7 @@ TEST_F(EditingCommandsTest, FailedSavesSayWhichAndKeepTheVault)
         c.answer(script);
         script.ExpectMessage(c.message);
         {
-            WritesFail full;
+            FileSizeLimit full(16);
             (m_frame.get()->*c.command)();
         }
         ExpectNoProblems(script);

@@ -26,14 +26,12 @@
 #include <string>
 #include <vector>
 
+using apptest::ExpectNoProblems;
+using apptest::TabOrder;
+
 namespace {
 
 using Dlg = CCreateNewEntryDlg;
-
-void ExpectNoProblems(const UiScript& script)
-{
-    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join(QLatin1Char('\n')).toStdString();
-}
 
 // The Expires value of a local date and time, worked out apart from the editor.
 std::string Ticks(const QDate& date, const QTime& time)

@@ -67,19 +67,7 @@ protected:
 
     CCategoryTreeModel& Model() const { return *m_frame->GetTreeView()->Model(); }
 
-    // Root texts, each followed by its children's texts indented by two spaces.
-    QStringList TreeTexts() const
-    {
-        QStringList texts;
-        const CCategoryTreeModel& model = Model();
-        for (int row = 0; row < model.rowCount(); ++row) {
-            const QModelIndex root = model.index(row, 0);
-            texts << root.data().toString();
-            for (int child = 0; child < model.rowCount(root); ++child)
-                texts << QStringLiteral("  ") + model.index(child, 0, root).data().toString();
-        }
-        return texts;
-    }
+    QStringList TreeTexts() const { return apptest::TreeTexts(*m_frame->GetTreeView()); }
 
     std::string SelectedRecord() const
     {

@@ -24,6 +24,8 @@
 namespace {
 
 using apptest::AppTest;
+using apptest::ExpectNoProblems;
+using apptest::LabelTexts;
 
 // How a dialog is ended.
 enum class Ending { Ok, Escape, CloseBox };
@@ -66,21 +68,8 @@ std::optional<std::uint32_t> Stored(std::string_view name)
     return value->dword;
 }
 
-QStringList LabelTexts(const CDialog& dialog)
-{
-    QStringList texts;
-    for (const QLabel* label : dialog.findChildren<QLabel*>())
-        texts.append(label->text());
-    return texts;
-}
-
 class NoticeDialogsTest : public AppTest {
-protected:
-    static void ExpectNoProblems(const UiScript& script)
-    {
-        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join(QLatin1Char('\n')).toStdString();
-    }
-};
+protected:};
 
 // --- Hide or close ---
 

@@ -1,6 +1,7 @@
 // The vault dialogs driven as a user would through the test script: open, create, re-key and
 // About. Every test runs on the offscreen platform with its own settings store and folder.
 
+#include "AppTestSupport.h"
 #include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/NewDatabaseDlg.h"
@@ -30,6 +31,9 @@
 #include <optional>
 #include <sys/resource.h>
 #include <vector>
+
+using apptest::ExpectNoProblems;
+using apptest::FileSizeLimit;
 
 namespace {
 
@@ -178,11 +182,6 @@ protected:
         const std::string path = PathOf(name);
         EXPECT_TRUE(SaveDatabase(path, password, text));
         return path;
-    }
-
-    static void ExpectNoProblems(const UiScript& script)
-    {
-        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join(QLatin1Char('\n')).toStdString();
     }
 
     QTemporaryDir m_dir;
@@ -595,29 +594,6 @@ TEST_F(VaultDialogsTest, CreateDialogAsksAgainWhenTheChosenPathIsEditedToAnother
 
 // Makes every write past a few bytes fail for its lifetime, so that a save fails even for a
 // user whom file permissions do not stop.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-};
-
 TEST_F(VaultDialogsTest, ChangePasswordDialogShowsItsControls)
 {
     UiScript script;
