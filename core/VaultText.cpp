@@ -414,7 +414,7 @@ std::string_view FindVaultMarkup(std::string_view value)
         if (close == std::string_view::npos)
             break;
         const std::string_view name = value.substr(nameStart, close - nameStart);
-        const auto isName = [name](std::string_view tag) { return tag == name; };
+        const auto isName = [name](std::string_view tag) { return EqualsIgnoringCase(tag, name); };
         if (std::any_of(std::begin(kDocumentTags), std::end(kDocumentTags), isName) ||
             std::any_of(kEntryFieldTags.begin(), kEntryFieldTags.end(), isName))
             return value.substr(open, close + 1 - open);

@@ -100,7 +100,8 @@ std::vector<std::string> SplitRecords(std::string_view document);
 bool IsVaultText(std::string_view text);
 // The first tag of the vault format ("<Notes>", "</Entry>"...) that a value holds, empty when
 // it holds none. A value holding one would split or misread its record when the vault is read
-// again, so editors refuse it; the tags are matched as readers match them, letter case counting.
+// again, so editors refuse it; the tags are matched as readers match them, ignoring the case of
+// ASCII letters.
 std::string_view FindVaultMarkup(std::string_view value);
 bool IsFlagSet(std::string_view value);            // exactly "TRUE"
 bool IsEntryRecord(std::string_view record);       // Description not empty; else a category record

@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the vault text readers and the record list, and checks what
 // must hold whatever the text: values come from the text, appended fields land at the
-// end, one record per closing tag, every tree item points at a record of its kind.
+// end, one record per closing tag, every tree item points at a record of its kind, and a
+// value the editors accept reads back from a saved record as it reads on its own.
 //
 // Input layout: tag 0x01 value 0x01 text (missing parts are empty).
 
@@ -137,6 +138,29 @@ void CheckRecordList(std::string_view text)
     Require(!list.anyExpired || recordExpired);
 }
 
+// A value without tags of the vault format, put into every field of a logon and of a card
+// record, reads back from the saved document in every field as it reads alone.
+void CheckAcceptedValue(std::string_view value)
+{
+    if (!FindVaultMarkup(value).empty())
+        return;
+    const std::string v(value);
+    const std::string alone = GetTagValue("<Notes>" + v + "</Notes>", Tag::Notes);
+    const LogonFields logon{v, v, v, v, v, v, v, v, v};
+    const CreditCardFields card{v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v};
+    const std::string document =
+        std::string("<Version>1.1</Version>") + MakeLogonRecord(logon) + MakeCreditCardRecord(card);
+    Require(IsVaultText(document));
+    const std::vector<std::string> records = SplitRecords(document);
+    Require(records.size() == 2);
+    for (const std::string& record : records) {
+        for (const std::string_view tag : kEntryFieldTags) {
+            if (tag != Tag::CreditCard && record.find("<" + std::string(tag) + ">") != std::string::npos)
+                Require(GetTagValue(record, tag) == alone);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -154,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSorter(records, Tag::Header, Tag::Description);
     CheckSorter(records, tag, value);
     CheckRecordList(text);
+    CheckAcceptedValue(value);
 
     bool expired = true;
     const std::string date = FormatExpiry(value, expired);

@@ -402,7 +402,9 @@ TEST(VaultTextMarkupTest, FindsTheFirstTagOfTheFormatAValueHolds)
         {"plain text", ""},
         {"a < b > c", ""},
         {"<html><b>bold</b></html>", ""},        // not tags of the vault format
-        {"<notes>", ""},                         // readers match tags letter case counting
+        {"<notes>", "<notes>"},                  // readers match tags ignoring letter case
+        {"a</EntrY>b", "</EntrY>"},
+        {"<note>", ""},
         {"<Notes", ""},
         {"x</Notes>y", "</Notes>"},
         {"my <Password> here", "<Password>"},
@@ -422,7 +424,7 @@ TEST(VaultTextMarkupTest, FindsTheFirstTagOfTheFormatAValueHolds)
 // Every value the check lets through reads back unchanged from a saved record.
 TEST(VaultTextMarkupTest, ValuesWithoutMarkupReadBackWhole)
 {
-    const std::string values[] = {"a < b", "<note>", "</", "<", ">", "x<Notes", "Notes>"};
+    const std::string values[] = {"a < b", "<note>", "</", "<", ">", "x<Notes", "Notes>", "<\x13" "Entry>", "<</Notes"};
     for (const std::string& value : values) {
         SCOPED_TRACE(value);
         ASSERT_TRUE(FindVaultMarkup(value).empty());
