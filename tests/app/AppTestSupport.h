@@ -65,6 +65,17 @@ inline void ExpectNoProblems(const UiScript& script)
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join(QLatin1Char('\n')).toStdString();
 }
 
+// The script was asked for exactly one vault file, with the vault files' filter and extension.
+inline void ExpectOneVaultFileChooser(const UiScript& script, UiScript::ChooserKind kind, const QString& initialName)
+{
+    ASSERT_EQ(script.Choosers().size(), 1u);
+    const UiScript::ChooserRequest& request = script.Choosers().front();
+    EXPECT_EQ(request.kind, kind);
+    EXPECT_EQ(request.filter, QStringLiteral("Karvola Files (*.kvf)|*.kvf|All Files (*.*)|*.*||"));
+    EXPECT_EQ(request.defaultExtension, QStringLiteral("kvf"));
+    EXPECT_EQ(request.initialName, initialName);
+}
+
 // The texts of a dialog's labels.
 inline QStringList LabelTexts(const CDialog& dialog)
 {

@@ -29,6 +29,7 @@ namespace {
 using apptest::InodeOf;
 using apptest::ReadBytes;
 using apptest::ExpectNoProblems;
+using apptest::ExpectOneVaultFileChooser;
 using apptest::LabelTexts;
 using apptest::TabOrder;
 
@@ -130,12 +131,7 @@ TEST_F(BackupRestoreTest, BackupDialogShowsItsControlsAndBrowseOffersTheSuggeste
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.m_strBackupPath, QFile::encodeName(chosen).toStdString());
     ExpectNoProblems(script);
-    ASSERT_EQ(script.Choosers().size(), 1u);
-    const UiScript::ChooserRequest& request = script.Choosers().front();
-    EXPECT_EQ(request.kind, UiScript::ChooserKind::SaveFile);
-    EXPECT_EQ(request.filter, kFileFilter);
-    EXPECT_EQ(request.defaultExtension, QStringLiteral("kvf"));
-    EXPECT_EQ(request.initialName, QStringLiteral("Karvola backup 15-12-2026.kvf"));
+    ExpectOneVaultFileChooser(script, UiScript::ChooserKind::SaveFile, QStringLiteral("Karvola backup 15-12-2026.kvf"));
 }
 
 TEST_F(BackupRestoreTest, BackupAddsOrFillsTheOriginalPathAndCreatesMissingFolders)
@@ -364,12 +360,7 @@ TEST_F(BackupRestoreTest, BrowseForTheBackupReadsTheLocationOnlyWithNoVaultOpenA
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         ExpectNoProblems(script);
         EXPECT_TRUE(script.Messages().empty());
-        ASSERT_EQ(script.Choosers().size(), 1u);
-        const UiScript::ChooserRequest& request = script.Choosers().front();
-        EXPECT_EQ(request.kind, UiScript::ChooserKind::OpenFile);
-        EXPECT_EQ(request.filter, kFileFilter);
-        EXPECT_EQ(request.defaultExtension, QStringLiteral("kvf"));
-        EXPECT_EQ(request.initialName, QString());
+        ExpectOneVaultFileChooser(script, UiScript::ChooserKind::OpenFile, QString());
     }
 }
 

@@ -33,6 +33,7 @@
 #include <vector>
 
 using apptest::ExpectNoProblems;
+using apptest::ExpectOneVaultFileChooser;
 using apptest::FileSizeLimit;
 
 namespace {
@@ -40,7 +41,6 @@ namespace {
 const QString kCreatedOk = QStringLiteral(
     "Database created OK. It is VERY important you write down the password you just used and keep "
     "it somewhere safe. You can also print it out from the 'File/Print' menu.");
-const QString kFileFilter = QStringLiteral("Karvola Files (*.kvf)|*.kvf|All Files (*.*)|*.*||");
 
 // The exact texts of a new vault, with and without the default categories.
 const std::string kNewVaultWithCategories =
@@ -314,12 +314,7 @@ TEST_F(VaultDialogsTest, LoadDialogBrowseOffersVaultFilesAndKeepsThePathWhenCanc
         CLoadDatabaseDlg dlg;
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         ExpectNoProblems(script);
-        ASSERT_EQ(script.Choosers().size(), 1u);
-        const UiScript::ChooserRequest& request = script.Choosers().front();
-        EXPECT_EQ(request.kind, UiScript::ChooserKind::OpenFile);
-        EXPECT_EQ(request.filter, kFileFilter);
-        EXPECT_EQ(request.defaultExtension, QStringLiteral("kvf"));
-        EXPECT_EQ(request.initialName, QStringLiteral("My passwords"));
+        ExpectOneVaultFileChooser(script, UiScript::ChooserKind::OpenFile, QStringLiteral("My passwords"));
     }
 }
 
@@ -582,12 +577,7 @@ TEST_F(VaultDialogsTest, CreateDialogAsksAgainWhenTheChosenPathIsEditedToAnother
     ExpectNoProblems(script);
     EXPECT_EQ(FileBytes(other), before);
     EXPECT_FALSE(FileExists(chosen));
-    ASSERT_EQ(script.Choosers().size(), 1u);
-    const UiScript::ChooserRequest& request = script.Choosers().front();
-    EXPECT_EQ(request.kind, UiScript::ChooserKind::SaveFile);
-    EXPECT_EQ(request.filter, kFileFilter);
-    EXPECT_EQ(request.defaultExtension, QStringLiteral("kvf"));
-    EXPECT_EQ(request.initialName, QStringLiteral("My passwords"));
+    ExpectOneVaultFileChooser(script, UiScript::ChooserKind::SaveFile, QStringLiteral("My passwords"));
 }
 
 // --- The change-password dialog ---
