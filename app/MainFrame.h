@@ -178,6 +178,9 @@ private:
     std::optional<std::string> RereadVault();
     // The record selected in the tree: its index in m_records, or nothing.
     std::optional<std::size_t> SelectedRecordIndex() const;
+    // Writes a changed vault text over the vault file; when that fails, forgets the text and
+    // shows failureMessage (the previous vault stays whole).
+    bool SaveVaultText(std::string& text, const QString& failureMessage);
     void TrackActiveView(QWidget* focused);
     void ForgetVaultPassword();
     // Empties the tree and the detail pane and makes path and password the open vault's.

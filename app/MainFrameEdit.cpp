@@ -84,6 +84,15 @@ std::optional<std::size_t> CMainFrame::SelectedRecordIndex() const
     return static_cast<std::size_t>(selected);
 }
 
+bool CMainFrame::SaveVaultText(std::string& text, const QString& failureMessage)
+{
+    if (SaveDatabase(m_strVaultPath, m_strVaultPassword, text))
+        return true;
+    SecureWipe(text);
+    ShowMessage(this, failureMessage);
+    return false;
+}
+
 void CMainFrame::OnCreateNewEntry()
 {
     if (m_strVaultPath.empty() || m_strVaultPassword.empty())
@@ -93,16 +102,13 @@ void CMainFrame::OnCreateNewEntry()
                                          "password before you can add new entries."));
         return;
     }
-    const CLeftView* tree = GetTreeView();
-    const int selected = tree ? tree->GetSelectedIndex() : -1;
+    const std::optional<std::size_t> selected = SelectedRecordIndex();
 
     CChooseNewEntryTypeDlg chooser(this);
     if (chooser.DoModal() != IDOK)
         return;
 
-    std::string selectedCategory;
-    if (selected >= 0 && static_cast<std::size_t>(selected) < m_records.size())
-        selectedCategory = GetTagValue(m_records[static_cast<std::size_t>(selected)], Tag::Header);
+    const std::string selectedCategory = selected ? GetTagValue(m_records[*selected], Tag::Header) : std::string();
     std::optional<std::string> entry =
         chooser.m_bLogonEntry
             ? RunEntryEditor<CCreateNewEntryDlg>(this, m_records, selectedCategory, std::string())
@@ -119,11 +125,8 @@ void CMainFrame::OnCreateNewEntry()
     SecureWipe(*entry);
     std::string document = UndoDoubledEntryTags(std::move(*text));
     SecureWipe(*text);
-    if (!SaveDatabase(m_strVaultPath, m_strVaultPassword, document)) {
-        SecureWipe(document);
-        ShowMessage(this, QStringLiteral("Error saving new entry to database."));
+    if (!SaveVaultText(document, QStringLiteral("Error saving new entry to database.")))
         return;
-    }
     SaveLastSelection();
     RebuildTree(std::move(document));
 }
@@ -142,11 +145,8 @@ void CMainFrame::OnCreateNewCategory()
     if (!text)
         return;
     text->append(MakeCategoryRecord(dialog.m_strName));
-    if (!SaveDatabase(m_strVaultPath, m_strVaultPassword, *text)) {
-        SecureWipe(*text);
-        ShowMessage(this, QStringLiteral("Error saving new entry to database."));
+    if (!SaveVaultText(*text, QStringLiteral("Error saving new entry to database.")))
         return;
-    }
     SaveLastSelection();
     RebuildTree(std::move(*text));
 }
@@ -186,11 +186,8 @@ void CMainFrame::OnEditCategory()
     }
     std::string renamed = ReplaceAll(*text, oldField, newField);
     SecureWipe(*text);
-    if (!SaveDatabase(m_strVaultPath, m_strVaultPassword, renamed)) {
-        SecureWipe(renamed);
-        ShowMessage(this, QStringLiteral("Error saving new category to database."));
+    if (!SaveVaultText(renamed, QStringLiteral("Error saving new category to database.")))
         return;
-    }
     RebuildTree(std::move(renamed));
 }
 
@@ -219,13 +216,13 @@ void CMainFrame::OnEditEntry()
     }
 
     std::optional<std::string> text = RereadVault();
-    if (text && text->find(oldText) == std::string::npos) {
-        SecureWipe(*text);
-        text.reset();
+    const bool found = text && text->find(oldText) != std::string::npos;
+    if (text && !found)
         ShowMessage(this, QStringLiteral("Error, the selected entry is no longer in the database file as it "
                                          "was opened. Nothing was changed."));
-    }
-    if (!text) {
+    if (!found) {
+        if (text)
+            SecureWipe(*text);
         SecureWipe(oldText);
         SecureWipe(*newText);
         return;
@@ -234,10 +231,8 @@ void CMainFrame::OnEditEntry()
     std::string edited = ReplaceAll(*text, oldText, *newText);
     SecureWipe(*text);
     SecureWipe(oldText);
-    if (!SaveDatabase(m_strVaultPath, m_strVaultPassword, edited)) {
-        SecureWipe(edited);
+    if (!SaveVaultText(edited, QStringLiteral("Error saving new entry to database."))) {
         SecureWipe(*newText);
-        ShowMessage(this, QStringLiteral("Error saving new entry to database."));
         return;
     }
     // The rebuilt tree selects the edited entry.
@@ -286,11 +281,8 @@ void CMainFrame::OnDeleteItem()
     std::string document = MakeSavedDocument(kept);
     for (std::string& record : kept)
         SecureWipe(record);
-    if (!SaveDatabase(m_strVaultPath, m_strVaultPassword, document)) {
-        SecureWipe(document);
-        ShowMessage(this, QStringLiteral("Error saving deleting category from database."));
+    if (!SaveVaultText(document, QStringLiteral("Error saving deleting category from database.")))
         return;
-    }
     RebuildTree(std::move(document));
 }
 

@@ -359,8 +359,9 @@ bool CreateFolderPath(const std::string& path)
     }
 }
 
-std::string FolderOfPath(const std::string& path)
+bool MakeFolderOfPath(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    return !folder.empty() && (FolderExists(folder) || CreateFolderPath(folder));
 }

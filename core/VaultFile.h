@@ -27,11 +27,12 @@ std::string LoadDatabase(const std::string& path, const std::string& password);
 bool FileExists(const std::string& path);
 // True when `path` is a folder.
 bool FolderExists(const std::string& path);
-// The folder a file path lies in: everything before its last "/", empty when there is none.
-std::string FolderOfPath(const std::string& path);
 // Creates every missing folder of `path` ("/" separates folders; the root is never
 // created). True when `path` is a folder afterwards; folders made before a failure stay.
 bool CreateFolderPath(const std::string& path);
+// Makes sure the folder a file path lies in (everything before its last "/") exists,
+// creating what is missing; false when it cannot, and when the path names no folder.
+bool MakeFolderOfPath(const std::string& path);
 
 // The bytes of a vault file for `text`, or nothing when the text is too long for the
 // cipher or memory runs out.

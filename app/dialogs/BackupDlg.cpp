@@ -65,8 +65,7 @@ void CBackupDlg::OnOK()
         ShowMessage(this, QStringLiteral("Error, you must select a path to save the backup file."));
         return;
     }
-    const std::string folder = FolderOfPath(m_strBackupPath);
-    if (folder.empty() || (!FolderExists(folder) && !CreateFolderPath(folder))) {
+    if (!MakeFolderOfPath(m_strBackupPath)) {
         ShowMessage(this,
                     QStringLiteral("Error, failed to create file please try again or select another location."));
         return;

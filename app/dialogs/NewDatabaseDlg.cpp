@@ -159,9 +159,7 @@ void CNewDatabaseDlg::OnOK()
     {
         CWaitCursor wait;
         // A folder that cannot be made shows up as a failed save just below.
-        const std::string folder = FolderOfPath(m_strPath);
-        if (!FolderExists(folder))
-            CreateFolderPath(folder);
+        MakeFolderOfPath(m_strPath);
         saved = SaveDatabase(m_strPath, m_strPassword, MakeNewVaultText(m_bDefaultCategories != 0));
     }
     if (!saved) {

@@ -159,8 +159,7 @@ void CRestoreDlg::OnOK()
         ShowMessage(this, QStringLiteral("Error, ") + FromFileSystem(m_strBackupPath) + QStringLiteral(" does not exist."));
         return;
     }
-    const std::string folder = FolderOfPath(m_strRestorePath);
-    if (folder.empty() || (!FolderExists(folder) && !CreateFolderPath(folder))) {
+    if (!MakeFolderOfPath(m_strRestorePath)) {
         ShowMessage(this, QStringLiteral("Error, failed to retsore file please try again or select another "
                                          "location to save the restored database."));
         return;
