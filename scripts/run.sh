@@ -79,7 +79,7 @@ fi
 
 echo "Karvola runs on display :$display_number. To look at it:"
 echo "  scripts/screenshot.sh shot.png :$display_number"
-echo "  DISPLAY=:$display_number xwd -root | convert xwd:- shot.png"
+echo "  DISPLAY=:$display_number import -window root shot.png"
 status=0
 DISPLAY=":$display_number" "$program" "$@" || status=$?
 stop_xvfb

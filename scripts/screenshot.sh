@@ -28,7 +28,8 @@ karvola_ensure_packages
 
 partial=$(mktemp "$(dirname -- "$out")/.screenshot.XXXXXX")
 trap 'rm -f -- "$partial"' EXIT
-if ! xwd -root -silent -display "$display" | convert xwd:- "png:$partial"; then
+# import, not xwd -root: under Xvfb xwd shows the program's dialogs as black rectangles.
+if ! import -display "$display" -window root "png:$partial"; then
   echo "Could not take a screenshot of display $display." >&2
   exit 1
 fi
