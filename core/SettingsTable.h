@@ -61,6 +61,8 @@ inline constexpr TextSetting CurrentBHOEnabled{"CurrentBHOEnabled", ""};
 // The install folder. Only the uninstaller reads it, with a default and a maximum
 // length of its own: read it with ReadSettingString(InstallPath.name, ...).
 inline constexpr TextSetting InstallPath{"InstallPath", ""};
+// Scheme and host of the maker's web site, where the online help page lives.
+inline constexpr TextSetting OnlineHelpHost{"OnlineHelpHost", "https://www.ornswell.example"};
 
 inline constexpr std::array kAllDword{
     AskCloseOrHide,          MinimizeOnClose,         ClearClipOnClose,
@@ -75,6 +77,7 @@ inline constexpr std::array kAllDword{
 
 inline constexpr std::array kAllText{
     LastDataPath, LastHeader, LastDescription, PassExcludeChars, CurrentBHOEnabled, InstallPath,
+    OnlineHelpHost,
 };
 } // namespace Setting
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <string>
 
 namespace {
@@ -34,8 +33,10 @@ const std::map<std::string, std::uint32_t> kExpectedNumbers = {
     {"PopupX2", 0},
     {"PopupY2", 0},
 };
-const std::set<std::string> kExpectedTexts = {
-    "LastDataPath", "LastHeader", "LastDescription", "PassExcludeChars", "CurrentBHOEnabled", "InstallPath",
+const std::map<std::string, std::string> kExpectedTexts = {
+    {"LastDataPath", ""},      {"LastHeader", ""},        {"LastDescription", ""},
+    {"PassExcludeChars", ""},  {"CurrentBHOEnabled", ""}, {"InstallPath", ""},
+    {"OnlineHelpHost", "https://www.ornswell.example"},
 };
 
 TEST(SettingsTable, ListsEverySettingOnceWithItsDefault)
@@ -45,10 +46,9 @@ TEST(SettingsTable, ListsEverySettingOnceWithItsDefault)
         EXPECT_TRUE(numbers.emplace(setting.name, setting.defaultValue).second) << "twice: " << setting.name;
     EXPECT_EQ(numbers, kExpectedNumbers);
 
-    std::set<std::string> texts;
+    std::map<std::string, std::string> texts;
     for (const auto& setting : Setting::kAllText) {
-        EXPECT_TRUE(texts.emplace(setting.name).second) << "twice: " << setting.name;
-        EXPECT_EQ(setting.defaultValue, "") << setting.name;
+        EXPECT_TRUE(texts.emplace(setting.name, setting.defaultValue).second) << "twice: " << setting.name;
         EXPECT_FALSE(numbers.count(std::string(setting.name))) << "both kinds: " << setting.name;
     }
     EXPECT_EQ(texts, kExpectedTexts);

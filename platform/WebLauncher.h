@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Opening a web address in the user's web browser, shared by the main program and the
+// installer.
+//
+// The browser's command line comes from the store first, so that a browser can be pinned
+// there (the Windows places: the default value of HKEY_CLASSES_ROOT kBrowserCommandKey, then
+// that of HKEY_LOCAL_MACHINE kBrowserAppPathKey), else from the desktop's default handler of
+// http addresses (its desktop entry's Exec line, found by the XDG MIME Applications rules),
+// else /usr/bin/x-www-browser. The command line is split into arguments by the desktop
+// entry rules for Exec and started directly, never through a shell: the address is always
+// exactly one argument of the browser process.
+
+inline constexpr std::string_view kBrowserCommandKey = "HTTP\\shell\\open\\command";
+inline constexpr std::string_view kBrowserAppPathKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
+// The browser's own extension switch (HKEY_CURRENT_USER): "yes" or "no".
+inline constexpr std::string_view kBrowserMainKey = "Software\\Microsoft\\Internet Explorer\\Main";
+inline constexpr std::string_view kEnableBrowserExtensions = "Enable Browser Extensions";
+// Browser values longer than this many characters are not read.
+inline constexpr std::size_t kBrowserValueMax = 4024;
+
+// The browser's command line, or empty when none is found.
+std::string FindBrowserCommand();
+
+// Opens the address (Windows-1252 bytes) in the browser, without waiting for it. When no
+// browser command is found or it cannot start, xdg-open is asked to open the address; if
+// that fails too nothing is reported. An address that begins with "-" would read as an
+// option to the browser: it is never opened, and the user is told.
+void LaunchWebSite(const std::string& address);
+
+// The step of LaunchWebSite after the lookup: starts the command line with the address;
+// false when nothing could be started (the caller then falls back to xdg-open).
+bool StartBrowserCommand(const std::string& commandLine, const std::string& address);
+
+// The program and arguments a command line starts for the address: the command's
+// doubled double quotes made single, then split by the desktop entry rules. %u, %U, %f and
+// %F stand for the address (one argument); without any of them the address is the last
+// argument. While the browser's extension switch is "no", the options that start a known
+// browser without extensions come right after the program. Nothing when the command line
+// cannot be split or names no program.
+struct BrowserInvocation {
+    QString program;
+    QStringList arguments;
+};
+std::optional<BrowserInvocation> BuildBrowserInvocation(const std::string& commandLine,
+                                                        const std::string& address);
+
+// Splits an Exec value (its string escapes already undone) into arguments: blanks separate
+// arguments, double quotes group them, and inside quotes a backslash escapes '"', '`', '$'
+// and '\'. Field codes: %% is a percent sign, the address codes become `address`, the
+// codes that name a desktop file (%i, %c, %k) and the deprecated ones are dropped; any other
+// percent sequence stays as written. `addressUsed` tells whether an address code occurred.
+// Nothing for an unterminated quote or an empty result.
+std::optional<QStringList> SplitExecLine(const QString& exec, const QString& address, bool& addressUsed);
+
+// The Exec line of the desktop's default handler of http addresses, read from the
+// mimeapps.list files (desktop-specific ones first) in $XDG_CONFIG_HOME, $XDG_CONFIG_DIRS,
+// $XDG_DATA_HOME/applications and $XDG_DATA_DIRS/applications, then from the associations
+// and the mimeinfo.cache files there. Empty when none is found.
+std::string FindDesktopBrowserCommand();
+
+// The browser families the lock-down knows, by the program's file name.
+enum class BrowserFamily { Other, Chromium, Firefox };
+BrowserFamily BrowserFamilyOf(const QString& program);
+
+// Whether the browser's extension switch in the store is exactly "no".
+bool BrowserExtensionsLockedDown();
+// The browser's extension switch: the text value, empty when it is missing, not text, or
+// longer than kBrowserValueMax.
+std::string ReadBrowserExtensionsValue();
+// Writes the switch as a plain string value, creating its key; false when not written.
+bool WriteBrowserExtensionsValue(const std::string& value);
+
+// The folder of our own that a locked-down browser of the family keeps its data in.
+QString LockedDownBrowserFolder(BrowserFamily family);
+
+// The online help page: the host the setting names and the path "/Karvola/help.aspx".
+std::string OnlineHelpAddress();
