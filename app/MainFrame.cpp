@@ -176,6 +176,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     CreateClient();
     CreateHiding();
     CreateEditing();
+    CreateWeb();
 
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
                            [this](QWidget*, QWidget* now) { TrackActiveView(now); });
@@ -195,6 +196,7 @@ CMainFrame::~CMainFrame()
     // Teardown order: the browser setting that lock-down changed is restored first, then the
     // popup details window saves its placement and goes, then the lock-down window, and the
     // notification-area icon is removed last.
+    DestroyWebWindows();
 
     // The tree's items point into the record list, which goes before the child windows do.
     if (m_pTreeView)
@@ -358,6 +360,9 @@ bool CMainFrame::event(QEvent* event)
         return true;
     case WM_ACTIVATE_INSTANCE:
         OnActivateInstance();
+        return true;
+    case WM_LOAD_WEB_SITE:
+        LoadSelectedWebSite();
         return true;
     default:
         return QMainWindow::event(event);

@@ -16,6 +16,8 @@
 class CKarvolaDoc;
 class CKarvolaView;
 class CLeftView;
+class CMyLockDown;
+class CPassPopupDlg;
 class QLabel;
 class QSplitter;
 class QStatusBar;
@@ -129,6 +131,23 @@ public:
     // Id of the running clear-passwords timer, 0 when none runs.
     int m_nClearTimer = 0;
 
+    // --- Web sites and the browser lock-down. ---
+    // Command 1033 and WM_LOAD_WEB_SITE: opens the shown entry's web site, with the popup
+    // details window and the browser lock-down when the settings and the entry ask for them.
+    void LoadSelectedWebSite();
+    // Command 32822: shows the shown logon entry in the popup details window.
+    void ShowPopupDetails();
+    // Switches the browser's extensions off; autoUnlock restores them after a delay.
+    void LockBrowser(bool autoUnlock);
+    // Writes the browser's remembered extension switch back.
+    void RestoreBrowser();
+    void OnLockDownBrowser();   // 32820
+    void OnOnlineHelp();        // 32793
+    // What opens an address in the web browser (LaunchWebSite unless a test replaces it).
+    void SetWebLauncher(std::function<void(const std::string&)> launcher);
+    CPassPopupDlg* Popup() const { return m_pPopup; }
+    CMyLockDown* LockDown() const { return m_pLockDown; }
+
     // --- Placement. ---
     void RestoreWindowPlacement();
     void SaveWindowPlacement();
@@ -173,6 +192,10 @@ private:
     void CreateClient();
     void CreateHiding();
     void CreateEditing();
+    void CreateWeb();
+    // The frame's part of teardown for the web windows: restore the browser, then save the
+    // popup's placement and destroy it, then the lock-down window.
+    void DestroyWebWindows();
     // The vault file as it is now, read again with the open vault's password; nothing
     // (after saying so) when it no longer holds a vault.
     std::optional<std::string> RereadVault();
@@ -225,4 +248,9 @@ private:
 
     // A vault dialog (open or create) is up; a second copy's request must not stack another.
     int m_nVaultDialogsUp = 0;
+
+    CPassPopupDlg* m_pPopup = nullptr;     // created on first use, owned
+    CMyLockDown* m_pLockDown = nullptr;    // created on first use, owned
+    std::function<void(const std::string&)> m_webLauncher;
+    bool m_bTearingDown = false;
 };
