@@ -37,10 +37,10 @@ CPrintSelectDlg::CPrintSelectDlg(QWidget* parent) : CDialog(IDD, parent)
                            Box{IDC_PASSWORD, "Password", QRect(158, 16, 50, 10)},
                            Box{IDC_WEB_SITE, "Web site", QRect(158, 28, 50, 10)},
                            Box{IDC_PRINT_DATABASE_PASSWORD, "Print database password", QRect(158, 40, 100, 10)}})
-        PlaceControl(box.id, AddCheckBox(box.id, QString::fromLatin1(box.text)), box.rect);
+        AddCheckBox(box.id, QString::fromLatin1(box.text))->setGeometry(MapDialogRect(box.rect));
 
-    PlaceControl(IDOK, AddPushButton(IDOK, QStringLiteral("Print")), QRect(212, 7, 45, 14));
-    PlaceControl(IDCANCEL, AddPushButton(IDCANCEL, QStringLiteral("Cancel")), QRect(212, 24, 45, 14));
+    AddPushButton(IDOK, QStringLiteral("Print"))->setGeometry(MapDialogRect(QRect(212, 7, 45, 14)));
+    AddPushButton(IDCANCEL, QStringLiteral("Cancel"))->setGeometry(MapDialogRect(QRect(212, 24, 45, 14)));
     SetDialogSizeDu(262, 60);
 }
 

@@ -108,8 +108,8 @@ CSelectPrintItemsDlg::CSelectPrintItemsDlg(QWidget* parent) : CDialog(IDD, paren
     PlaceControl(IDC_ENTRY_LIST, m_listEntries, QRect(7, 7, 251, 182));
     PlaceControl(IDC_STATIC, AddLabel(QStringLiteral("(Hold Ctrl key to select multiple items.)")),
                  QRect(7, 193, 150, 8));
-    PlaceControl(IDOK, AddPushButton(IDOK, QStringLiteral("Print")), QRect(154, 203, 50, 14));
-    PlaceControl(IDCANCEL, AddPushButton(IDCANCEL, QStringLiteral("Cancel")), QRect(208, 203, 50, 14));
+    AddPushButton(IDOK, QStringLiteral("Print"))->setGeometry(MapDialogRect(QRect(154, 203, 50, 14)));
+    AddPushButton(IDCANCEL, QStringLiteral("Cancel"))->setGeometry(MapDialogRect(QRect(208, 203, 50, 14)));
     SetDialogSizeDu(265, 222);
     m_rowImage = CLeftView::TreeImages()[kRowImage];
 }
