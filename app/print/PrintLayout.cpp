@@ -76,6 +76,8 @@ CPrintLayout::CPrintLayout(QWidget* view)
 {
     // The faces the fonts name resolve to installed stand-ins.
     InstallFontSubstitutes();
+    // A layout printed before it was ever filled still shows its column headings.
+    ComputeColumnWidths();
 }
 
 CPrintLayout::~CPrintLayout()

@@ -227,6 +227,14 @@ TEST_F(PrintLayoutTest, WithoutRowsOnePageCarriesHeaderHeadingsAndFooter)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Karvola "))) << lines[0].toStdString();
     EXPECT_EQ(lines[1], QStringLiteral("Category Username Password"));
     EXPECT_EQ(lines[2], QStringLiteral("Page 1 of 1"));
+
+    // A layout never filled (a pane's Ctrl+P before any print) prints its headings too.
+    CPrintLayout fresh(nullptr);
+    ASSERT_TRUE(RunPrintJob(*printer, fresh, false));
+    const std::vector<PdfPage> freshPages = ReadPdf(PdfPath());
+    ASSERT_EQ(freshPages.size(), 1u);
+    EXPECT_EQ(freshPages.front().LineTexts().value(1),
+              QStringLiteral("Category Description Username Password Web Site"));
 }
 
 TEST_F(PrintLayoutTest, APageWithoutRoomForARowPrintsOneRowOnEach)
