@@ -1,14 +1,13 @@
 // Printing every entry of a vault of 1,000 and 10,000 logon entries into a PDF file, as
 // "Print all items" does: the rows taken from the record list, the column widths, and every
-// page laid out and painted at the printer's resolution. Runs on Qt's offscreen platform.
+// page laid out and painted at the printer's resolution. Part of the main window's
+// benchmark program, whose main makes the QApplication on Qt's offscreen platform.
 
 #include "app/MainFrame.h"
 #include "app/print/PrintEntries.h"
 #include "app/print/PrintJob.h"
 #include "app/print/PrintLayout.h"
-#include "platform/RegistrySettings.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -88,26 +87,3 @@ void BM_PreparePrintRows(benchmark::State& state)
 BENCHMARK(BM_PreparePrintRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
-    qputenv("KARVOLA_REGISTRY", home.filePath(QStringLiteral("registry")).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
-    InstallRegistrySettings();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

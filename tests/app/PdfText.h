@@ -69,14 +69,20 @@ struct PdfPage {
     }
 };
 
+// What pdftotext writes for a PDF file in the given mode; empty when it cannot read the file.
+inline QString PdfToText(const QString& mode, const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {mode, path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
 // The pages of a PDF file; empty when pdftotext cannot read it.
 inline std::vector<PdfPage> ReadPdf(const QString& path)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    const QString html = PdfToText(QStringLiteral("-bbox"), path);
 
     static const QRegularExpression pageTag(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
     static const QRegularExpression wordTag(QStringLiteral(
@@ -105,13 +111,9 @@ inline std::vector<PdfPage> ReadPdf(const QString& path)
 // empty lines left out: for pages the printing system may have turned.
 inline std::vector<QStringList> ReadPdfLayoutLines(const QString& path)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
     std::vector<QStringList> pages;
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    QStringList pageTexts = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
+    QStringList pageTexts = PdfToText(QStringLiteral("-layout"), path).split(QLatin1Char('\f'));
     if (!pageTexts.isEmpty() && pageTexts.last().trimmed().isEmpty())
         pageTexts.removeLast();
     for (const QString& pageText : pageTexts) {
