@@ -6,6 +6,7 @@
 #include "app/MyButton.h"
 #include "app/MyEdit.h"
 #include "app/MyIconEdit.h"
+#include "app/print/ViewPrinting.h"
 #include "core/Expiry.h"
 #include "core/VaultText.h"
 #include "ui/Commands.h"
@@ -98,6 +99,8 @@ CKarvolaView::CKarvolaView(CKarvolaDoc* document, QWidget* parent)
     setFrameShape(QFrame::StyledPanel);
     if (m_pDocument)
         connect(m_pDocument, &CKarvolaDoc::UpdateAllViews, this, [this] { OnUpdate(); });
+    // The print commands of this pane print its own layout.
+    new CViewPrinting(this, m_handlers);
 }
 
 CKarvolaView::~CKarvolaView() = default;

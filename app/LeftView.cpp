@@ -4,6 +4,7 @@
 #include "app/CategoryTreeModel.h"
 #include "app/KarvolaDoc.h"
 #include "app/Resources.h"
+#include "app/print/ViewPrinting.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -48,6 +49,8 @@ CLeftView::CLeftView(CKarvolaDoc* document, QWidget* parent)
     setModel(m_pModel);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { OnSelectionChanged(); });
+    // The print commands of this pane print its own layout.
+    new CViewPrinting(this, m_handlers);
 }
 
 CLeftView::~CLeftView() = default;

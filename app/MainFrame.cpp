@@ -5,6 +5,7 @@
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
 #include "app/Resources.h"
+#include "app/print/ViewPrinting.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 
@@ -236,6 +237,8 @@ void CMainFrame::CreateCommands()
     m_handlers.Set(ID_FILE_NEW, [this] { CreateNewDatabase(); });
     m_handlers.Set(ID_CHANGE_VAULT_PASSWORD, [this] { OnChangeVaultPassword(); });
     m_handlers.Set(ID_APP_EXIT, [this] { close(); });
+    // Print Setup belongs to the application: the router's own handlers come last.
+    m_pRouter->SetHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(this); });
 }
 
 void CMainFrame::CreateMenu()
