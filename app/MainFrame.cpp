@@ -192,15 +192,10 @@ CMainFrame::~CMainFrame()
     // The focus moves while the child windows go; this frame no longer follows it.
     disconnect(m_focusWatch);
 
-    // Teardown order: the browser setting that lock-down changed is restored first, then the
-    // popup details window saves its placement and goes, then the lock-down window, and the
-    // notification-area icon is removed last.
-
     // The tree's items point into the record list, which goes before the child windows do.
     if (m_pTreeView)
         m_pTreeView->DeleteAllItems();
-    ForgetVaultPassword();
-    ReplaceRecords({});
+    ForgetSecrets();
 }
 
 void CMainFrame::CreateCommands()

@@ -6,6 +6,6 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    PasswordReader passwords;
+    StdinPasswordReader passwords;
     return RunCli(args, passwords, std::cout, std::cerr);
 }

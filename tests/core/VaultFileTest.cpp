@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -443,6 +445,128 @@ TEST_F(VaultFileTest, CreateFolderPathKeepsTheLevelsMadeBeforeAFailure)
     // The second level has a name longer than any file system allows.
     EXPECT_FALSE(CreateFolderPath(Path("made/" + std::string(300, 'n'))));
     EXPECT_TRUE(FolderExists(Path("made")));
+}
+
+TEST(FilePathsTest, NameAndFolderOfAPath)
+{
+    struct Case {
+        std::string path, name, folder;
+    };
+    const Case cases[] = {
+        {"/home/ann/My passwords.kvf", "My passwords.kvf", "/home/ann"},
+        {"/vault.kvf", "vault.kvf", "/"},
+        {"vault.kvf", "vault.kvf", ""},
+        {"sub/", "", "sub"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(FolderOfPath(c.path), c.folder) << c.path;
+    }
+}
+
+TEST_F(VaultFileTest, MakeFolderOfPathCreatesTheFileFolderOnly)
+{
+    EXPECT_TRUE(MakeFolderOfPath(Path("x/y/v.kvf")));
+    EXPECT_TRUE(FolderExists(Path("x/y")));
+    EXPECT_FALSE(FileExists(Path("x/y/v.kvf")));
+    // A bare name or a file in the root names no folder to make.
+    EXPECT_FALSE(MakeFolderOfPath("v.kvf"));
+    EXPECT_FALSE(MakeFolderOfPath("/v.kvf"));
+    WriteFile(Path("file"), "x");
+    EXPECT_FALSE(MakeFolderOfPath(Path("file/v.kvf")));
+}
+
+TEST_F(VaultFileTest, StatusSaysWhyAFileCannotBeOpenedAsAVault)
+{
+    ASSERT_TRUE(SaveDatabase(Path("good.kvf"), "pw", kVaultText));
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        FileProblem problem;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, FileProblem::Missing, "No such file"},
+        {"dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); }, FileProblem::Missing,
+         "No such file"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, FileProblem::IsFolder, "Is a folder"},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, FileProblem::NotRegularFile,
+         "Not a regular file"},
+        {"link loop",
+         [](const fs::path& p) {
+             fs::create_symlink(p.filename().string() + "-b", p);
+             fs::create_symlink(p.filename(), p.string() + "-b");
+         },
+         FileProblem::LinkLoop, "Too many levels of symbolic links"},
+        // Sparse: no disk space is used.
+        {"3 GB", [](const fs::path& p) { WriteFile(p, ""); fs::resize_file(p, 3ull << 30); }, FileProblem::TooLarge,
+         "File too large"},
+        {"empty", [](const fs::path& p) { WriteFile(p, ""); }, FileProblem::None, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = Path(c.name);
+        c.make(path);
+        const FileStatus checked = CheckVaultFile(path);
+        EXPECT_EQ(checked.Problem(), c.problem);
+        EXPECT_EQ(checked.Reason(), c.reason);
+        std::string text = "left over";
+        EXPECT_EQ(LoadVaultFile(path, "pw", text).Problem(), c.problem);
+        EXPECT_EQ(text, "");
+    }
+    std::string text;
+    EXPECT_TRUE(LoadVaultFile(Path("good.kvf"), "pw", text).IsOk());
+    EXPECT_EQ(text, kVaultText);
+    // A wrong password is no file problem: the text tells.
+    EXPECT_TRUE(LoadVaultFile(Path("good.kvf"), "PW", text).IsOk());
+    EXPECT_FALSE(text.find("<Version>1.1") == 0);
+}
+
+TEST_F(VaultFileTest, StatusSaysWhyASaveFailed)
+{
+    ASSERT_TRUE(SaveDatabase(Path("v.kvf"), "pw", kVaultText));
+    {
+        const FileSizeLimit diskFull(1024);
+        ASSERT_TRUE(diskFull.Active());
+        const FileStatus status = SaveVaultFile(Path("v.kvf"), "pw", std::string(5000, 'n'));
+        EXPECT_EQ(status.Problem(), FileProblem::TooLarge);
+        EXPECT_EQ(status.Errno(), EFBIG);
+    }
+    fs::create_directory(Path("folder.kvf"));
+    EXPECT_EQ(SaveVaultFile(Path("folder.kvf"), "pw", kVaultText).Problem(), FileProblem::IsFolder);
+    EXPECT_EQ(SaveVaultFile(Path("missing/v.kvf"), "pw", kVaultText).Problem(), FileProblem::Missing);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(SaveVaultFile(Path("fifo"), "pw", kVaultText).Problem(), FileProblem::NotRegularFile);
+    fs::create_symlink("loop-b", Path("loop-a"));
+    fs::create_symlink("loop-a", Path("loop-b"));
+    EXPECT_EQ(SaveVaultFile(Path("loop-a"), "pw", kVaultText).Problem(), FileProblem::LinkLoop);
+    EXPECT_EQ(LoadDatabase(Path("v.kvf"), "pw"), kVaultText);
+}
+
+TEST(FileStatusTest, ErrnoMapsToAProblemAndAReason)
+{
+    struct Case {
+        int error;
+        FileProblem problem;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0, FileProblem::None, ""},
+        {ENOENT, FileProblem::Missing, "No such file"},
+        {EACCES, FileProblem::NoPermission, "Permission denied"},
+        {EROFS, FileProblem::NoPermission, "Read-only file system"},
+        {ENOSPC, FileProblem::DiskFull, "No space left on device"},
+        {EDQUOT, FileProblem::DiskFull, "Disk quota exceeded"},
+        {EFBIG, FileProblem::TooLarge, "File too large"},
+        {EIO, FileProblem::Other, std::strerror(EIO)},
+    };
+    for (const Case& c : cases) {
+        const FileStatus status = FileStatus::FromErrno(c.error);
+        EXPECT_EQ(status.Problem(), c.problem) << c.error;
+        EXPECT_EQ(status.Errno(), c.error);
+        EXPECT_EQ(status.Reason(), c.reason) << c.error;
+    }
 }
 
 TEST(VaultFileBytesTest, EncryptAndDecryptWithoutFiles)
