@@ -212,7 +212,7 @@ void PrintEntry(CommandContext& ctx, const std::string& record, bool showSecrets
             value = kNoPreviousPasswordText;
         } else if (value.empty() && kind == EntryKind::CreditCard) {
             continue;  // a card's empty fields are not shown
-        } else if (field.secret && !showSecrets && kind == EntryKind::Logon) {
+        } else if (field.secret && !showSecrets) {
             SecureWipe(value);
             value = hidden;
         }
@@ -365,7 +365,9 @@ const std::vector<Command>& Commands()
         {"show", CommandShow, {{"--show-password", false}},
          "usage: karvola-cli show [--show-password] VAULT DESCRIPTION\n\n"
          "Shows the fields of the first entry whose description is DESCRIPTION (exact match).\n"
-         "Passwords stay hidden unless --show-password is given. The vault is only read.\n"},
+         "The secret fields stay hidden unless --show-password is given: the password and the\n"
+         "previous password of a logon, the card number and the verification number of a credit\n"
+         "card. The vault is only read.\n"},
         {"export", CommandExport, {{"--format", true}},
          "usage: karvola-cli export VAULT --format csv\n\n"
          "Writes every entry as RFC 4180 CSV (UTF-8) to standard output: a header row of the field\n"

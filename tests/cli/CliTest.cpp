@@ -145,8 +145,12 @@ TEST_F(CliTest, ShowHidesPasswordsUnlessAsked)
     run = RunCli(Args({"show", "VAULT", "Visa"}), "pw\n");
     EXPECT_EQ(run.out,
               "Description:        Visa\nCategory:           Credit Cards\n"
-              "Card Type:          Visa\nCard number:        4111\nName on Card:       J Doe\n"
-              "Expire Date:        01/30\nVerification Num:   123\nPhone:              555\n");
+              "Card Type:          Visa\nCard number:        (hidden, --show-password shows it)\n"
+              "Name on Card:       J Doe\nExpire Date:        01/30\n"
+              "Verification Num:   (hidden, --show-password shows it)\nPhone:              555\n");
+    run = RunCli(Args({"show", "--show-password", "VAULT", "Visa"}), "pw\n");
+    EXPECT_NE(run.out.find("Card number:        4111\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Verification Num:   123\n"), std::string::npos) << run.out;
 
     run = RunCli(Args({"show", "VAULT", "Mail"}), "pw\n");
     EXPECT_NE(run.out.find(" Password Expired...\n"), std::string::npos) << run.out;
@@ -295,6 +299,17 @@ TEST_F(CliTest, TheProgramReadsOnePasswordPerLineFromAPipe)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("Web sites\n  Bank, online\n"), std::string::npos);
     EXPECT_EQ(RunCliProgram({"frobnicate"}, "").exitCode, 2);
+
+    // Nothing past the password's line is taken from the pipe: no buffer of the C library
+    // holds a copy of what came with it.
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" ls \"$1\" >/dev/null; cat"),
+                                             QStringLiteral(KARVOLA_CLI_PATH), QString::fromStdString(m_vault)});
+    ASSERT_TRUE(shell.waitForStarted());
+    shell.write("new password\nthe rest of the input\n");
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.readAllStandardOutput().toStdString(), "the rest of the input\n");
 }
 
 TEST(CliUsage, EveryCommandHasHelpAndBadUsageExitsTwo)
