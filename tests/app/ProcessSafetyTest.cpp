@@ -60,8 +60,8 @@ protected:
     }
 
     // Starts a program with standard input open and empty, so that it waits, as another user
-    // when this test runs as root: the owner of /proc/PID of a non-dumpable process is root,
-    // which only shows for a process that does not run as root.
+    // when this test runs as root: the owner of /proc/PID/status of a non-dumpable process is
+    // root, which only shows for a process that does not run as root.
     void Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
     {
         ASSERT_EQ(::pipe(m_input), 0);
@@ -104,7 +104,8 @@ protected:
         EXPECT_EQ(soft, "0");
         EXPECT_EQ(hard, "0");
         struct stat proc {};
-        ASSERT_EQ(::stat(("/proc/" + std::to_string(m_pid)).c_str(), &proc), 0);
+        // The files in /proc/PID of a non-dumpable process belong to root.
+        ASSERT_EQ(::stat(("/proc/" + std::to_string(m_pid) + "/status").c_str(), &proc), 0);
         EXPECT_EQ(proc.st_uid, 0u) << "the process is dumpable";
         EXPECT_NE(ReadProcFile(m_pid, "status").find("Uid:\t" + std::to_string(::geteuid() == 0 ? 65534 : ::geteuid())),
                   std::string::npos);
