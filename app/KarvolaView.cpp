@@ -40,23 +40,18 @@ constexpr int kWebBitmap = 214;
 constexpr int kWebBitmapPressed = 215;
 constexpr QChar kMask = u'*';
 
-struct CreditCardField {
-    std::string_view tag;
-    const char* label;
-};
+// The credit card fields in the order they are laid out.
+const std::vector<EntryDisplayField>& CardDisplayFields()
+{
+    static const std::vector<EntryDisplayField> fields = EntryDisplayFieldsOf(EntryKind::CreditCard);
+    return fields;
+}
 
-// In the order the fields are laid out. "County:" is the label the program has always shown
-// for the billing country.
-constexpr CreditCardField kCreditCardFields[CKarvolaView::kCreditCardFieldCount] = {
-    {Tag::CardType, "Card Type:"},          {Tag::CardNumber, "Card number:"},
-    {Tag::NameOnCard, "Name on Card:"},     {Tag::Expiredate, "Expire Date:"},
-    {Tag::CCVNumber, "Verification Num:"},  {Tag::BankName, "Bank Name:"},
-    {Tag::BillingName, "Billing Name:"},    {Tag::BillingCompany, "Company:"},
-    {Tag::BillingAddress1, "Address Line 1:"}, {Tag::BillingAddress2, "Address Line 2:"},
-    {Tag::BillingCity, "City:"},            {Tag::BillingState, "State:"},
-    {Tag::BillingPostcode, "Postcode:"},    {Tag::BillingCountry, "County:"},
-    {Tag::BillingEmail, "Email:"},          {Tag::BillingPhone, "Phone:"},
-};
+QString LabelOf(std::string_view tag)
+{
+    const std::string_view label = EntryFieldLabel(tag);
+    return QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
+}
 
 QFont LabelFont()
 {
@@ -80,7 +75,7 @@ QSize MultiLineSize(const QString& text)
 // Only the exact flag makes a credit card entry; "true" in any other case is a logon entry.
 bool IsCreditCardEntry(std::string_view record)
 {
-    return FindTagValue(record, Tag::CreditCard) == kFlagTrue;
+    return EntryKindOf(record) == EntryKind::CreditCard;
 }
 
 void GiveCopyIcon(CMyIconEdit* field)
@@ -129,12 +124,12 @@ void CKarvolaView::OnInitialUpdate()
 
 QString CKarvolaView::CreditCardLabel(int index)
 {
-    return QString::fromLatin1(kCreditCardFields[index].label);
+    return QString::fromLatin1(CardDisplayFields()[static_cast<std::size_t>(index)].label);
 }
 
 std::string_view CKarvolaView::CreditCardTag(int index)
 {
-    return kCreditCardFields[index].tag;
+    return CardDisplayFields()[static_cast<std::size_t>(index)].tag;
 }
 
 void CKarvolaView::CreateFields()
@@ -349,18 +344,10 @@ void CKarvolaView::FillCommonTexts(const std::string& record, bool creditCard)
     if (creditCard)
         return;
     bool expired = false;
-    const std::string date = FormatExpiry(FindTagValue(record, Tag::Expires), expired);
-    const QString face = QString::fromLatin1(kTimesNewRoman);
-    if (date.empty()) {
-        m_pExpiry->SetFontFace(face, 12, false);
-        m_pExpiry->setText(QStringLiteral("Never"));
-    } else if (expired) {
-        m_pExpiry->SetFontFace(face, 12, true);
-        m_pExpiry->setText(FromVault(date) + QStringLiteral(" Password Expired..."));
-    } else {
-        m_pExpiry->SetFontFace(face, 12, false);
-        m_pExpiry->setText(FromVault(date));
-    }
+    const std::string text = ExpiryDisplayText(FindTagValue(record, Tag::Expires), expired);
+    // An expired password's date is drawn in bold.
+    m_pExpiry->SetFontFace(QString::fromLatin1(kTimesNewRoman), 12, expired);
+    m_pExpiry->setText(FromVault(text));
 }
 
 void CKarvolaView::UpdateLogon(const std::string& record)
@@ -379,7 +366,7 @@ void CKarvolaView::UpdateLogon(const std::string& record)
     const QString previous = FromVault(FindTagValue(record, Tag::PasswordOld));
     int q = 0;
     if (previous.isEmpty()) {
-        const QString none = QStringLiteral("No previous password");
+        const QString none = FromVault(kNoPreviousPasswordText);
         m_pPreviousPassword->SetPasswordChar(QChar());
         m_pPreviousPassword->SetText(none);
         m_pPreviousPassword->RemoveIcon();
@@ -428,7 +415,7 @@ void CKarvolaView::UpdateCreditCard(const std::string& record)
     int widest = 10;
     for (int i = 0; i < kCreditCardFieldCount; ++i) {
         CMyIconEdit* field = m_creditCard[i];
-        const std::string_view value = FindTagValue(record, kCreditCardFields[i].tag);
+        const std::string_view value = FindTagValue(record, CardDisplayFields()[static_cast<std::size_t>(i)].tag);
         if (value.empty()) {
             field->hide();
             field->SetText(QString());
@@ -461,22 +448,22 @@ std::vector<CKarvolaView::Label> CKarvolaView::EntryLabels() const
     if (!m_pPassword || !ShowsEntry())
         return labels;
     const std::string& record = m_pDocument->m_strRecord;
-    labels.push_back({QStringLiteral("Description:"), DocumentRect(m_pDescription)});
+    labels.push_back({LabelOf(Tag::Description), DocumentRect(m_pDescription)});
 
     if (!IsCreditCardEntry(record)) {
-        labels.push_back({QStringLiteral("Username or ID:"), DocumentRect(m_pUserId)});
-        labels.push_back({QStringLiteral("Password:"), DocumentRect(m_pPassword)});
-        labels.push_back({QStringLiteral("Previous Password:"), DocumentRect(m_pPreviousPassword)});
-        labels.push_back({QStringLiteral("Password expires:"), DocumentRect(m_pExpiry)});
-        labels.push_back({QStringLiteral("Web site:"), DocumentRect(m_pWebSite)});
-        labels.push_back({QStringLiteral("Notes:"), DocumentRect(m_pNotes)});
+        labels.push_back({LabelOf(Tag::UserID), DocumentRect(m_pUserId)});
+        labels.push_back({LabelOf(Tag::Password), DocumentRect(m_pPassword)});
+        labels.push_back({LabelOf(Tag::PasswordOld), DocumentRect(m_pPreviousPassword)});
+        labels.push_back({LabelOf(Tag::Expires), DocumentRect(m_pExpiry)});
+        labels.push_back({LabelOf(Tag::URL), DocumentRect(m_pWebSite)});
+        labels.push_back({LabelOf(Tag::Notes), DocumentRect(m_pNotes)});
         return labels;
     }
 
     // Empty fields get neither label nor row.
     int top = 50;
     for (int i = 0; i < kCreditCardFieldCount; ++i) {
-        if (FindTagValue(record, kCreditCardFields[i].tag).empty())
+        if (FindTagValue(record, CardDisplayFields()[static_cast<std::size_t>(i)].tag).empty())
             continue;
         labels.push_back({CreditCardLabel(i), Edges(10, top, 140, top + 20)});
         top += 30;

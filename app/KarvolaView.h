@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EntryFields.h"
+
 #include "ui/Commands.h"
 
 #include <QAbstractScrollArea>
@@ -41,7 +43,7 @@ public:
     // Control ids of the two buttons that show a masked password.
     static constexpr int kShowPasswordId = 1028;
     static constexpr int kShowPreviousPasswordId = 1029;
-    static constexpr int kCreditCardFieldCount = 16;
+    static constexpr int kCreditCardFieldCount = CountEntryDisplayFields(EntryKind::CreditCard);
 
     // Shows or hides the field controls of a record kind: logon fields, or credit card fields.
     void ShowFields(bool show, bool creditCard);

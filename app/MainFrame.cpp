@@ -202,8 +202,7 @@ CMainFrame::~CMainFrame()
     // The tree's items point into the record list, which goes before the child windows do.
     if (m_pTreeView)
         m_pTreeView->DeleteAllItems();
-    ForgetVaultPassword();
-    ReplaceRecords({});
+    ForgetSecrets();
 }
 
 void CMainFrame::CreateCommands()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VaultSession.h"
 #include "ui/Commands.h"
 
 #include <QMainWindow>
@@ -30,9 +31,10 @@ inline constexpr char kMainWindowClassName[] = "KARVOLA_APP_3F9A2C10-5B7E-4D21-8
 
 // The program's only top-level window: the category tree on the left and the entry detail
 // view on the right, a toolbar and a status bar. It holds what the whole user interface
-// shares while the program runs (the vault path, the vault password, the record list behind
-// the tree) and routes every menu, toolbar and accelerator command by its id.
-class CMainFrame : public QMainWindow {
+// shares while the program runs (the open vault: m_strVaultPath, m_strVaultPassword and
+// m_records, the record list behind the tree, owned and wiped by VaultSession) and routes
+// every menu, toolbar and accelerator command by its id.
+class CMainFrame : public QMainWindow, public VaultSession {
     Q_OBJECT
 
 public:
@@ -82,10 +84,6 @@ public:
     void DeleteSelectedEntry();
     void OnBackupDatabase();       // 32787
     void OnRestoreDatabase();      // 32786
-    // The name the backup dialog proposes for a backup of the vault at vaultPath made at
-    // moment: "Backup My passwords 01-10-05" for "My passwords.kvf" on 10 January 2005.
-    static std::string SuggestedBackupName(const std::string& vaultPath,
-                                           std::chrono::system_clock::time_point moment);
 
     // --- Messages. ---
     // WM_STARTUP_STEP: open the last vault, or create one, unless starting hidden.
@@ -167,11 +165,6 @@ public:
     // The loaded status message for a vault path.
     static QString LoadedMessage(const std::string& vaultPath);
 
-    // State shared with the vault commands.
-    std::vector<std::string> m_records;  // record texts; tree item data index it
-    std::string m_strVaultPath;          // vault file last chosen
-    std::string m_strVaultPassword;      // empty: no vault open, or the password was forgotten
-
 signals:
     // The frame closed: the program ends.
     void Closed();
@@ -204,11 +197,13 @@ private:
     // Writes a changed vault text over the vault file; when that fails, forgets the text and
     // shows failureMessage (the previous vault stays whole).
     bool SaveVaultText(std::string& text, const QString& failureMessage);
+    // The guard of every command that needs the open vault: asks for the vault when its
+    // password is not held (with needsPath, also when no vault was ever chosen); when there
+    // still is none, shows refusal and gives false.
+    bool RequireOpenVault(const QString& refusal, bool needsPath = false);
     void TrackActiveView(QWidget* focused);
-    void ForgetVaultPassword();
     // Empties the tree and the detail pane and makes path and password the open vault's.
     void TakeVault(const std::string& path, const std::string& password);
-    void ReplaceRecords(std::vector<std::string> records);
     // Sets the window's outer rectangle; the frame is known only once the window manager
     // decorated the window, so the size is corrected then.
     void PlaceFrame(const QRect& frame);

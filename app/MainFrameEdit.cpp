@@ -16,14 +16,13 @@
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
+#include "core/VaultEdits.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
 
 
-#include <algorithm>
-#include <ctime>
 #include <utility>
 
 namespace {
@@ -95,13 +94,10 @@ bool CMainFrame::SaveVaultText(std::string& text, const QString& failureMessage)
 
 void CMainFrame::OnCreateNewEntry()
 {
-    if (m_strVaultPath.empty() || m_strVaultPassword.empty())
-        OpenDatabase();
-    if (m_strVaultPath.empty() || m_strVaultPassword.empty()) {
-        ShowMessage(this, QStringLiteral("Error you must load or create a database and enter the correct "
-                                         "password before you can add new entries."));
+    if (!RequireOpenVault(QStringLiteral("Error you must load or create a database and enter the correct "
+                                         "password before you can add new entries."),
+                          true))
         return;
-    }
     const std::optional<std::size_t> selected = SelectedRecordIndex();
 
     CChooseNewEntryTypeDlg chooser(this);
@@ -121,9 +117,8 @@ void CMainFrame::OnCreateNewEntry()
         SecureWipe(*entry);
         return;
     }
-    text->append(*entry);
+    std::string document = AppendEntry(*text, *entry);
     SecureWipe(*entry);
-    std::string document = UndoDoubledEntryTags(std::move(*text));
     SecureWipe(*text);
     if (!SaveVaultText(document, QStringLiteral("Error saving new entry to database.")))
         return;
@@ -133,10 +128,8 @@ void CMainFrame::OnCreateNewEntry()
 
 void CMainFrame::OnCreateNewCategory()
 {
-    if (m_strVaultPassword.empty() && !OpenDatabase()) {
-        ShowMessage(this, QStringLiteral("Error you need to enter the database password."));
+    if (!RequireOpenVault(QStringLiteral("Error you need to enter the database password.")))
         return;
-    }
     CNewCategoryDlg dialog(this);
     if (dialog.DoModal() != IDOK)
         return;
@@ -144,19 +137,18 @@ void CMainFrame::OnCreateNewCategory()
     std::optional<std::string> text = RereadVault();
     if (!text)
         return;
-    text->append(MakeCategoryRecord(dialog.m_strName));
-    if (!SaveVaultText(*text, QStringLiteral("Error saving new entry to database.")))
+    std::string document = AppendCategory(*text, dialog.m_strName);
+    SecureWipe(*text);
+    if (!SaveVaultText(document, QStringLiteral("Error saving new entry to database.")))
         return;
     SaveLastSelection();
-    RebuildTree(std::move(*text));
+    RebuildTree(std::move(document));
 }
 
 void CMainFrame::OnEditCategory()
 {
-    if (m_strVaultPassword.empty() && !OpenDatabase()) {
-        ShowMessage(this, QStringLiteral("Error you must first enter the database password."));
+    if (!RequireOpenVault(QStringLiteral("Error you must first enter the database password.")))
         return;
-    }
     if (!GetTreeView())
         return;
     const QString selectMessage = QStringLiteral("Please select a category on the left window pane to edit.");
@@ -172,31 +164,26 @@ void CMainFrame::OnEditCategory()
     if (dialog.DoModal() != IDOK)
         return;
 
-    const std::string oldField = "<Header>" + oldName + "</Header>";
-    const std::string newField = "<Header>" + dialog.m_strName + "</Header>";
     std::optional<std::string> text = RereadVault();
     if (!text)
         return;
-    if (text->find(oldField) == std::string::npos) {
-        SecureWipe(*text);
+    std::optional<std::string> renamed = RenameCategory(*text, oldName, dialog.m_strName);
+    SecureWipe(*text);
+    if (!renamed) {
         ShowMessage(this, QStringLiteral("Error, the category \"%1\" is no longer in the database file. "
                                          "Nothing was changed.")
                               .arg(FromVault(oldName)));
         return;
     }
-    std::string renamed = ReplaceAll(*text, oldField, newField);
-    SecureWipe(*text);
-    if (!SaveVaultText(renamed, QStringLiteral("Error saving new category to database.")))
+    if (!SaveVaultText(*renamed, QStringLiteral("Error saving new category to database.")))
         return;
-    RebuildTree(std::move(renamed));
+    RebuildTree(std::move(*renamed));
 }
 
 void CMainFrame::OnEditEntry()
 {
-    if (m_strVaultPassword.empty() && !OpenDatabase()) {
-        ShowMessage(this, QStringLiteral("Error you must first enter the database password."));
+    if (!RequireOpenVault(QStringLiteral("Error you must first enter the database password.")))
         return;
-    }
     if (!GetTreeView())
         return;
     const std::optional<std::size_t> selected = SelectedRecordIndex();
@@ -204,7 +191,7 @@ void CMainFrame::OnEditEntry()
         ShowMessage(this, QStringLiteral("Please select an entry on the left window pane to edit."));
         return;
     }
-    std::string oldText = "<Entry>" + m_records[*selected] + "</Entry>";
+    std::string oldText = EntryTextOf(m_records[*selected]);
 
     std::optional<std::string> newText =
         IsFlagSet(FindTagValue(oldText, Tag::CreditCard))
@@ -216,22 +203,18 @@ void CMainFrame::OnEditEntry()
     }
 
     std::optional<std::string> text = RereadVault();
-    const bool found = text && text->find(oldText) != std::string::npos;
-    if (text && !found)
+    std::optional<std::string> edited = text ? ReplaceEntry(*text, oldText, *newText) : std::nullopt;
+    if (text)
+        SecureWipe(*text);
+    SecureWipe(oldText);
+    if (text && !edited)
         ShowMessage(this, QStringLiteral("Error, the selected entry is no longer in the database file as it "
                                          "was opened. Nothing was changed."));
-    if (!found) {
-        if (text)
-            SecureWipe(*text);
-        SecureWipe(oldText);
+    if (!edited) {
         SecureWipe(*newText);
         return;
     }
-    // Every copy of the old text changes: a vault may hold the same entry twice.
-    std::string edited = ReplaceAll(*text, oldText, *newText);
-    SecureWipe(*text);
-    SecureWipe(oldText);
-    if (!SaveVaultText(edited, QStringLiteral("Error saving new entry to database."))) {
+    if (!SaveVaultText(*edited, QStringLiteral("Error saving new entry to database."))) {
         SecureWipe(*newText);
         return;
     }
@@ -239,15 +222,13 @@ void CMainFrame::OnEditEntry()
     WriteSettingString(Setting::LastHeader, GetTagValue(*newText, Tag::Header));
     WriteSettingString(Setting::LastDescription, GetTagValue(*newText, Tag::Description));
     SecureWipe(*newText);
-    RebuildTree(std::move(edited));
+    RebuildTree(std::move(*edited));
 }
 
 void CMainFrame::OnDeleteItem()
 {
-    if (m_strVaultPassword.empty() && !OpenDatabase()) {
-        ShowMessage(this, QStringLiteral("Error you must first enter the database password."));
+    if (!RequireOpenVault(QStringLiteral("Error you must first enter the database password.")))
         return;
-    }
     if (!GetTreeView())
         return;
     const QString selectMessage = QStringLiteral("Please select a category on the left window pane to delete.");
@@ -270,17 +251,7 @@ void CMainFrame::OnDeleteItem()
                     MessageButtons::YesNo) != IDYES)
         return;
 
-    // The category's record and every entry whose category is exactly this name go; names
-    // that differ in letter case stay.
-    std::vector<std::string> kept;
-    kept.reserve(m_records.size());
-    for (const std::string& record : m_records) {
-        if (FindTagValue(record, Tag::Header) != name)
-            kept.push_back(record);
-    }
-    std::string document = MakeSavedDocument(kept);
-    for (std::string& record : kept)
-        SecureWipe(record);
+    std::string document = DocumentWithoutCategory(m_records, name);
     if (!SaveVaultText(document, QStringLiteral("Error saving deleting category from database.")))
         return;
     RebuildTree(std::move(document));
@@ -299,62 +270,23 @@ void CMainFrame::DeleteSelectedEntry()
                     MessageButtons::YesNo) != IDYES)
         return;
 
-    const auto position = m_records.begin() + static_cast<std::ptrdiff_t>(*selected);
-    std::string removed = std::move(*position);
-    m_records.erase(position);
     // The last entry of a category leaves the category behind, empty.
-    const std::string name = GetTagValue(removed, Tag::Header);
-    bool categoryKept = false;
-    if (!name.empty()) {
-        const bool named = std::any_of(m_records.begin(), m_records.end(), [&name](const std::string& record) {
-            return EqualsIgnoringCase(FindTagValue(record, Tag::Header), name);
-        });
-        if (!named) {
-            m_records.push_back(MakeCategoryRecordInMemory(name));
-            categoryKept = true;
-        }
-    }
+    RemovedEntry removed = RemoveEntry(m_records, *selected);
     const std::size_t changedSize = m_records.size();
     if (!SaveRecords(true)) {
         // Nothing was written: the record list goes back to what the file and the tree hold,
         // so the tree's items keep pointing at their own records.
-        if (m_records.size() == changedSize) {
-            if (categoryKept)
-                m_records.pop_back();
-            m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(*selected), std::move(removed));
-        }
+        if (m_records.size() == changedSize)
+            UndoRemoveEntry(m_records, removed);
         ShowMessage(this, QStringLiteral("Error saving deleting entry from database."));
     }
-    SecureWipe(removed);
-}
-
-std::string CMainFrame::SuggestedBackupName(const std::string& vaultPath, std::chrono::system_clock::time_point moment)
-{
-    const std::size_t slash = vaultPath.rfind('/');
-    std::string name = slash == std::string::npos ? vaultPath : vaultPath.substr(slash + 1);
-    const std::size_t dot = name.find('.');
-    name = dot == std::string::npos ? std::string() : name.substr(0, dot);
-
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-    std::tm local {};
-    localtime_r(&seconds, &local);
-    char date[16] = {};
-    std::strftime(date, sizeof date, "%m/%d/%y", &local);
-
-    std::string suggested = "Backup " + name + " " + date;
-    for (char& c : suggested) {
-        if (c == '/')
-            c = '-';
-    }
-    return suggested;
+    SecureWipe(removed.record);
 }
 
 void CMainFrame::OnBackupDatabase()
 {
-    if (m_strVaultPassword.empty() && !OpenDatabase()) {
-        ShowMessage(this, QStringLiteral("Error you must first enter the database password before backing it up."));
+    if (!RequireOpenVault(QStringLiteral("Error you must first enter the database password before backing it up.")))
         return;
-    }
     if (m_strVaultPath.empty()) {
         ShowMessage(this, QStringLiteral("Error you must first load a database before backing it up."));
         return;

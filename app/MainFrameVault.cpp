@@ -25,22 +25,7 @@
 
 QString CMainFrame::LoadedMessage(const std::string& vaultPath)
 {
-    const std::size_t slash = vaultPath.rfind('/');
-    const std::string name = slash == std::string::npos ? vaultPath : vaultPath.substr(slash + 1);
-    return QStringLiteral("  Loaded database file '%1'...").arg(FromFileSystem(name));
-}
-
-void CMainFrame::ForgetVaultPassword()
-{
-    SecureWipe(m_strVaultPassword);
-}
-
-void CMainFrame::ReplaceRecords(std::vector<std::string> records)
-{
-    // The records hold passwords: the old ones leave memory as they are replaced.
-    for (std::string& record : m_records)
-        SecureWipe(record);
-    m_records = std::move(records);
+    return QStringLiteral("  Loaded database file '%1'...").arg(FromFileSystem(FileNameOf(vaultPath)));
 }
 
 namespace {
@@ -65,9 +50,7 @@ void CMainFrame::TakeVault(const std::string& path, const std::string& password)
         tree->DeleteAllItems();
     if (CKarvolaView* detail = GetDetailView())
         detail->SetRecord(std::string(), false);
-    m_strVaultPath = path;
-    ForgetVaultPassword();
-    m_strVaultPassword = password;
+    SetVault(path, password);
 }
 
 bool CMainFrame::OpenDatabase()
@@ -141,8 +124,6 @@ void CMainFrame::RebuildTree(std::string text)
     if (tree)
         tree->ShowTree(std::move(list.categories), m_records);
 
-    // The notification-area menu of entries is rebuilt here from m_records.
-
     RestoreLastSelection();
 
     // Some passwords have expired: the notice says how to renew them, unless the user
@@ -154,9 +135,20 @@ void CMainFrame::RebuildTree(std::string text)
     }
 }
 
+bool CMainFrame::RequireOpenVault(const QString& refusal, bool needsPath)
+{
+    const auto open = [this, needsPath] { return HasVaultPassword() && (!needsPath || !m_strVaultPath.empty()); };
+    if (!open())
+        OpenDatabase();
+    if (open())
+        return true;
+    ShowMessage(this, refusal);
+    return false;
+}
+
 bool CMainFrame::SaveRecords(bool rebuild)
 {
-    if (m_strVaultPassword.empty() && !OpenDatabase())
+    if (!HasVaultPassword() && !OpenDatabase())
         return false;
     std::string document = MakeSavedDocument(m_records);
     if (!SaveDatabase(m_strVaultPath, m_strVaultPassword, document)) {

@@ -1,5 +1,6 @@
 #include "app/Fonts.h"
 #include "app/KarvolaApp.h"
+#include "core/ProcessSafety.h"
 #include "platform/MemoryTuning.h"
 #include "platform/RegistrySettings.h"
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char* argv[])
 {
+    // Passwords and vault texts never reach a core dump or another process.
+    MakeProcessNonDumpable();
     KeepFreedMemoryForReuse();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Karvola"));

@@ -2,6 +2,7 @@
 
 #include "cli/CliTerminal.h"
 #include "core/Cp1252.h"
+#include "core/EntryFields.h"
 #include "core/Expiry.h"
 #include "core/RecordList.h"
 #include "core/SecureWipe.h"
@@ -36,13 +37,13 @@ constexpr const char* kUsage =
     "Passwords are read from the terminal without echo or, when standard input is not a\n"
     "terminal, one per line.\n";
 
-// A vault's text is kept only as long as the command needs it.
-class VaultText {
+// A decrypted vault text, kept only as long as the command needs it.
+class DecryptedVault {
 public:
-    explicit VaultText(std::string text) : m_text(std::move(text)) {}
-    ~VaultText() { SecureWipe(m_text); }
-    VaultText(const VaultText&) = delete;
-    VaultText& operator=(const VaultText&) = delete;
+    explicit DecryptedVault(std::string text) : m_text(std::move(text)) {}
+    ~DecryptedVault() { SecureWipe(m_text); }
+    DecryptedVault(const DecryptedVault&) = delete;
+    DecryptedVault& operator=(const DecryptedVault&) = delete;
     const std::string& Text() const { return m_text; }
 
 private:
@@ -91,22 +92,53 @@ bool ReadPassword(CommandContext& ctx, const char* prompt, Secret& into)
     return true;
 }
 
+// Says why the vault at `path` cannot be opened.
+void ReportOpenFailure(CommandContext& ctx, const std::string& path, const FileStatus& status)
+{
+    switch (status.Problem()) {
+    case FileProblem::Missing:
+        ctx.err << "karvola-cli: no such file: " << path << "\n";
+        break;
+    case FileProblem::IsFolder:
+        ctx.err << "karvola-cli: " << path << " is a folder, not a vault\n";
+        break;
+    default:
+        ctx.err << "karvola-cli: cannot open " << path << ": " << status.Reason() << "\n";
+        break;
+    }
+}
+
+// Checks that the file at `path` can be opened as a vault before any password is asked
+// for; says why not when it cannot.
+bool CheckVault(CommandContext& ctx, const std::string& path)
+{
+    const FileStatus status = CheckVaultFile(path);
+    if (!status.IsOk())
+        ReportOpenFailure(ctx, path, status);
+    return status.IsOk();
+}
+
+// Says that a write failed, why, and that nothing changed.
+void ReportWriteFailure(CommandContext& ctx, const std::string& path, const FileStatus& status, bool existed)
+{
+    ctx.err << "karvola-cli: cannot write " << path << ": " << status.Reason() << "; "
+            << (existed ? "the vault was left as it was" : "no vault was created") << "\n";
+}
+
 // Reads the vault at `path` with a password from the user. Anything that does not pass the
 // version test is reported and gives nothing.
 std::optional<std::string> OpenVault(CommandContext& ctx, const std::string& path)
 {
-    if (!FileExists(path)) {
-        ctx.err << "karvola-cli: no such file: " << path << "\n";
+    if (!CheckVault(ctx, path))
         return std::nullopt;
-    }
-    if (FolderExists(path)) {
-        ctx.err << "karvola-cli: " << path << " is a folder, not a vault\n";
-        return std::nullopt;
-    }
     Secret password;
     if (!ReadPassword(ctx, "Password: ", password))
         return std::nullopt;
-    std::string text = LoadDatabase(path, password.Value());
+    std::string text;
+    if (const FileStatus status = LoadVaultFile(path, password.Value(), text); !status.IsOk()) {
+        ReportOpenFailure(ctx, path, status);
+        return std::nullopt;
+    }
     if (!IsVaultText(text)) {
         SecureWipe(text);
         ctx.err << "karvola-cli: wrong password, or " << path << " is not a Karvola vault\n";
@@ -122,7 +154,7 @@ std::optional<RecordList> ReadRecordList(CommandContext& ctx, const std::string&
     auto text = OpenVault(ctx, path);
     if (!text)
         return std::nullopt;
-    const VaultText vault(std::move(*text));
+    const DecryptedVault vault(std::move(*text));
     return BuildRecordList(vault.Text());
 }
 
@@ -163,47 +195,29 @@ void PrintField(std::ostream& out, std::string_view label, const std::string& va
     out << "\n";
 }
 
-void PrintLogonEntry(CommandContext& ctx, const std::string& record, bool showPassword)
+// Prints an entry's fields as the detail view shows them. Secret fields are hidden unless
+// showSecrets.
+void PrintEntry(CommandContext& ctx, const std::string& record, bool showSecrets)
 {
-    auto field = [&](std::string_view tag) { return ToUtf8(GetTagValue(record, tag)); };
+    const EntryKind kind = EntryKindOf(record);
     const std::string hidden = "(hidden, --show-password shows it)";
-    PrintField(ctx.out, "Username or ID:", field(Tag::UserID));
-    PrintField(ctx.out, "Password:", showPassword ? field(Tag::Password) : hidden);
-    const std::string old = field(Tag::PasswordOld);
-    PrintField(ctx.out, "Previous Password:",
-               old.empty() ? "No previous password" : (showPassword ? old : hidden));
-    bool expired = false;
-    const std::string date = FormatExpiry(GetTagValue(record, Tag::Expires), expired);
-    PrintField(ctx.out, "Password expires:",
-               date.empty() ? "Never" : (expired ? date + " Password Expired..." : date));
-    PrintField(ctx.out, "Web site:", field(Tag::URL));
-    PrintField(ctx.out, "Notes:", field(Tag::Notes));
-}
-
-void PrintCreditCardEntry(CommandContext& ctx, const std::string& record)
-{
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kFields = {{
-        {Tag::CardType, "Card Type:"},
-        {Tag::CardNumber, "Card number:"},
-        {Tag::NameOnCard, "Name on Card:"},
-        {Tag::Expiredate, "Expire Date:"},
-        {Tag::CCVNumber, "Verification Num:"},
-        {Tag::BankName, "Bank Name:"},
-        {Tag::BillingName, "Billing Name:"},
-        {Tag::BillingCompany, "Company:"},
-        {Tag::BillingAddress1, "Address Line 1:"},
-        {Tag::BillingAddress2, "Address Line 2:"},
-        {Tag::BillingCity, "City:"},
-        {Tag::BillingState, "State:"},
-        {Tag::BillingPostcode, "Postcode:"},
-        {Tag::BillingCountry, "County:"},
-        {Tag::BillingEmail, "Email:"},
-        {Tag::BillingPhone, "Phone:"},
-    }};
-    for (const auto& [tag, label] : kFields) {
-        const std::string value = GetTagValue(record, tag);
-        if (!value.empty())
-            PrintField(ctx.out, label, ToUtf8(value));
+    for (const EntryDisplayField& field : kEntryDisplayFields) {
+        if (field.kind != EntryKind::Any && field.kind != kind)
+            continue;
+        std::string value = ToUtf8(GetTagValue(record, field.tag));
+        if (field.tag == Tag::Expires) {
+            bool expired = false;
+            value = ExpiryDisplayText(GetTagValue(record, Tag::Expires), expired);
+        } else if (field.tag == Tag::PasswordOld && value.empty()) {
+            value = kNoPreviousPasswordText;
+        } else if (value.empty() && kind == EntryKind::CreditCard) {
+            continue;  // a card's empty fields are not shown
+        } else if (field.secret && !showSecrets) {
+            SecureWipe(value);
+            value = hidden;
+        }
+        PrintField(ctx.out, field.label, value);
+        SecureWipe(value);
     }
 }
 
@@ -220,30 +234,11 @@ int CommandShow(CommandContext& ctx)
     for (const auto& record : list->records) {
         if (!wanted || !IsEntryRecord(record) || GetTagValue(record, Tag::Description) != *wanted)
             continue;
-        PrintField(ctx.out, "Description:", ToUtf8(GetTagValue(record, Tag::Description)));
-        PrintField(ctx.out, "Category:", ToUtf8(GetTagValue(record, Tag::Header)));
-        if (IsCreditCardRecord(record))
-            PrintCreditCardEntry(ctx, record);
-        else
-            PrintLogonEntry(ctx, record, ctx.call.options.count("--show-password") != 0);
+        PrintEntry(ctx, record, ctx.call.options.count("--show-password") != 0);
         return kExitOk;
     }
     ctx.err << "karvola-cli: no entry with the description '" << ctx.call.words[1] << "'\n";
     return kExitFailed;
-}
-
-std::string CsvField(const std::string& value)
-{
-    if (value.find_first_of(",\"\r\n") == std::string::npos)
-        return value;
-    std::string quoted = "\"";
-    for (const char c : value) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
 }
 
 int CommandExport(CommandContext& ctx)
@@ -261,33 +256,8 @@ int CommandExport(CommandContext& ctx)
     if (!list)
         return kExitFailed;
 
-    std::string row;
-    for (std::size_t i = 0; i < kEntryFieldTags.size(); ++i) {
-        if (i)
-            row += ',';
-        row += kEntryFieldTags[i];
-    }
-    ctx.out << row << "\r\n";
-    for (const auto& record : list->records) {
-        if (!IsEntryRecord(record))
-            continue;
-        row.clear();
-        for (std::size_t i = 0; i < kEntryFieldTags.size(); ++i) {
-            if (i)
-                row += ',';
-            row += CsvField(ToUtf8(GetTagValue(record, kEntryFieldTags[i])));
-        }
-        ctx.out << row << "\r\n";
-    }
-    SecureWipe(row);
+    WriteEntriesCsv(ctx.out, list->records);
     return kExitOk;
-}
-
-// The folder part of a file path: everything before its last separator.
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 int CommandCreate(CommandContext& ctx)
@@ -319,12 +289,14 @@ int CommandCreate(CommandContext& ctx)
         ctx.err << "Error, passwords cannot be empty\n";
         return kExitFailed;
     }
-    const std::string folder = FolderOf(path);
+    const std::string folder = FolderOfPath(path);
     if (!folder.empty() && !FolderExists(folder))
         CreateFolderPath(folder);
     const bool withCategories = ctx.call.options.count("--no-default-categories") == 0;
-    if (!SaveDatabase(path, password.Value(), MakeNewVaultText(withCategories))) {
+    if (const FileStatus saved = SaveVaultFile(path, password.Value(), MakeNewVaultText(withCategories));
+        !saved.IsOk()) {
         ctx.err << "Error, failed to save database... " << path << "\n";
+        ReportWriteFailure(ctx, path, saved, false);
         return kExitFailed;
     }
     ctx.err << "Database created. Write the password down and keep it somewhere safe.\n";
@@ -338,6 +310,8 @@ int CommandPasswd(CommandContext& ctx)
         return kExitUsage;
     }
     const std::string& path = ctx.call.words[0];
+    if (!CheckVault(ctx, path))
+        return kExitFailed;
     Secret current;
     Secret fresh;
     Secret again;
@@ -353,13 +327,19 @@ int CommandPasswd(CommandContext& ctx)
         ctx.err << "Error, passwords cannot be empty\n";
         return kExitFailed;
     }
-    const VaultText vault(LoadDatabase(path, current.Value()));
+    std::string text;
+    if (const FileStatus status = LoadVaultFile(path, current.Value(), text); !status.IsOk()) {
+        ReportOpenFailure(ctx, path, status);
+        return kExitFailed;
+    }
+    const DecryptedVault vault(std::move(text));
     if (!IsVaultText(vault.Text())) {
         ctx.err << "Error, database password incorrect, please try again.\n";
         return kExitFailed;
     }
-    if (!SaveDatabase(path, fresh.Value(), vault.Text())) {
+    if (const FileStatus saved = SaveVaultFile(path, fresh.Value(), vault.Text()); !saved.IsOk()) {
         ctx.err << "Error saving new password.\n";
+        ReportWriteFailure(ctx, path, saved, true);
         return kExitFailed;
     }
     ctx.err << "New password saved OK\n";
@@ -385,7 +365,9 @@ const std::vector<Command>& Commands()
         {"show", CommandShow, {{"--show-password", false}},
          "usage: karvola-cli show [--show-password] VAULT DESCRIPTION\n\n"
          "Shows the fields of the first entry whose description is DESCRIPTION (exact match).\n"
-         "Passwords stay hidden unless --show-password is given. The vault is only read.\n"},
+         "The secret fields stay hidden unless --show-password is given: the password and the\n"
+         "previous password of a logon, the card number and the verification number of a credit\n"
+         "card. The vault is only read.\n"},
         {"export", CommandExport, {{"--format", true}},
          "usage: karvola-cli export VAULT --format csv\n\n"
          "Writes every entry as RFC 4180 CSV (UTF-8) to standard output: a header row of the field\n"

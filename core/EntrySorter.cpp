@@ -27,13 +27,10 @@ void CEntrySorter::SortEntries()
 
     // Ordering by (primary, secondary) gives every run of equal primary values ordered by
     // the secondary value, as sorting each run on its own would.
-    m_strKey = m_strPrimaryKey;
-    const std::vector<std::string> primary = FoldedKeys(list, m_strKey);
+    const std::vector<std::string> primary = FoldedKeys(list, m_strPrimaryKey);
     std::vector<std::string> secondary;
-    if (!m_strSecondaryKey.empty()) {
-        m_strKey = m_strSecondaryKey;
-        secondary = FoldedKeys(list, m_strKey);
-    }
+    if (!m_strSecondaryKey.empty())
+        secondary = FoldedKeys(list, m_strSecondaryKey);
 
     std::vector<std::size_t> order(list.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -7,12 +7,11 @@
 #include <optional>
 
 #include "core/Clock.h"
+#include "core/FileTime.h"
 #include "core/SettingsTable.h"
 
 namespace {
 
-constexpr std::uint64_t kTicksPerSecond = 10'000'000;
-constexpr long long kSecondsFrom1601To1970 = 11'644'473'600LL;
 constexpr int kFirstYear = 1601;
 constexpr int kLastYear = 9999;
 
@@ -38,7 +37,7 @@ std::optional<ExpiryMoment> ReadExpiry(std::string_view expires)
         return std::nullopt;
 
     ExpiryMoment moment{};
-    moment.unixSeconds = static_cast<long long>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
+    moment.unixSeconds = FileTimeToUnixSeconds(ticks);
     const std::time_t time = static_cast<std::time_t>(moment.unixSeconds);
     if (static_cast<long long>(time) != moment.unixSeconds)
         return std::nullopt;  // beyond what this system's time type holds

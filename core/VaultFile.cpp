@@ -1,6 +1,7 @@
 #include "core/VaultFile.h"
 
 #include "core/Rijndael.h"
+#include "core/FilePaths.h"
 #include "core/SecureWipe.h"
 
 #include <algorithm>
@@ -11,8 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,10 @@ constexpr int kMaxLinkHops = 40;
 // Longest part of the vault's name used in the name of the file written beside it.
 constexpr std::size_t kMaxTempStem = 200;
 constexpr mode_t kNewVaultMode = 0600;
+// Letters and digits mkostemp puts at the end of the name.
+constexpr std::size_t kTempSuffixLength = 6;
+// Files made and lost to another process's sweep before a save gives up.
+constexpr int kTempAttempts = 100;
 
 // The vault key: the password's bytes, zero-padded or cut to 32 bytes. It is
 // wiped when it goes out of scope.
@@ -61,6 +68,12 @@ public:
 
     int Get() const { return m_nFd; }
     bool IsOpen() const { return m_nFd >= 0; }
+    // Closes what is open and takes `fd`.
+    void Reset(int fd)
+    {
+        Close();
+        m_nFd = fd;
+    }
     // True when the descriptor closed cleanly (a failed close may mean lost writes).
     bool Close()
     {
@@ -75,20 +88,11 @@ private:
     int m_nFd;
 };
 
+// The folder a file lies in, as a path that opens it ("." for a bare name).
 std::string FolderOf(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string folder = FolderOfPath(path);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 // Follows symbolic links from `path` to the file they finally name (which need not
@@ -117,8 +121,11 @@ bool WriteAll(int fd, std::string_view bytes)
         const ssize_t written = ::write(fd, bytes.data(), chunk);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
             return false;
+        }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
@@ -131,8 +138,11 @@ bool ReadAll(int fd, char* buffer, std::size_t size)
         const ssize_t got = ::read(fd, buffer, std::min<std::size_t>(size, 1u << 30));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;  // the file ended before its size
             return false;
+        }
         buffer += got;
         size -= static_cast<std::size_t>(got);
     }
@@ -141,26 +151,90 @@ bool ReadAll(int fd, char* buffer, std::size_t size)
 
 // Makes a completed rename durable. A file system that cannot sync folders is no
 // failure; an I/O error is, since the new vault may not survive a crash.
-bool SyncFolder(const std::string& folder)
+FileStatus SyncFolder(const std::string& folder)
 {
     const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.IsOpen())
-        return true;
-    return ::fsync(dir.Get()) == 0 || errno != EIO;
+        return FileStatus::Ok();
+    if (::fsync(dir.Get()) == 0 || errno != EIO)
+        return FileStatus::Ok();
+    return FileStatus::FromErrno(EIO);
 }
 
-// A new file beside the vault that takes the new contents. Unless committed it is
-// removed again, so a failed save leaves nothing behind.
+// The name of the files a save writes beside the vault `target` before renaming one over it:
+// "." + the vault's name (its first 200 bytes) + "." + six letters or digits.
+std::string TempNameStem(const std::string& target)
+{
+    return "." + FileNameOf(target).substr(0, kMaxTempStem) + ".";
+}
+
+bool IsTempNameOf(std::string_view name, std::string_view stem)
+{
+    if (name.size() != stem.size() + kTempSuffixLength || name.substr(0, stem.size()) != stem)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Removes the files an interrupted save of `target` left beside it: files of our name pattern
+// in the vault's folder that are ours and that no running save holds. A save locks its file
+// for as long as it writes, so a file that cannot be locked is still being written.
+void SweepTempFiles(const std::string& target)
+{
+    const std::string stem = TempNameStem(target);
+    DIR* dir = ::opendir(FolderOf(target).c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string_view name = item->d_name;
+        if (!IsTempNameOf(name, stem))
+            continue;
+        const FileDescriptor file(
+            ::openat(dirFd, item->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        struct stat opened {};
+        if (!file.IsOpen() || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            opened.st_uid != ::geteuid())
+            continue;
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Only the file that was locked goes, never one that took its name meanwhile.
+        struct stat named {};
+        if (::fstatat(dirFd, item->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            ::unlinkat(dirFd, item->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// A new file beside the vault that takes the new contents, locked against the sweep of other
+// saves from its creation until it is renamed over the vault. Unless committed it is removed
+// again, so a failed save leaves nothing behind.
 class TempFileBeside {
 public:
     explicit TempFileBeside(const std::string& target)
-        : m_strPath(FolderOf(target) + "/." + NameOf(target).substr(0, kMaxTempStem) + ".XXXXXX"),
-          m_file(::mkostemp(m_strPath.data(), O_CLOEXEC)), m_bPending(m_file.IsOpen())
     {
+        for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+            m_strPath = FolderOf(target) + "/" + TempNameStem(target) + "XXXXXX";
+            m_file.Reset(::mkostemp(m_strPath.data(), O_CLOEXEC));
+            if (!m_file.IsOpen()) {
+                m_error = errno;
+                return;
+            }
+            // A sweep in another process may have taken the file between its creation and
+            // the lock; then it is gone and a new one is made.
+            struct stat status {};
+            if (::flock(m_file.Get(), LOCK_EX) == 0 && ::fstat(m_file.Get(), &status) == 0 && status.st_nlink > 0) {
+                m_bPending = true;
+                return;
+            }
+            m_file.Close();
+        }
+        m_error = EAGAIN;
     }
     ~TempFileBeside()
     {
-        m_file.Close();
         if (m_bPending)
             ::unlink(m_strPath.c_str());
     }
@@ -169,42 +243,55 @@ public:
 
     bool IsOpen() const { return m_file.IsOpen(); }
     int Fd() const { return m_file.Get(); }
-    bool Close() { return m_file.Close(); }
-    // Renames the finished file over `target`.
-    bool CommitAs(const std::string& target)
+    // Why the file could not be made.
+    int Error() const { return m_error; }
+    // Closes the file and renames it over `target`. The lock stays, on a second descriptor,
+    // until the rename is done: closing the only one would let a sweep take the file.
+    FileStatus CommitAs(const std::string& target)
     {
+        const FileDescriptor lock(::fcntl(m_file.Get(), F_DUPFD_CLOEXEC, 0));
+        if (!lock.IsOpen())
+            return FileStatus::FromErrno(errno);
+        if (!m_file.Close())
+            return FileStatus::FromErrno(errno);
         if (::rename(m_strPath.c_str(), target.c_str()) != 0)
-            return false;
+            return FileStatus::FromErrno(errno);
         m_bPending = false;
-        return true;
+        return FileStatus::Ok();
     }
 
 private:
     std::string m_strPath;
-    FileDescriptor m_file;
-    bool m_bPending;  // created and not yet renamed over the vault
+    FileDescriptor m_file{-1};
+    bool m_bPending = false;  // created and not yet renamed over the vault
+    int m_error = 0;
 };
 
 // Replaces the file at `path` (or the file its links lead to) with `bytes` so that it
 // holds either its old or its new contents at every moment.
-bool ReplaceFile(const std::string& path, std::string_view bytes)
+FileStatus ReplaceFile(const std::string& path, std::string_view bytes)
 {
     if (path.empty())
-        return false;
+        return FileStatus::FromErrno(ENOENT);
     const std::optional<std::string> target = ResolveLinks(path);
-    if (!target || NameOf(*target).empty())
-        return false;
+    if (!target)
+        return FileStatus::FromErrno(ELOOP);
+    if (FileNameOf(*target).empty())
+        return {FileProblem::IsFolder, EISDIR};
 
     struct stat old {};
     const bool replacing = ::stat(target->c_str(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode))
+        return {FileProblem::IsFolder, EISDIR};
     if (replacing && !S_ISREG(old.st_mode))
-        return false;
+        return {FileProblem::NotRegularFile, 0};
 
+    SweepTempFiles(*target);
     TempFileBeside temp(*target);
     if (!temp.IsOpen())
-        return false;
+        return FileStatus::FromErrno(temp.Error());
     if (!WriteAll(temp.Fd(), bytes))
-        return false;
+        return FileStatus::FromErrno(errno);
     if (replacing) {
         // Keep the owner where we may (a privileged process replacing someone else's
         // vault); where we may not, the file stays ours. The mode is set after the
@@ -214,15 +301,15 @@ bool ReplaceFile(const std::string& path, std::string_view bytes)
             (void)ignored;
         }
         if (::fchmod(temp.Fd(), old.st_mode & 07777) != 0)
-            return false;
+            return FileStatus::FromErrno(errno);
     } else if (::fchmod(temp.Fd(), kNewVaultMode) != 0) {
-        return false;
+        return FileStatus::FromErrno(errno);
     }
     // Contents and mode reach the disk before the name does.
     if (::fsync(temp.Fd()) != 0)
-        return false;
-    if (!temp.Close() || !temp.CommitAs(*target))
-        return false;
+        return FileStatus::FromErrno(errno);
+    if (const FileStatus committed = temp.CommitAs(*target); !committed.IsOk())
+        return committed;
     return SyncFolder(FolderOf(*target));
 }
 
@@ -289,79 +376,85 @@ std::string DecryptVault(std::string_view cipherText, std::string_view password)
     }
 }
 
-bool SaveDatabase(const std::string& path, const std::string& password, const std::string& text)
+FileStatus SaveVaultFile(const std::string& path, const std::string& password, const std::string& text)
 {
     try {
         const std::optional<std::string> cipherText = EncryptVault(text, password);
-        return cipherText && ReplaceFile(path, *cipherText);
+        if (!cipherText)
+            return {FileProblem::TooLarge, 0};
+        return ReplaceFile(path, *cipherText);
     } catch (const std::exception&) {
-        return false;
+        return FileStatus::FromErrno(ENOMEM);
+    }
+}
+
+bool SaveDatabase(const std::string& path, const std::string& password, const std::string& text)
+{
+    return SaveVaultFile(path, password, text).IsOk();
+}
+
+namespace {
+
+// Opens the file at `path` for reading as a vault; `size` is its length.
+FileStatus OpenVaultFile(const std::string& path, FileDescriptor& file, std::size_t& size)
+{
+    if (path.empty())
+        return FileStatus::FromErrno(ENOENT);
+    // Non-blocking so that a FIFO at the path cannot hang the open; regular files
+    // are not affected by the flag.
+    file.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file.IsOpen())
+        return FileStatus::FromErrno(errno);
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0)
+        return FileStatus::FromErrno(errno);
+    if (S_ISDIR(status.st_mode))
+        return {FileProblem::IsFolder, EISDIR};
+    if (!S_ISREG(status.st_mode))
+        return {FileProblem::NotRegularFile, 0};
+    // The cipher counts bytes in int.
+    if (status.st_size > INT_MAX)
+        return {FileProblem::TooLarge, EFBIG};
+    size = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+    return FileStatus::Ok();
+}
+
+}  // namespace
+
+FileStatus CheckVaultFile(const std::string& path)
+{
+    FileDescriptor file(-1);
+    std::size_t size = 0;
+    return OpenVaultFile(path, file, size);
+}
+
+FileStatus LoadVaultFile(const std::string& path, const std::string& password, std::string& text)
+{
+    text.clear();
+    try {
+        FileDescriptor file(-1);
+        std::size_t size = 0;
+        if (const FileStatus opened = OpenVaultFile(path, file, size); !opened.IsOk())
+            return opened;
+        // Whatever an interrupted save left beside the vault goes.
+        if (const std::optional<std::string> target = ResolveLinks(path))
+            SweepTempFiles(*target);
+        if (size == 0)
+            return FileStatus::Ok();
+        std::string bytes(size, '\0');
+        if (!ReadAll(file.Get(), bytes.data(), bytes.size()))
+            return FileStatus::FromErrno(errno);
+        text = DecryptVaultInPlace(std::move(bytes), password);
+        return FileStatus::Ok();
+    } catch (const std::exception&) {
+        return FileStatus::FromErrno(ENOMEM);
     }
 }
 
 std::string LoadDatabase(const std::string& path, const std::string& password)
 {
-    try {
-        // Non-blocking so that a FIFO at the path cannot hang the open; regular files
-        // are not affected by the flag.
-        const FileDescriptor file(
-            ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-        if (!file.IsOpen())
-            return {};
-        struct stat status {};
-        if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
-            return {};
-        if (status.st_size <= 0 || status.st_size > INT_MAX)
-            return {};
-
-        std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-        if (!ReadAll(file.Get(), bytes.data(), bytes.size()))
-            return {};
-        return DecryptVaultInPlace(std::move(bytes), password);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat status {};
-    return !path.empty() && ::stat(path.c_str(), &status) == 0;
-}
-
-bool FolderExists(const std::string& path)
-{
-    struct stat status {};
-    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool CreateFolderPath(const std::string& path)
-{
-    try {
-        if (path.empty())
-            return false;
-        // Every prefix that ends before a "/" and has a name of its own, then the
-        // path itself; the root and empty parts ("a//b", a trailing "/") are skipped.
-        for (std::size_t slash = path.find('/'); ; slash = path.find('/', slash + 1)) {
-            const std::string prefix = path.substr(0, slash);
-            const bool emptyPart = prefix.empty() || prefix.back() == '/';
-            if (!emptyPart && !FolderExists(prefix)) {
-                // A prefix that exists as anything but a folder makes mkdir fail.
-                if (::mkdir(prefix.c_str(), 0777) != 0 && !(errno == EEXIST && FolderExists(prefix)))
-                    return false;
-            }
-            if (slash == std::string::npos)
-                break;
-        }
-        return FolderExists(path);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool MakeFolderOfPath(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    return !folder.empty() && (FolderExists(folder) || CreateFolderPath(folder));
+    std::string text;
+    if (!LoadVaultFile(path, password, text).IsOk())
+        SecureWipe(text);
+    return text;
 }

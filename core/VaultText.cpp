@@ -57,19 +57,6 @@ void AppendField(std::string& out, std::string_view tag, std::string_view value)
 
 }  // namespace
 
-std::string FoldCase(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), FoldAsciiCase);
-    return result;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAsciiCase(x) == FoldAsciiCase(y); });
-}
-
 std::size_t FindIgnoringCase(std::string_view text, std::string_view needle, std::size_t from)
 {
     if (from > text.size() || needle.size() > text.size() - from)

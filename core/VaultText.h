@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AsciiCase.h"
+
 // The vault's plaintext: a small tag language read by plain text search. A field
 // is "<Tag>value</Tag>"; readers match tags ignoring the case of ASCII letters;
 // values are never escaped. Texts are bytes and are never re-encoded here.
@@ -65,13 +67,7 @@ inline constexpr std::string_view kFlagFalse = "FALSE";
 inline constexpr std::string_view kVaultVersion = "1.1";
 inline constexpr std::string_view kDefaultCategories[3] = {"Email accounts", "Web sites", "Credit Cards"};
 
-// --- Case folding: ASCII letters only; every other byte stays as it is. ---
-constexpr char FoldAsciiCase(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-std::string FoldCase(std::string_view text);
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+// --- Case folding (core/AsciiCase.h) and searching. ---
 // Position of the first occurrence of needle at or after `from`, ignoring case; npos when none.
 std::size_t FindIgnoringCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 

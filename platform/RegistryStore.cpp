@@ -1,10 +1,12 @@
 #include "platform/RegistryStore.h"
 
+#include "core/AsciiCase.h"
+#include "platform/ConfigFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,31 +24,13 @@ namespace {
 constexpr std::array<RegistryHive, 3> kHives{RegistryHive::LocalMachine, RegistryHive::CurrentUser,
                                              RegistryHive::ClassesRoot};
 
-char FoldChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string FoldName(std::string_view name)
-{
-    std::string folded(name);
-    std::transform(folded.begin(), folded.end(), folded.begin(), FoldChar);
-    return folded;
-}
-
 RegistryTree::KeyPath FoldPath(const RegistryTree::KeyPath& path)
 {
     RegistryTree::KeyPath folded;
     folded.reserve(path.size());
     for (const auto& name : path)
-        folded.push_back(FoldName(name));
+        folded.push_back(FoldCase(name));
     return folded;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                               [](char x, char y) { return FoldChar(x) == FoldChar(y); });
 }
 
 bool IsPrefix(const RegistryTree::KeyPath& prefix, const RegistryTree::KeyPath& path)
@@ -174,7 +158,7 @@ const RegistryValue* RegistryTree::FindValue(RegistryHive hive, const KeyPath& p
     const Key* key = FindKey(hive, path);
     if (!key)
         return nullptr;
-    const auto it = key->values.find(FoldName(name));
+    const auto it = key->values.find(FoldCase(name));
     return it == key->values.end() ? nullptr : &it->second.value;
 }
 
@@ -183,7 +167,7 @@ bool RegistryTree::SetValue(RegistryHive hive, const KeyPath& path, std::string_
 {
     const bool created = CreateKey(hive, path);
     Key* key = FindKey(hive, path);
-    auto [it, inserted] = key->values.try_emplace(FoldName(name), NamedValue{std::string(name), value});
+    auto [it, inserted] = key->values.try_emplace(FoldCase(name), NamedValue{std::string(name), value});
     if (inserted)
         return true;
     if (it->second.value == value)
@@ -195,7 +179,7 @@ bool RegistryTree::SetValue(RegistryHive hive, const KeyPath& path, std::string_
 bool RegistryTree::DeleteValue(RegistryHive hive, const KeyPath& path, std::string_view name)
 {
     Key* key = FindKey(hive, path);
-    return key && key->values.erase(FoldName(name)) > 0;
+    return key && key->values.erase(FoldCase(name)) > 0;
 }
 
 bool RegistryTree::DeleteKeyTree(RegistryHive hive, const KeyPath& path)
@@ -654,10 +638,7 @@ QString RegistryStore::DefaultPath()
     const QByteArray overridden = qgetenv("KARVOLA_REGISTRY");
     if (!overridden.isEmpty())
         return QFile::decodeName(overridden);
-    QString configFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (configFolder.isEmpty())
-        configFolder = QDir::homePath() + QStringLiteral("/.config");
-    return configFolder + QStringLiteral("/karvola/registry");
+    return UserConfigFolder() + QStringLiteral("/karvola/registry");
 }
 
 RegistryStore::RegistryStore()

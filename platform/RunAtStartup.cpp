@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
+#include "platform/ConfigFolder.h"
 #include "platform/PlatformMessages.h"
 #include "platform/RegistryStore.h"
 
@@ -14,10 +14,7 @@ namespace {
 
 QString AutostartEntryFilePath()
 {
-    QString configFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (configFolder.isEmpty())
-        configFolder = QDir::homePath() + QStringLiteral("/.config");
-    return configFolder + QStringLiteral("/autostart/Karvola.desktop");
+    return UserConfigFolder() + QStringLiteral("/autostart/Karvola.desktop");
 }
 
 // A string value of a desktop entry: backslash and control characters escaped.

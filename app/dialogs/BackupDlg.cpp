@@ -1,11 +1,11 @@
 #include "app/dialogs/BackupDlg.h"
 
 #include "app/dialogs/EditorSupport.h"
-#include "app/dialogs/NewDatabaseDlg.h"
+#include "app/dialogs/VaultFileChooser.h"
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
-#include "ui/FileChooser.h"
+#include "core/VaultEdits.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
@@ -50,8 +50,7 @@ bool CBackupDlg::OnInitDialog()
 void CBackupDlg::OnBrowse()
 {
     const std::optional<QString> chosen =
-        ChooseFileToSave(this, CNewDatabaseDlg::FileFilter(), CNewDatabaseDlg::FileExtension(),
-                         FromFileSystem(m_strSuggestedName) + QStringLiteral(".kvf"));
+        ChooseVaultFileToSave(this, VaultFileName(FromFileSystem(m_strSuggestedName)));
     if (!chosen)
         return;
     m_strBackupPath = ToFileSystem(*chosen);
@@ -83,7 +82,7 @@ void CBackupDlg::OnOK()
         SecureWipe(text);
         return;
     }
-    std::string backup = SetTagValue(text, Tag::OriginalPath, m_strVaultPath);
+    std::string backup = MakeBackupText(text, m_strVaultPath);
     SecureWipe(text);
     const bool saved = SaveDatabase(m_strBackupPath, m_strVaultPassword, backup);
     SecureWipe(backup);

@@ -3,6 +3,7 @@
 #include "app/dialogs/EditorSupport.h"
 #include "core/Clock.h"
 #include "core/Expiry.h"
+#include "core/FileTime.h"
 #include "core/PasswordGenerator.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
@@ -28,10 +29,6 @@
 
 namespace {
 
-// File-time counts: 100-nanosecond ticks since 1 January 1601 UTC.
-constexpr std::uint64_t kTicksPerSecond = 10'000'000;
-constexpr qint64 kSecondsFrom1601To1970 = 11'644'473'600LL;
-
 // The moment of a stored Expires value, when it is one FormatExpiry can show.
 std::optional<QDateTime> ExpiryMoment(std::string_view expires)
 {
@@ -40,15 +37,13 @@ std::optional<QDateTime> ExpiryMoment(std::string_view expires)
         return std::nullopt;
     std::uint64_t ticks = 0;
     std::from_chars(expires.data(), expires.data() + expires.size(), ticks);
-    const qint64 unixSeconds = static_cast<qint64>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
-    return QDateTime::fromSecsSinceEpoch(unixSeconds).toLocalTime();
+    return QDateTime::fromSecsSinceEpoch(FileTimeToUnixSeconds(ticks)).toLocalTime();
 }
 
 // The Expires value of a local moment, in whole seconds.
 std::string ExpiryCount(const QDateTime& local)
 {
-    const qint64 seconds = local.toSecsSinceEpoch() + kSecondsFrom1601To1970;
-    return std::to_string(static_cast<std::uint64_t>(seconds) * kTicksPerSecond);
+    return std::to_string(UnixSecondsToFileTime(local.toSecsSinceEpoch()));
 }
 
 QDateTime Now()

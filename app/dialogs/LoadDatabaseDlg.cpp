@@ -4,7 +4,7 @@
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
-#include "ui/FileChooser.h"
+#include "app/dialogs/VaultFileChooser.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
@@ -92,8 +92,7 @@ void CLoadDatabaseDlg::MembersToBoxes()
 void CLoadDatabaseDlg::OnBrowse()
 {
     const std::optional<QString> chosen =
-        ChooseFileToOpen(this, CNewDatabaseDlg::FileFilter(), CNewDatabaseDlg::FileExtension(),
-                         CNewDatabaseDlg::InitialFileName());
+        ChooseVaultFileToOpen(this, NewVaultFileName());
     if (!chosen)
         return;
     m_strPath = ToFileSystem(*chosen);

@@ -1,9 +1,10 @@
 #include "app/dialogs/NewDatabaseDlg.h"
 
+#include "app/dialogs/VaultFileChooser.h"
+
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
-#include "ui/FileChooser.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
@@ -14,21 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-QString CNewDatabaseDlg::FileFilter()
-{
-    return QStringLiteral("Karvola Files (*.kvf)|*.kvf|All Files (*.*)|*.*||");
-}
-
-QString CNewDatabaseDlg::FileExtension()
-{
-    return QStringLiteral("kvf");
-}
-
-QString CNewDatabaseDlg::InitialFileName()
-{
-    return QStringLiteral("My passwords");
-}
 
 CNewDatabaseDlg::CNewDatabaseDlg(QWidget* parent) : CDialog(IDD, parent)
 {
@@ -118,7 +104,7 @@ void CNewDatabaseDlg::MembersToBoxes()
 void CNewDatabaseDlg::OnBrowse()
 {
     const std::optional<QString> chosen =
-        ChooseFileToSave(this, FileFilter(), FileExtension(), InitialFileName());
+        ChooseVaultFileToSave(this, NewVaultFileName());
     if (!chosen)
         return;
     m_strChosenPath = *chosen;

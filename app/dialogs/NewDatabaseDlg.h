@@ -23,12 +23,6 @@ public:
     explicit CNewDatabaseDlg(QWidget* parent = nullptr);
     ~CNewDatabaseDlg() override;
 
-    // What the vault file choosers offer: the filter, the extension a typed name gets and the
-    // name first proposed.
-    static QString FileFilter();
-    static QString FileExtension();
-    static QString InitialFileName();
-
     // Path of the new vault file, as the file system names it.
     std::string m_strPath;
     // The password and its repetition, Windows-1252 bytes.

@@ -1,11 +1,11 @@
 #include "app/dialogs/RestoreDlg.h"
 
-#include "app/dialogs/NewDatabaseDlg.h"
+#include "app/dialogs/VaultFileChooser.h"
+#include "core/VaultEdits.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
-#include "ui/FileChooser.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
@@ -22,7 +22,7 @@ std::optional<std::string> ReadOriginalPath(const std::string& path, const std::
     std::string text = LoadDatabase(path, password);
     std::optional<std::string> originalPath;
     if (IsVaultText(text))
-        originalPath = GetTagValue(text, Tag::OriginalPath);
+        originalPath = BackupOriginalPath(text);
     SecureWipe(text);
     return originalPath;
 }
@@ -101,7 +101,7 @@ void CRestoreDlg::OnBrowseBackup()
     if (!BoxesToMembers())
         return;
     const std::optional<QString> chosen =
-        ChooseFileToOpen(this, CNewDatabaseDlg::FileFilter(), CNewDatabaseDlg::FileExtension(), QString());
+        ChooseVaultFileToOpen(this, QString());
     if (!chosen)
         return;
     m_strBackupPath = ToFileSystem(*chosen);
@@ -117,7 +117,7 @@ void CRestoreDlg::OnBrowseBackup()
 void CRestoreDlg::OnBrowseRestore()
 {
     const std::optional<QString> chosen =
-        ChooseFileToSave(this, CNewDatabaseDlg::FileFilter(), CNewDatabaseDlg::FileExtension(), QString());
+        ChooseVaultFileToSave(this, QString());
     if (!chosen)
         return;
     m_strRestorePath = ToFileSystem(*chosen);
@@ -173,7 +173,7 @@ void CRestoreDlg::OnOK()
         return;
     }
     // A restored vault is no backup: it keeps the element, with no path in it.
-    std::string restored = SetTagValue(text, Tag::OriginalPath, "");
+    std::string restored = MakeRestoredText(text);
     SecureWipe(text);
     const bool saved = SaveDatabase(m_strRestorePath, m_strPassword, restored);
     SecureWipe(restored);

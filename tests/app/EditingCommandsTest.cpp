@@ -569,29 +569,6 @@ TEST_F(EditingCommandsTest, FailedSavesSayWhichAndKeepTheVault)
     }
 }
 
-TEST_F(EditingCommandsTest, SuggestedBackupName)
-{
-    std::tm tenthOfJanuary {};
-    tenthOfJanuary.tm_year = 2005 - 1900;
-    tenthOfJanuary.tm_mon = 0;
-    tenthOfJanuary.tm_mday = 10;
-    tenthOfJanuary.tm_hour = 12;
-    tenthOfJanuary.tm_isdst = -1;
-    const auto moment = std::chrono::system_clock::from_time_t(std::mktime(&tenthOfJanuary));
-
-    struct Case {
-        std::string path;
-        std::string name;
-    };
-    const Case cases[] = {
-        {"/home/me/My passwords.kvf", "Backup My passwords 01-10-05"},
-        {"/home/me.d/vault.old.kvf", "Backup vault 01-10-05"},
-        {"/home/me/no extension", "Backup  01-10-05"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CMainFrame::SuggestedBackupName(c.path, moment), c.name) << c.path;
-}
-
 TEST_F(EditingCommandsTest, BackupThenRestoreBringsTheVaultBack)
 {
     const std::string path = OpenSample(SampleVault());

@@ -1,4 +1,6 @@
 #include "../OpenSslVault.h"
+#include "cli/CliCommands.h"
+#include "cli/CliTerminal.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <vector>
 #include <string>
 #include <sys/stat.h>
 
@@ -22,8 +26,26 @@ struct CliRun {
     std::string err;
 };
 
-// Runs karvola-cli with `input` on standard input (not a terminal, so one password per line).
+// Runs karvola-cli's commands in this process with `input` as what standard input would
+// hold when it is not a terminal: one password per line.
 CliRun RunCli(const QStringList& args, const std::string& input)
+{
+    std::vector<std::string> words;
+    for (const QString& arg : args)
+        words.push_back(arg.toStdString());
+    std::istringstream in(input);
+    StreamPasswordReader passwords(in);
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun run;
+    run.exitCode = ::RunCli(words, passwords, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+// Runs the karvola-cli program itself, `input` on its standard input through a pipe.
+CliRun RunCliProgram(const QStringList& args, const std::string& input)
 {
     QProcess process;
     process.start(QStringLiteral(KARVOLA_CLI_PATH), args);
@@ -123,8 +145,12 @@ TEST_F(CliTest, ShowHidesPasswordsUnlessAsked)
     run = RunCli(Args({"show", "VAULT", "Visa"}), "pw\n");
     EXPECT_EQ(run.out,
               "Description:        Visa\nCategory:           Credit Cards\n"
-              "Card Type:          Visa\nCard number:        4111\nName on Card:       J Doe\n"
-              "Expire Date:        01/30\nVerification Num:   123\nPhone:              555\n");
+              "Card Type:          Visa\nCard number:        (hidden, --show-password shows it)\n"
+              "Name on Card:       J Doe\nExpire Date:        01/30\n"
+              "Verification Num:   (hidden, --show-password shows it)\nPhone:              555\n");
+    run = RunCli(Args({"show", "--show-password", "VAULT", "Visa"}), "pw\n");
+    EXPECT_NE(run.out.find("Card number:        4111\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Verification Num:   123\n"), std::string::npos) << run.out;
 
     run = RunCli(Args({"show", "VAULT", "Mail"}), "pw\n");
     EXPECT_NE(run.out.find(" Password Expired...\n"), std::string::npos) << run.out;
@@ -260,6 +286,30 @@ TEST_F(CliTest, OpensAVaultMadeByTheOpenSslCommand)
     const CliRun run = RunCli({"ls", QString::fromStdString(made)}, "pw\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("Web sites\n  Bank, online\n"), std::string::npos);
+}
+
+TEST_F(CliTest, TheProgramReadsOnePasswordPerLineFromAPipe)
+{
+    // Each password is read up to its line feed and no further, so the three lines of a
+    // re-key reach the three questions.
+    CliRun run = RunCliProgram(Args({"passwd", "VAULT"}), "pw\nnew password\nnew password\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(OpenSslCrypt(ReadFile(m_vault), "new password", false), kVaultText);
+    run = RunCliProgram(Args({"ls", "VAULT"}), "new password\r\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Web sites\n  Bank, online\n"), std::string::npos);
+    EXPECT_EQ(RunCliProgram({"frobnicate"}, "").exitCode, 2);
+
+    // Nothing past the password's line is taken from the pipe: no buffer of the C library
+    // holds a copy of what came with it.
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" ls \"$1\" >/dev/null; cat"),
+                                             QStringLiteral(KARVOLA_CLI_PATH), QString::fromStdString(m_vault)});
+    ASSERT_TRUE(shell.waitForStarted());
+    shell.write("new password\nthe rest of the input\n");
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.readAllStandardOutput().toStdString(), "the rest of the input\n");
 }
 
 TEST(CliUsage, EveryCommandHasHelpAndBadUsageExitsTwo)

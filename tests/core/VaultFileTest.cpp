@@ -1,9 +1,13 @@
 #include "core/VaultFile.h"
+#include "core/ProcessSafety.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,10 +18,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -445,6 +454,128 @@ TEST_F(VaultFileTest, CreateFolderPathKeepsTheLevelsMadeBeforeAFailure)
     EXPECT_TRUE(FolderExists(Path("made")));
 }
 
+TEST(FilePathsTest, NameAndFolderOfAPath)
+{
+    struct Case {
+        std::string path, name, folder;
+    };
+    const Case cases[] = {
+        {"/home/ann/My passwords.kvf", "My passwords.kvf", "/home/ann"},
+        {"/vault.kvf", "vault.kvf", "/"},
+        {"vault.kvf", "vault.kvf", ""},
+        {"sub/", "", "sub"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(FolderOfPath(c.path), c.folder) << c.path;
+    }
+}
+
+TEST_F(VaultFileTest, MakeFolderOfPathCreatesTheFileFolderOnly)
+{
+    EXPECT_TRUE(MakeFolderOfPath(Path("x/y/v.kvf")));
+    EXPECT_TRUE(FolderExists(Path("x/y")));
+    EXPECT_FALSE(FileExists(Path("x/y/v.kvf")));
+    // A bare name or a file in the root names no folder to make.
+    EXPECT_FALSE(MakeFolderOfPath("v.kvf"));
+    EXPECT_FALSE(MakeFolderOfPath("/v.kvf"));
+    WriteFile(Path("file"), "x");
+    EXPECT_FALSE(MakeFolderOfPath(Path("file/v.kvf")));
+}
+
+TEST_F(VaultFileTest, StatusSaysWhyAFileCannotBeOpenedAsAVault)
+{
+    ASSERT_TRUE(SaveDatabase(Path("good.kvf"), "pw", kVaultText));
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        FileProblem problem;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path&) {}, FileProblem::Missing, "No such file"},
+        {"dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); }, FileProblem::Missing,
+         "No such file"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, FileProblem::IsFolder, "Is a folder"},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, FileProblem::NotRegularFile,
+         "Not a regular file"},
+        {"link loop",
+         [](const fs::path& p) {
+             fs::create_symlink(p.filename().string() + "-b", p);
+             fs::create_symlink(p.filename(), p.string() + "-b");
+         },
+         FileProblem::LinkLoop, "Too many levels of symbolic links"},
+        // Sparse: no disk space is used.
+        {"3 GB", [](const fs::path& p) { WriteFile(p, ""); fs::resize_file(p, 3ull << 30); }, FileProblem::TooLarge,
+         "File too large"},
+        {"empty", [](const fs::path& p) { WriteFile(p, ""); }, FileProblem::None, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = Path(c.name);
+        c.make(path);
+        const FileStatus checked = CheckVaultFile(path);
+        EXPECT_EQ(checked.Problem(), c.problem);
+        EXPECT_EQ(checked.Reason(), c.reason);
+        std::string text = "left over";
+        EXPECT_EQ(LoadVaultFile(path, "pw", text).Problem(), c.problem);
+        EXPECT_EQ(text, "");
+    }
+    std::string text;
+    EXPECT_TRUE(LoadVaultFile(Path("good.kvf"), "pw", text).IsOk());
+    EXPECT_EQ(text, kVaultText);
+    // A wrong password is no file problem: the text tells.
+    EXPECT_TRUE(LoadVaultFile(Path("good.kvf"), "PW", text).IsOk());
+    EXPECT_FALSE(text.find("<Version>1.1") == 0);
+}
+
+TEST_F(VaultFileTest, StatusSaysWhyASaveFailed)
+{
+    ASSERT_TRUE(SaveDatabase(Path("v.kvf"), "pw", kVaultText));
+    {
+        const FileSizeLimit diskFull(1024);
+        ASSERT_TRUE(diskFull.Active());
+        const FileStatus status = SaveVaultFile(Path("v.kvf"), "pw", std::string(5000, 'n'));
+        EXPECT_EQ(status.Problem(), FileProblem::TooLarge);
+        EXPECT_EQ(status.Errno(), EFBIG);
+    }
+    fs::create_directory(Path("folder.kvf"));
+    EXPECT_EQ(SaveVaultFile(Path("folder.kvf"), "pw", kVaultText).Problem(), FileProblem::IsFolder);
+    EXPECT_EQ(SaveVaultFile(Path("missing/v.kvf"), "pw", kVaultText).Problem(), FileProblem::Missing);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(SaveVaultFile(Path("fifo"), "pw", kVaultText).Problem(), FileProblem::NotRegularFile);
+    fs::create_symlink("loop-b", Path("loop-a"));
+    fs::create_symlink("loop-a", Path("loop-b"));
+    EXPECT_EQ(SaveVaultFile(Path("loop-a"), "pw", kVaultText).Problem(), FileProblem::LinkLoop);
+    EXPECT_EQ(LoadDatabase(Path("v.kvf"), "pw"), kVaultText);
+}
+
+TEST(FileStatusTest, ErrnoMapsToAProblemAndAReason)
+{
+    struct Case {
+        int error;
+        FileProblem problem;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0, FileProblem::None, ""},
+        {ENOENT, FileProblem::Missing, "No such file"},
+        {EACCES, FileProblem::NoPermission, "Permission denied"},
+        {EROFS, FileProblem::NoPermission, "Read-only file system"},
+        {ENOSPC, FileProblem::DiskFull, "No space left on device"},
+        {EDQUOT, FileProblem::DiskFull, "Disk quota exceeded"},
+        {EFBIG, FileProblem::TooLarge, "File too large"},
+        {EIO, FileProblem::Other, std::strerror(EIO)},
+    };
+    for (const Case& c : cases) {
+        const FileStatus status = FileStatus::FromErrno(c.error);
+        EXPECT_EQ(status.Problem(), c.problem) << c.error;
+        EXPECT_EQ(status.Errno(), c.error);
+        EXPECT_EQ(status.Reason(), c.reason) << c.error;
+    }
+}
+
 TEST(VaultFileBytesTest, EncryptAndDecryptWithoutFiles)
 {
     const std::optional<std::string> cipherText = EncryptVault(kVaultText, "pw");
@@ -453,6 +584,153 @@ TEST(VaultFileBytesTest, EncryptAndDecryptWithoutFiles)
     EXPECT_EQ(DecryptVault(*cipherText, "pw"), kVaultText);
     EXPECT_EQ(EncryptVault("", "pw"), std::string());
     EXPECT_EQ(DecryptVault("", "pw"), "");
+}
+
+// --- Files an interrupted save leaves behind, and process safety. ---
+
+const std::string kSmall = "<Version>1.1</Version><Entry><Header>Web sites</Header></Entry>";
+
+// A vault text of about `megabytes` MB, so that a save takes a while.
+std::string LargeText(std::size_t megabytes)
+{
+    std::string text = "<Version>1.1</Version>";
+    const std::string entry =
+        "<Entry><Header>Web sites</Header><Description>Site</Description><Password>0123456789</Password></Entry>";
+    while (text.size() < megabytes << 20)
+        text += entry;
+    return text;
+}
+
+class VaultSweepTest : public VaultFileTest {
+protected:
+    void SetUp() override
+    {
+        VaultFileTest::SetUp();
+        m_vault = Path("v.kvf").string();
+    }
+
+    std::set<std::string> Names() const { return NamesIn(m_folder); }
+    // Files a save of v.kvf writes beside it.
+    std::size_t TempFiles() const
+    {
+        std::size_t count = 0;
+        for (const std::string& name : Names())
+            count += name.rfind(".v.kvf.", 0) == 0 ? 1 : 0;
+        return count;
+    }
+    // A process that saves `text` over the vault `saves` times (0: until it is killed) and
+    // exits 0 when every save succeeded.
+    pid_t StartSaving(const std::string& text, int saves) const
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            bool allSaved = true;
+            for (int i = 0; saves == 0 || i < saves; ++i)
+                allSaved = SaveDatabase(m_vault, "pw", text) && allSaved;
+            ::_exit(allSaved ? 0 : 1);
+        }
+        return child;
+    }
+
+    std::string m_vault;
+};
+
+TEST_F(VaultSweepTest, TheSaveAfterAKilledSaveRemovesWhatItLeft)
+{
+    ASSERT_TRUE(SaveDatabase(m_vault, "pw", kSmall));
+    const std::string large = LargeText(16);
+    // Kill a saving process while its file stands beside the vault; the moment is found
+    // by watching the folder, so a few tries may be needed.
+    bool leftBehind = false;
+    for (int attempt = 0; attempt < 50 && !leftBehind; ++attempt) {
+        const pid_t saver = StartSaving(large, 0);
+        ASSERT_GT(saver, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (TempFiles() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ::kill(saver, SIGKILL);
+        int status = 0;
+        ::waitpid(saver, &status, 0);
+        leftBehind = TempFiles() > 0;
+    }
+    ASSERT_TRUE(leftBehind) << "no save was caught in the middle";
+    const std::string vaultBefore = LoadDatabase(m_vault, "pw");
+    EXPECT_TRUE(vaultBefore == kSmall || vaultBefore == large);
+
+    ASSERT_TRUE(SaveDatabase(m_vault, "pw", kSmall));
+    EXPECT_EQ(Names(), std::set<std::string>{"v.kvf"});
+    EXPECT_EQ(LoadDatabase(m_vault, "pw"), kSmall);
+}
+
+TEST_F(VaultSweepTest, ASaveRunningInAnotherProcessKeepsItsFile)
+{
+    ASSERT_TRUE(SaveDatabase(m_vault, "pw", kSmall));
+    const std::string large = LargeText(8);
+    // Until the other process was seen writing while this one swept.
+    bool sawItsFile = false;
+    for (int round = 0; round < 5 && !sawItsFile; ++round) {
+        const pid_t saver = StartSaving(large, 5);
+        ASSERT_GT(saver, 0);
+        // Save, and so sweep, over and over while the other process writes its large files.
+        int saves = 0;
+        int status = 0;
+        while (::waitpid(saver, &status, WNOHANG) == 0) {
+            sawItsFile = sawItsFile || TempFiles() > 0;
+            EXPECT_TRUE(SaveDatabase(m_vault, "pw", kSmall));
+            ++saves;
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "a save of the other process failed";
+        EXPECT_GT(saves, 0);
+    }
+    EXPECT_TRUE(sawItsFile) << "the two processes never saved at the same time";
+    const std::string last = LoadDatabase(m_vault, "pw");
+    EXPECT_TRUE(last == kSmall || last == large);
+    EXPECT_EQ(Names(), std::set<std::string>{"v.kvf"});
+}
+
+TEST_F(VaultSweepTest, OpeningSweepsOnlyUnlockedTempFilesOfThisVault)
+{
+    ASSERT_TRUE(SaveDatabase(m_vault, "pw", kSmall));
+    for (const char* name : {".v.kvf.abc123", ".v.kvf.ZZZZZZ", ".v.kvf.held01", ".v.kvf.abc12", ".v.kvf.abc1234",
+                             ".w.kvf.abc123", "v.kvf.abc123", ".v.kvf.abc-12"})
+        std::ofstream(m_folder / name) << "x";
+    fs::create_directory(m_folder / ".v.kvf.folder");
+    fs::create_symlink("v.kvf", m_folder / ".v.kvf.link01");
+    // A save still writing holds its file locked.
+    const int held = ::open((m_folder / ".v.kvf.held01").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(LoadDatabase(m_vault, "pw"), kSmall);
+    EXPECT_EQ(Names(), (std::set<std::string>{"v.kvf", ".v.kvf.held01", ".v.kvf.abc12", ".v.kvf.abc1234",
+                                              ".w.kvf.abc123", "v.kvf.abc123", ".v.kvf.abc-12", ".v.kvf.folder",
+                                              ".v.kvf.link01"}));
+    ::close(held);
+    // A missing vault sweeps nothing.
+    EXPECT_EQ(LoadDatabase((m_folder / "none.kvf").string(), "pw"), "");
+    EXPECT_TRUE(fs::exists(m_folder / ".v.kvf.held01"));
+}
+
+TEST(ProcessSafetyTest, AProcessMadeNonDumpableWritesNoCore)
+{
+    // In a child, so that this test program stays as it was.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool made = MakeProcessNonDumpable();
+        rlimit core{};
+        ::getrlimit(RLIMIT_CORE, &core);
+        // Only a privileged process may raise the hard limit again.
+        const rlimit larger{1024, 1024};
+        const bool raisable = ::setrlimit(RLIMIT_CORE, &larger) == 0;
+        const bool ok = made && ::prctl(PR_GET_DUMPABLE) == 0 && core.rlim_cur == 0 && core.rlim_max == 0;
+        ::_exit(ok ? (raisable && ::geteuid() != 0 ? 2 : 0) : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Case folding of ASCII letters only: 'A'..'Z' compare equal to 'a'..'z' and every other
+// byte stays as it is, whatever the locale. Vault tags, category names and the settings
+// store's key and value names all compare this way.
+
+constexpr char FoldAsciiCase(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+// The text with every ASCII capital letter made small.
+std::string FoldCase(std::string_view text);
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);

@@ -1,0 +1,121 @@
+#include "core/VaultEdits.h"
+
+#include "core/FilePaths.h"
+#include "core/SecureWipe.h"
+#include "core/VaultText.h"
+
+#include <algorithm>
+#include <ctime>
+
+std::string AppendEntry(std::string_view text, std::string_view entry)
+{
+    std::string appended;
+    appended.reserve(text.size() + entry.size());
+    appended.append(text).append(entry);
+    return UndoDoubledEntryTags(std::move(appended));
+}
+
+std::string AppendCategory(std::string_view text, std::string_view name)
+{
+    std::string appended(text);
+    appended += MakeCategoryRecord(name);
+    return appended;
+}
+
+std::optional<std::string> RenameCategory(std::string_view text, std::string_view oldName, std::string_view newName)
+{
+    const std::string oldField = "<Header>" + std::string(oldName) + "</Header>";
+    if (text.find(oldField) == std::string_view::npos)
+        return std::nullopt;
+    return ReplaceAll(text, oldField, "<Header>" + std::string(newName) + "</Header>");
+}
+
+std::optional<std::string> ReplaceEntry(std::string_view text, std::string_view oldEntry, std::string_view newEntry)
+{
+    if (oldEntry.empty() || text.find(oldEntry) == std::string_view::npos)
+        return std::nullopt;
+    return ReplaceAll(text, oldEntry, newEntry);
+}
+
+std::string EntryTextOf(std::string_view record)
+{
+    return "<Entry>" + std::string(record) + "</Entry>";
+}
+
+std::string DocumentWithoutCategory(const std::vector<std::string>& records, std::string_view name)
+{
+    std::vector<std::string> kept;
+    kept.reserve(records.size());
+    for (const std::string& record : records) {
+        if (FindTagValue(record, Tag::Header) != name)
+            kept.push_back(record);
+    }
+    std::string document = MakeSavedDocument(kept);
+    for (std::string& record : kept)
+        SecureWipe(record);
+    return document;
+}
+
+RemovedEntry RemoveEntry(std::vector<std::string>& records, std::size_t index)
+{
+    RemovedEntry removed;
+    if (index >= records.size())
+        return removed;
+    removed.index = index;
+    const auto position = records.begin() + static_cast<std::ptrdiff_t>(index);
+    removed.record = std::move(*position);
+    records.erase(position);
+    const std::string name = GetTagValue(removed.record, Tag::Header);
+    if (name.empty())
+        return removed;
+    const bool named = std::any_of(records.begin(), records.end(), [&name](const std::string& record) {
+        return EqualsIgnoringCase(FindTagValue(record, Tag::Header), name);
+    });
+    if (!named) {
+        records.push_back(MakeCategoryRecordInMemory(name));
+        removed.categoryAdded = true;
+    }
+    return removed;
+}
+
+void UndoRemoveEntry(std::vector<std::string>& records, RemovedEntry& removed)
+{
+    if (removed.categoryAdded && !records.empty())
+        records.pop_back();
+    removed.categoryAdded = false;
+    const std::size_t index = std::min(removed.index, records.size());
+    records.insert(records.begin() + static_cast<std::ptrdiff_t>(index), std::move(removed.record));
+    removed.record.clear();
+}
+
+std::string MakeBackupText(std::string_view text, std::string_view originalPath)
+{
+    return SetTagValue(text, Tag::OriginalPath, originalPath);
+}
+
+std::string MakeRestoredText(std::string_view text)
+{
+    return SetTagValue(text, Tag::OriginalPath, "");
+}
+
+std::string BackupOriginalPath(std::string_view text)
+{
+    return GetTagValue(text, Tag::OriginalPath);
+}
+
+std::string SuggestedBackupName(const std::string& vaultPath, std::chrono::system_clock::time_point moment)
+{
+    std::string name = FileNameOf(vaultPath);
+    const std::size_t dot = name.find('.');
+    name = dot == std::string::npos ? std::string() : name.substr(0, dot);
+
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    char date[16] = {};
+    std::strftime(date, sizeof date, "%m/%d/%y", &local);
+
+    std::string suggested = "Backup " + name + " " + date;
+    std::replace(suggested.begin(), suggested.end(), '/', '-');
+    return suggested;
+}
