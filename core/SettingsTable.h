@@ -61,6 +61,8 @@ inline constexpr TextSetting CurrentBHOEnabled{"CurrentBHOEnabled", ""};
 // The install folder. Only the uninstaller reads it, with a default and a maximum
 // length of its own: read it with ReadSettingString(InstallPath.name, ...).
 inline constexpr TextSetting InstallPath{"InstallPath", ""};
+// The host of the online help site, scheme included; the help page lies below it.
+inline constexpr TextSetting HelpSiteHost{"HelpSiteHost", "https://www.karvola.example"};
 
 inline constexpr std::array kAllDword{
     AskCloseOrHide,          MinimizeOnClose,         ClearClipOnClose,
