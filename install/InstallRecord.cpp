@@ -146,7 +146,7 @@ RemovalReport RemoveRecorded(const InstallRecord& record)
 
     // Deepest first, so a folder's subfolders are gone before it is tried.
     QStringList folders = record.Folders();
-    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
+    std::stable_sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
         return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/'));
     });
     QStringList kept;

@@ -119,8 +119,13 @@ void CUninstallDlg::RemoveProduct()
     const bool folderStuck = record.Folders().contains(folder) && QFileInfo(folder).isDir() && !folderKeptForUser;
     if (ourFileStuck || folderStuck)
         ShowMessage(this, FilesNotRemoved(folder));
-    for (const RemovalReport::KeptFolder& kept : report.keptFolders)
-        ShowMessage(this, FolderKept(kept));
+    // The product's own folders are told about; a general folder the install happened to
+    // make (~/.local, say) simply stays while anything else is in it.
+    const QString submenu = GetProgramsFolder() + QLatin1Char('/') + QLatin1String(kProductName);
+    for (const RemovalReport::KeptFolder& kept : report.keptFolders) {
+        if (kept.path == folder || kept.path == submenu)
+            ShowMessage(this, FolderKept(kept));
+    }
 
     RemoveProductSettings();
     RemoveUninstallEntry();
