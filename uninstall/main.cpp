@@ -9,8 +9,9 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Uninstall Karvola"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
+    // Message boxes carry the product's name as their title; no display name is set, so
+    // window titles stay exactly as the dialog gives them.
+    QApplication::setApplicationName(QStringLiteral("Karvola"));
     InstallRegistrySettings();
     RoutePlatformMessagesToMessageBoxes();
 
