@@ -1,6 +1,10 @@
 #include "setup/HeaderBand.h"
 
+#include "ui/Dialog.h"
+
 #include <QFile>
+#include <QFrame>
+#include <QLabel>
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
@@ -73,4 +77,20 @@ void PaintHeaderBand(QPainter& painter, const QWidget& window, const QString& he
         painter.setFont(TimesFont(12));
         painter.drawText(QRect(QPoint(10, 100), QPoint(474, 287)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, note);
     }
+}
+
+void PlaceHeaderLogo(CDialog& dialog, int id, const QRect& dialogUnits)
+{
+    auto* logo = new QLabel(&dialog);
+    dialog.PlaceControl(id, logo, dialogUnits);
+    logo->setPixmap(InstallerLogo(logo->size()));
+    logo->setAlignment(Qt::AlignCenter);
+}
+
+void PlaceSeparatorLine(CDialog& dialog, const QRect& dialogUnits)
+{
+    auto* line = new QFrame(&dialog);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    dialog.PlaceControl(IDC_STATIC, line, dialogUnits);
 }

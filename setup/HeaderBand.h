@@ -3,7 +3,9 @@
 #include <QIcon>
 #include <QString>
 
+class CDialog;
 class QPainter;
+class QRect;
 class QWidget;
 
 // What Karvola Setup and Uninstall Karvola share on screen: the white band across the top
@@ -27,3 +29,8 @@ inline constexpr int kHeaderBandHeight = 88;
 // (380, 100), breaking lines only at its own line breaks; a non-empty note goes in Times New
 // Roman 12 pt, word-wrapped, from (10, 100) to (475, 288).
 void PaintHeaderBand(QPainter& painter, const QWidget& window, const QString& header, const QString& note = {});
+
+// The logo picture, placed at this rectangle of dialog units under the control id.
+void PlaceHeaderLogo(CDialog& dialog, int id, const QRect& dialogUnits);
+// An etched horizontal line at this rectangle of dialog units (below the band, above the buttons).
+void PlaceSeparatorLine(CDialog& dialog, const QRect& dialogUnits);

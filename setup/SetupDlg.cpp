@@ -10,8 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -30,14 +28,6 @@ const QString kUninstallerCopyFailed = QStringLiteral(
 const QString kLaunchFailed = QStringLiteral("Error, failed to launch application.");
 
 
-QFrame* AddLine(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 } // namespace
 
 CSetupDlg::CSetupDlg(QWidget* parent)
@@ -47,11 +37,8 @@ CSetupDlg::CSetupDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("Karvola Setup"));
     SetDialogSizeDu(320, 200);
 
-    auto* logo = new QLabel(this);
-    PlaceControl(IDC_LOGO, logo, QRect(258, 6, 57, 38));
-    logo->setPixmap(InstallerLogo(logo->size()));
-    logo->setAlignment(Qt::AlignCenter);
-    PlaceControl(IDC_STATIC, AddLine(this), QRect(0, 54, 319, 1));
+    PlaceHeaderLogo(*this, IDC_LOGO, QRect(258, 6, 57, 38));
+    PlaceSeparatorLine(*this, QRect(0, 54, 319, 1));
 
     auto* licence = new QPlainTextEdit(this);
     licence->setReadOnly(true);
@@ -59,7 +46,7 @@ CSetupDlg::CSetupDlg(QWidget* parent)
     PlaceControl(IDC_LICENCE, licence, QRect(0, 60, 319, 114));
     PlaceControl(IDC_FOLDER, new QLineEdit(this), QRect(12, 72, 224, 14));
     PlaceControl(IDC_BROWSE, new QPushButton(QStringLiteral("Browse"), this), QRect(246, 72, 50, 14));
-    PlaceControl(IDC_STATIC, AddLine(this), QRect(1, 174, 319, 1));
+    PlaceSeparatorLine(*this, QRect(1, 174, 319, 1));
     PlaceControl(IDCANCEL, new QPushButton(QStringLiteral("Cancel"), this), QRect(156, 183, 50, 15));
     PlaceControl(IDC_BACK, new QPushButton(QStringLiteral("< Back"), this), QRect(210, 183, 50, 15));
     PlaceControl(IDOK, new QPushButton(QStringLiteral("Next >"), this), QRect(264, 182, 50, 16));

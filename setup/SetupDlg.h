@@ -57,7 +57,7 @@ protected:
 private:
     // The folder member from the folder box (true) or into it (false).
     void UpdateData(bool save);
-    // False for the folders an install must never go to: none, a relative one, "/" and
+    // True for the folders an install must never go to: none, a relative one, "/" and
     // the program-files folder itself.
     bool IsRefusedFolder(const QString& folder) const;
     bool CopyUninstaller(const QString& source, const QString& target);

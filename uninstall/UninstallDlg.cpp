@@ -9,8 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFrame>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 
@@ -42,14 +40,6 @@ QString FolderKept(const RemovalReport::KeptFolder& kept)
         .arg(kept.path, names.join(QStringLiteral(", "))) + QLatin1Char('.');
 }
 
-QFrame* AddLine(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 } // namespace
 
 CUninstallDlg::CUninstallDlg(QWidget* parent)
@@ -59,12 +49,9 @@ CUninstallDlg::CUninstallDlg(QWidget* parent)
     setWindowTitle(QStringLiteral("Karvola - Uninstall"));
     SetDialogSizeDu(320, 200);
 
-    auto* logo = new QLabel(this);
-    PlaceControl(IDC_LOGO, logo, QRect(252, 6, 57, 38));
-    logo->setPixmap(InstallerLogo(logo->size()));
-    logo->setAlignment(Qt::AlignCenter);
-    PlaceControl(IDC_STATIC, AddLine(this), QRect(0, 54, 318, 1));
-    PlaceControl(IDC_STATIC, AddLine(this), QRect(0, 174, 318, 1));
+    PlaceHeaderLogo(*this, IDC_LOGO, QRect(252, 6, 57, 38));
+    PlaceSeparatorLine(*this, QRect(0, 54, 318, 1));
+    PlaceSeparatorLine(*this, QRect(0, 174, 318, 1));
     PlaceControl(IDCANCEL, new QPushButton(QStringLiteral("Cancel"), this), QRect(204, 180, 50, 16));
     PlaceControl(IDOK, new QPushButton(QStringLiteral("Uninstall"), this), QRect(264, 180, 50, 16));
 }

@@ -164,6 +164,9 @@ protected:
             script.ExpectMessage(text);
         bool openAfterAnswer = false;
         script.OnDialogAs<CUninstallDlg>(CUninstallDlg::IDD, [&](CUninstallDlg& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Uninstall"));
+            EXPECT_EQ(dialog.Header(), QStringLiteral("Click 'Uninstall' to remove Karvola\nfrom your system."));
+            EXPECT_EQ(dialog.GetDlgItemText(IDOK), QStringLiteral("Uninstall"));
             dialog.PressButton(IDOK);
             openAfterAnswer = !dialog.HasEnded();
             if (openAfterAnswer)

@@ -2,6 +2,7 @@
 
 #include "InstallTestSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -46,6 +47,8 @@ TEST_F(SetupWizardTest, PagesGoBackAndForthAndCancelInstallsNothing)
         const QString licence = dialog.GetDlgItemText(CSetupDlg::IDC_LICENCE);
         EXPECT_TRUE(licence.startsWith(QStringLiteral("KARVOLA LICENCE AGREEMENT"))) << licence.left(40).toStdString();
         EXPECT_TRUE(dialog.GetDlgItemAs<QPlainTextEdit>(CSetupDlg::IDC_LICENCE)->isReadOnly());
+        EXPECT_FALSE(dialog.GetDlgItemAs<QLabel>(CSetupDlg::IDC_LOGO)->pixmap().isNull());
+        EXPECT_FALSE(dialog.windowIcon().isNull());
 
         ExpectPage(dialog, kWelcome);
         dialog.PressButton(IDOK);
