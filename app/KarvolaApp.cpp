@@ -3,6 +3,7 @@
 #include "app/AppMessages.h"
 #include "app/MainFrame.h"
 #include "app/Resources.h"
+#include "app/TerminationSignal.h"
 #include "app/dialogs/AboutDlg.h"
 #include "core/SettingsTable.h"
 #include "platform/InstanceLink.h"
@@ -52,6 +53,13 @@ bool CKarvolaApp::InitInstance()
     connect(m_pMainWnd.get(), &CMainFrame::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     m_pMainWnd->Router().SetHandler(ID_APP_ABOUT, [this] { OnAppAbout(); });
     m_pMainWnd->InitialUpdateFrame();
+
+    // Asked to end (by the uninstaller, or the session): close as Exit does, asking nothing.
+    m_pTermination = std::make_unique<CTerminationSignal>();
+    connect(m_pTermination.get(), &CTerminationSignal::terminationRequested, this, [this] {
+        if (m_pMainWnd)
+            m_pMainWnd->OnExitNow();
+    });
 
     if (ReadSettingDword(Setting::MinimizeOnStart) == 1)
         m_pMainWnd->hide();

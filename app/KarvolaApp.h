@@ -5,6 +5,7 @@
 #include <memory>
 
 class CMainFrame;
+class CTerminationSignal;
 class InstanceServer;
 
 // Registers the program's pictures (":/res/..."); safe to call more than once.
@@ -34,4 +35,5 @@ private:
 
     std::unique_ptr<InstanceServer> m_pServer;
     std::unique_ptr<CMainFrame> m_pMainWnd;
+    std::unique_ptr<CTerminationSignal> m_pTermination;
 };

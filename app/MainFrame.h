@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VaultSession.h"
+#include "platform/InstanceLink.h"
 #include "ui/Commands.h"
 
 #include <QMainWindow>
@@ -24,10 +25,6 @@ class QSplitter;
 class QStatusBar;
 class QTimer;
 class QToolBar;
-
-// The name that marks the one running copy of the program: a second copy, and the
-// uninstaller, find the running program by it.
-inline constexpr char kMainWindowClassName[] = "KARVOLA_APP_3F9A2C10-5B7E-4D21-8C64-A1E09B7D52F3";
 
 // The program's only top-level window: the category tree on the left and the entry detail
 // view on the right, a toolbar and a status bar. It holds what the whole user interface

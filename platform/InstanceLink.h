@@ -18,6 +18,10 @@ class QLocalSocket;
 //   "PID\n"      -> the process id in decimal, then "\n".
 // Anything else is ignored and the connection closed.
 
+// The name that marks the one running copy of the main program: a second copy, and
+// the uninstaller, find the running program by it.
+inline constexpr char kMainWindowClassName[] = "KARVOLA_APP_3F9A2C10-5B7E-4D21-8C64-A1E09B7D52F3";
+
 // Where the socket of a class name lives: "<runtime folder>/<class name>-<uid>".
 // The runtime folder is the user's own (XDG_RUNTIME_DIR); without one, the
 // temporary folder, where the user id in the name keeps two users apart.

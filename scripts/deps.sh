@@ -8,6 +8,7 @@ KARVOLA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
   fonts-liberation xvfb xauth qt6-qpa-plugins x11-apps imagemagick
   poppler-utils cups printer-driver-cups-pdf
+  desktop-file-utils xdg-utils
 )
 
 karvola_missing_packages() {
