@@ -54,7 +54,7 @@ bool CKarvolaApp::InitInstance()
     m_pMainWnd->InitialUpdateFrame();
 
     if (ReadSettingDword(Setting::MinimizeOnStart) == 1)
-        m_pMainWnd->hide();
+        m_pMainWnd->StartHidden();
     else
         m_pMainWnd->show();
     m_pMainWnd->setWindowTitle(QStringLiteral("Karvola"));

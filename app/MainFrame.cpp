@@ -176,6 +176,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     CreateClient();
     CreateHiding();
     CreateEditing();
+    CreateTray();
 
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
                            [this](QWidget*, QWidget* now) { TrackActiveView(now); });
@@ -358,6 +359,9 @@ bool CMainFrame::event(QEvent* event)
         return true;
     case WM_ACTIVATE_INSTANCE:
         OnActivateInstance();
+        return true;
+    case WM_TRAY_NOTIFY:
+        OnTrayNotify(static_cast<AppMessageEvent*>(event)->LParam());
         return true;
     default:
         return QMainWindow::event(event);

@@ -141,7 +141,8 @@ void CMainFrame::RebuildTree(std::string text)
     if (tree)
         tree->ShowTree(std::move(list.categories), m_records);
 
-    // The notification-area menu of entries is rebuilt here from m_records.
+    // The notification-area menu is rebuilt whether or not the tree exists.
+    RebuildTrayMenu();
 
     RestoreLastSelection();
 
