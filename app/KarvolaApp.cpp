@@ -65,8 +65,7 @@ void CKarvolaApp::OnActivateRequested()
 {
     if (!m_pMainWnd)
         return;
-    // A plain show: a window minimized before it was hidden comes back minimized.
-    m_pMainWnd->show();
+    m_pMainWnd->ShowForActivation();
     PostAppMessage(m_pMainWnd.get(), WM_ACTIVATE_INSTANCE);
 }
 

@@ -140,6 +140,8 @@ public:
     void OnOptions();
     // Starts out of the way: in the notification area, or minimised where there is none.
     void StartHidden();
+    // A second copy asked for the window: it comes up from wherever it was put out of the way.
+    void ShowForActivation();
     // Follows the notification area: the icon docks when one appears; a window hidden in it
     // is minimised when it goes away, so that the user can still reach it.
     void CheckTrayAvailable();

@@ -32,14 +32,14 @@ void CMainFrame::CreateTray()
 {
     m_loadRecordSite = [this](std::size_t index) { LoadRecordSiteWithDesktop(index); };
 
+    m_handlers.Set(ID_OPTIONS, [this] { OnOptions(); });
+    m_handlers.SetRange(ID_TRAY_ENTRY_FIRST, ID_TRAY_ENTRY_LAST, [this](int id) { OnLoadTrayEntry(id); });
+
     m_trayIcon.SetCommandRouter(m_pRouter);
     m_trayIcon.SetBeforeMenuShows([this] { UpdateShowHideText(); });
     // Failures are not reported: without an icon the program runs on, and hides by minimising.
     m_trayIcon.Add(this, WM_TRAY_NOTIFY, windowIcon(), QStringLiteral("Karvola"), 1);
     m_trayIcon.LoadMenu(IDR_TRAY_MENU);
-
-    m_handlers.Set(ID_OPTIONS, [this] { OnOptions(); });
-    m_handlers.SetRange(ID_TRAY_ENTRY_FIRST, ID_TRAY_ENTRY_LAST, [this](int id) { OnLoadTrayEntry(id); });
 
     m_bTrayAvailable = m_trayAvailable && m_trayAvailable();
     m_pTrayWatch = new QTimer(this);
@@ -76,6 +76,18 @@ void CMainFrame::CheckTrayAvailable()
 void CMainFrame::StartHidden()
 {
     HideWindow();
+}
+
+void CMainFrame::ShowForActivation()
+{
+    // Only the window comes back: the timer and the vault question are the activation's own
+    // business (WM_ACTIVATE_INSTANCE).
+    if (m_bMinimisedForHide) {
+        m_bMinimisedForHide = false;
+        setWindowState(m_stateBeforeHide);
+    }
+    // A plain show: a window minimised by the user before it hid comes back minimised.
+    show();
 }
 
 void CMainFrame::UpdateShowHideText()

@@ -117,6 +117,11 @@ CTrayIcon::~CTrayIcon()
     m_categoryMenus.clear();
 }
 
+int CTrayIcon::CommandOf(const QAction* action)
+{
+    return action ? action->property(kCommandProperty).toInt() : 0;
+}
+
 void CTrayIcon::SetProtocol(TrayProtocol protocol)
 {
     m_protocol = protocol;
@@ -181,9 +186,8 @@ void CTrayIcon::AddCommand(QMenu* menu, int id, const QString& text)
 void CTrayIcon::UpdateEnabled(QMenu* menu) const
 {
     for (QAction* action : menu->actions()) {
-        const QVariant id = action->property(kCommandProperty);
-        if (id.isValid())
-            action->setEnabled(m_pRouter && m_pRouter->IsEnabled(id.toInt()));
+        if (const int id = CommandOf(action))
+            action->setEnabled(m_pRouter && m_pRouter->IsEnabled(id));
     }
 }
 
@@ -265,7 +269,7 @@ void CTrayIcon::SetShowHideText(const QString& text)
     if (!m_pMenu || m_pMenu->actions().isEmpty())
         return;
     QAction* first = m_pMenu->actions().constFirst();
-    if (first->property(kCommandProperty).toInt() == ID_SHOW_HIDE)
+    if (CommandOf(first) == ID_SHOW_HIDE)
         first->setText(text);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CommandRouter;
+class QAction;
 class QMenu;
 
 // The mouse messages the notification-area icon reports to its owner, as the lParam of the
@@ -78,6 +79,9 @@ public:
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
     // The mouse message an activation stands for, 0 for none.
     int MouseMessageFor(QSystemTrayIcon::ActivationReason reason);
+
+    // The command id a menu item of the icon carries, 0 for none (a separator, a popup).
+    static int CommandOf(const QAction* action);
 
     int IconId() const { return m_nIconId; }
     QObject* Owner() const { return m_pOwner; }

@@ -7,6 +7,7 @@ KARVOLA_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
   fonts-liberation xvfb xauth qt6-qpa-plugins x11-apps imagemagick
+  trayer xdotool openbox
 )
 
 karvola_missing_packages() {

@@ -175,7 +175,7 @@ TEST_F(FrameTest, CommandsWithoutHandlerAreDisabled)
     CommandRouter& router = m_frame->Router();
     router.UpdateEnabled();
     const std::set<int> handled = {57601, 57600, 32802, 57665, 57634, 32785, 32798,
-                                   32787, 32786, 32774, 32772, 32789, 32790, 32791};
+                                   32787, 32786, 32774, 32772, 32789, 32790, 32791, 32826};
     for (const int id : {57601, 57600, 32802, 32787, 32786, 32774, 32772, 32803, 57609, 57606, 57665, 57634, 32785,
                          32798, 32789, 32790, 32791, 32820, 32821, 1033, 32826, 57664, 32793, 32822, 57607}) {
         EXPECT_EQ(router.Action(id)->isEnabled(), handled.count(id) == 1) << id;
