@@ -4,18 +4,15 @@
 // click travels through the X server as a user's would.
 
 #include "app/AppMessages.h"
-#include "app/KarvolaApp.h"
 #include "app/MainFrame.h"
 #include "app/TrayIcon.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
-#include "platform/RegistrySettings.h"
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -113,29 +110,3 @@ TEST(TrayOnX11, DocksShowsItsMenuHidesAndShowsTheWindow)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    const QDir root(home.path());
-    for (const char* sub : {"config", "data", "cache", "runtime"})
-        root.mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(root.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", root.filePath(QStringLiteral("cache")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")).toLocal8Bit());
-    qputenv("KARVOLA_REGISTRY", root.filePath(QStringLiteral("registry")).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-
-    QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
-    InstallRegistrySettings();
-    InitAppResources();
-
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
