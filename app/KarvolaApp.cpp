@@ -62,7 +62,7 @@ bool CKarvolaApp::InitInstance()
     });
 
     if (ReadSettingDword(Setting::MinimizeOnStart) == 1)
-        m_pMainWnd->hide();
+        m_pMainWnd->StartHidden();
     else
         m_pMainWnd->show();
     m_pMainWnd->setWindowTitle(QStringLiteral("Karvola"));
@@ -73,8 +73,7 @@ void CKarvolaApp::OnActivateRequested()
 {
     if (!m_pMainWnd)
         return;
-    // A plain show: a window minimized before it was hidden comes back minimized.
-    m_pMainWnd->show();
+    m_pMainWnd->ShowForActivation();
     PostAppMessage(m_pMainWnd.get(), WM_ACTIVATE_INSTANCE);
 }
 

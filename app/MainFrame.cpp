@@ -178,6 +178,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     CreateHiding();
     CreateEditing();
     CreateWeb();
+    CreateTray();
 
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
                            [this](QWidget*, QWidget* now) { TrackActiveView(now); });
@@ -365,6 +366,9 @@ bool CMainFrame::event(QEvent* event)
         return true;
     case WM_LOAD_WEB_SITE:
         LoadSelectedWebSite();
+        return true;
+    case WM_TRAY_NOTIFY:
+        OnTrayNotify(static_cast<AppMessageEvent*>(event)->LParam());
         return true;
     default:
         return QMainWindow::event(event);

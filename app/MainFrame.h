@@ -2,6 +2,7 @@
 
 #include "core/VaultSession.h"
 #include "platform/InstanceLink.h"
+#include "app/TrayIcon.h"
 #include "ui/Commands.h"
 
 #include <QMainWindow>
@@ -143,6 +144,25 @@ public:
     CPassPopupDlg* Popup() const { return m_pPopup; }
     CMyLockDown* LockDown() const { return m_pLockDown; }
 
+    // --- The notification-area icon and the options. ---
+    // WM_TRAY_NOTIFY: a mouse message on the icon.
+    void OnTrayNotify(qintptr mouseMessage);
+    // Commands 32900 to 33100: opens the web site of the entry listed at that place of the
+    // icon's "Load web site:" menu.
+    void OnLoadTrayEntry(int id);
+    // Command 32826: the options dialog.
+    void OnOptions();
+    // Starts out of the way: in the notification area, or minimised where there is none.
+    void StartHidden();
+    // A second copy asked for the window: it comes up from wherever it was put out of the way.
+    void ShowForActivation();
+    // Follows the notification area: the icon docks when one appears; a window hidden in it
+    // is minimised when it goes away, so that the user can still reach it.
+    void CheckTrayAvailable();
+    CTrayIcon& TrayIcon() { return m_trayIcon; }
+    // Where a chosen entry's web site is opened, given the entry's index in m_records.
+    void SetRecordSiteLoader(std::function<void(std::size_t)> loader);
+
     // --- Placement. ---
     void RestoreWindowPlacement();
     void SaveWindowPlacement();
@@ -210,11 +230,19 @@ private:
     void HideWindow();
     void ShowHiddenWindow();
     void KillClearTimer();
+    void CreateTray();
+    // The icon's menu of web sites from m_records.
+    void RebuildTrayMenu();
+    void UpdateShowHideText();
+    // Opens the web site of the record at index (shown in the detail view), with the popup
+    // details window and the browser lock-down when the settings and the entry ask for them.
+    void LoadRecordWebSite(std::size_t index);
     void CopyToClipboard(bool (CKarvolaView::*get)(std::string&) const, const QString& failureMessage);
 
     QSplitter* m_wndSplitter = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;
     QToolBar* m_wndToolBar = nullptr;
+    CTrayIcon m_trayIcon;
     QLabel* m_pIdleText = nullptr;
     QLabel* m_pCapsLock = nullptr;
     QTimer* m_pIndicatorTimer = nullptr;
@@ -235,6 +263,10 @@ private:
     // The window was minimised in place of hiding it; the state to come back to.
     bool m_bMinimisedForHide = false;
     Qt::WindowStates m_stateBeforeHide;
+    // The last answer of the notification-area probe, and the timer that asks it again.
+    bool m_bTrayAvailable = false;
+    QTimer* m_pTrayWatch = nullptr;
+    std::function<void(std::size_t)> m_loadRecordSite;
     // Command 32804 is closing the frame: nothing is asked.
     bool m_bExitNow = false;
 

@@ -44,9 +44,9 @@ int ClearDelayMs(std::uint32_t minutes)
 
 void CMainFrame::CreateHiding()
 {
-    // Hiding needs a way back: the program's own icon in the notification area. The program
-    // shows none yet, so until it does, hiding minimises the window instead of hiding it.
-    m_trayAvailable = [] { return false; };
+    // Hiding needs a way back: the program's own icon in the notification area. Where the
+    // desktop has none, hiding minimises the window instead of hiding it.
+    m_trayAvailable = NotificationAreaAvailable;
 
     m_pClearTimer = new QTimer(this);
     m_pClearTimer->setObjectName(QStringLiteral("IDT_CLEAR_PASSWORDS"));
@@ -219,6 +219,8 @@ void CMainFrame::ClearPasswords()
     if (CLeftView* tree = GetTreeView())
         tree->DeleteAllItems();
     ReplaceRecords({});
+    // The icon's menu lists entries by index into the records, and shows their names.
+    RebuildTrayMenu();
     if (CKarvolaView* detail = GetDetailView())
         detail->SetRecord(std::string(), false);
 

@@ -124,6 +124,9 @@ void CMainFrame::RebuildTree(std::string text)
     if (tree)
         tree->ShowTree(std::move(list.categories), m_records);
 
+    // The notification-area menu is rebuilt whether or not the tree exists.
+    RebuildTrayMenu();
+
     RestoreLastSelection();
 
     // Some passwords have expired: the notice says how to renew them, unless the user

@@ -62,6 +62,22 @@ void CMainFrame::LoadSelectedWebSite()
     m_webLauncher(url);
 }
 
+void CMainFrame::LoadRecordWebSite(std::size_t index)
+{
+    if (index >= m_records.size())
+        return;
+    // Read before anything runs: hiding may forget the vault and wipe the records.
+    std::string url = GetTagValue(m_records[index], Tag::URL);
+    const bool lockDown = GetTagValue(m_records[index], Tag::LockDownBrowser) == "TRUE";
+    if (ReadSettingDword(Setting::PopupOnWebMenu) == 1)
+        ShowPopupDetails();
+    if (lockDown)
+        LockBrowser(true);
+    AutoHideAfterLaunch();
+    m_webLauncher(url);
+    SecureWipe(url);
+}
+
 void CMainFrame::ShowPopupDetails()
 {
     const CKarvolaView* detail = GetDetailView();

@@ -3,6 +3,7 @@
 #include "core/ProcessSafety.h"
 #include "platform/MemoryTuning.h"
 #include "platform/RegistrySettings.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 
@@ -15,6 +16,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Karvola"));
     QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
     InstallRegistrySettings();
+    // What the platform layer has to tell the user (a failed autostart entry) shows in a box.
+    RoutePlatformMessagesToMessageBoxes();
     InstallFontSubstitutes();
 
     CKarvolaApp app;

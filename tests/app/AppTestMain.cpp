@@ -1,4 +1,5 @@
-// The main program's tests run on Qt's offscreen platform, with HOME, the XDG folders and
+// The main program's tests run on Qt's offscreen platform (unless QT_QPA_PLATFORM names
+// another, as the tests on a virtual X display do), with HOME, the XDG folders and
 // the settings store in a temporary folder, so no test touches the real home folder or
 // meets a running copy of the program.
 

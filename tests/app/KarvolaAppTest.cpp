@@ -85,7 +85,8 @@ TEST_P(StartupTableTest, ShowsOrHidesAndAsksForTheVault)
     EXPECT_TRUE(script.DialogsRun().empty());
     Pump();
 
-    EXPECT_EQ(frame->isVisible(), c.visible);
+    // Out of the way: hidden in the notification area, or minimised where there is none.
+    EXPECT_EQ(!frame->IsHiddenFromUser(), c.visible);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Karvola"));
     EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Karvola"));
     EXPECT_EQ(script.DialogsRun(), c.dialogs);
@@ -183,13 +184,15 @@ TEST_F(SecondCopyTest, HiddenCopyWithoutVaultShowsItselfAndAsksForTheVault)
     ASSERT_TRUE(app.InitInstance());
     Pump();
     CMainFrame* frame = app.GetMainWnd();
-    ASSERT_FALSE(frame->isVisible());
+    // Without a notification area (as here) it started minimised in its place.
+    ASSERT_TRUE(frame->IsHiddenFromUser());
 
     UiScript script;
     script.OnDialog(130, [](CDialog& d) { d.PressButton(IDCANCEL); });
     EXPECT_TRUE(FromSecondCopy([] { return ActivateRunningInstance(kClassName); }));
 
     EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->isMinimized());
     EXPECT_EQ(script.DialogsRun(), std::vector<int>{130});
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
 

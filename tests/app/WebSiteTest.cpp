@@ -11,6 +11,7 @@
 #include "app/MyLockDown.h"
 #include "app/PassPopupDlg.h"
 #include "app/Resources.h"
+#include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/WarningDlg.h"
 #include "core/SettingsTable.h"
 #include "platform/RegistryStore.h"
@@ -402,3 +403,29 @@ TEST_F(WebSiteTest, OnlineHelpOpensTheHelpPage)
 }
 
 }  // namespace
+
+// An entry chosen in the notification area's menu opens as the selected entry does: popup,
+// lock-down when the entry asks for it, then the browser with the entry's address.
+TEST_F(WebSiteTest, ATrayEntryOpensItsSiteWithThePopupAndTheLockDown)
+{
+    ASSERT_TRUE(WriteBrowserExtensionsValue("yes"));
+    const std::string path = MakeVault(
+        "v.kvf", VaultText({Entry("Bank", "No site"), kLogon,
+                            Entry("Mail", "Work", "<URL>http://mail.test</URL><LockDownBrowser>TRUE</LockDownBrowser>")}));
+    UiScript script;
+    script.OnDialog(CLoadDatabaseDlg::IDD, [path](CDialog& d) {
+        d.SetDlgItemText(1000, QString::fromStdString(path));
+        d.SetDlgItemText(1004, QStringLiteral("secret"));
+        d.PressButton(IDOK);
+    });
+    m_frame->OnLoadTrayEntry(ID_TRAY_ENTRY_FIRST);
+    ExpectNoProblems(script);
+    EXPECT_EQ(m_launched, std::vector<std::string>{kSite});
+    ASSERT_NE(m_frame->Popup(), nullptr);
+    EXPECT_TRUE(m_frame->Popup()->isVisible());
+    EXPECT_EQ(BrowserValue(), RegistryValue::String("yes"));
+
+    m_frame->OnLoadTrayEntry(ID_TRAY_ENTRY_FIRST + 1);
+    EXPECT_EQ(m_launched, (std::vector<std::string>{kSite, "http://mail.test"}));
+    EXPECT_EQ(BrowserValue(), RegistryValue::String("no"));
+}

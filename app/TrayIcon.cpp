@@ -1,0 +1,307 @@
+#include "app/TrayIcon.h"
+
+#include "app/AppMessages.h"
+#include "app/Resources.h"
+#include "core/VaultText.h"
+#include "ui/Commands.h"
+#include "ui/UiText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMenu>
+
+#include <utility>
+
+namespace {
+
+// One item of a menu resource; id 0 is a separator.
+struct MenuItem {
+    int id;
+    const char* text;
+};
+
+// Menu 200, the notification-area menu. The second item stands in for the "Load web site:"
+// popup while no entry has a web site; nobody carries its command, so it shows disabled.
+constexpr MenuItem kTrayMenu[] = {
+    {ID_SHOW_HIDE, "Show Karvola"},
+    {ID_TRAY_LOAD_WEB_SITE, "Load Web Site"},
+    {ID_FILE_OPEN, "Open Database"},
+    {ID_CHANGE_VAULT_PASSWORD, "Change Database Password"},
+    {0, nullptr},
+    {ID_EDIT_COPY, "Copy Username To Clipboard"},
+    {ID_COPY_PASSWORD, "Copy Password To Clipboard"},
+    {ID_EMPTY_CLIPBOARD, "Empty Clipboard"},
+    {0, nullptr},
+    {ID_OPTIONS, "Options"},
+    {0, nullptr},
+    {ID_EXIT_NOW, "Exit"},
+};
+
+constexpr int kWebSitePlaceholder = 1;
+const char* const kCommandProperty = "karvolaCommand";
+
+// Vault text as a menu item shows it: every character as it is, '&' included.
+QString MenuText(const std::string& bytes)
+{
+    return FromVault(bytes).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+bool IsListedEntry(const std::string& record)
+{
+    return !GetTagValue(record, Tag::Description).empty() && !GetTagValue(record, Tag::URL).empty();
+}
+
+// The protocol Qt picks for the icon: a StatusNotifier host on the session bus when there is
+// one, else the X11 tray.
+TrayProtocol DesktopTrayProtocol()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return TrayProtocol::DBus;
+    // Without a session bus address nothing is asked: no bus is started for the question.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return TrayProtocol::X11;
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher).value())
+        return TrayProtocol::X11;
+    QDBusInterface watcherObject(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    return watcherObject.property("IsStatusNotifierHostRegistered").toBool() ? TrayProtocol::DBus
+                                                                               : TrayProtocol::X11;
+}
+
+}  // namespace
+
+bool NotificationAreaAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+std::optional<std::size_t> ListedWebSiteEntry(const std::vector<std::string>& records, std::size_t count)
+{
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!IsListedEntry(records[i]))
+            continue;
+        if (listed == count)
+            return i;
+        ++listed;
+    }
+    return std::nullopt;
+}
+
+void CTrayIcon::LaterDeleter::operator()(QMenu* menu) const
+{
+    if (menu)
+        menu->deleteLater();
+}
+
+CTrayIcon::CTrayIcon() : m_protocol(DesktopTrayProtocol())
+{
+}
+
+CTrayIcon::~CTrayIcon()
+{
+    if (m_pIcon)
+        m_pIcon->hide();
+    m_pIcon.reset();
+    // The program is ending: the menus go now, not with an event loop that may not run again.
+    delete m_pMenu.release();
+    delete m_pWebSites.release();
+    for (MenuPtr& menu : m_categoryMenus)
+        delete menu.release();
+    m_categoryMenus.clear();
+}
+
+int CTrayIcon::CommandOf(const QAction* action)
+{
+    return action ? action->property(kCommandProperty).toInt() : 0;
+}
+
+void CTrayIcon::SetProtocol(TrayProtocol protocol)
+{
+    m_protocol = protocol;
+    AttachMenuToIcon();
+}
+
+bool CTrayIcon::Add(QObject* owner, int callbackMessage, const QIcon& icon, const QString& tooltip, int id)
+{
+    if (id != 0)
+        m_nIconId = id;
+    m_pOwner = owner;
+    m_nCallbackMessage = callbackMessage;
+
+    m_pIcon = std::make_unique<QSystemTrayIcon>(icon);
+    m_pIcon->setToolTip(tooltip.left(kTooltipMax));
+    QObject::connect(m_pIcon.get(), &QSystemTrayIcon::activated, m_pIcon.get(),
+                     [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
+    AttachMenuToIcon();
+    // Shown also without a notification area: the icon docks when one appears.
+    m_pIcon->show();
+    return NotificationAreaAvailable();
+}
+
+void CTrayIcon::Dock()
+{
+    if (!m_pIcon)
+        return;
+    // Showing an icon that counts as shown does nothing: it is taken down and put up again.
+    m_pIcon->hide();
+    m_pIcon->show();
+}
+
+void CTrayIcon::AttachMenuToIcon()
+{
+    if (!m_pIcon)
+        return;
+    // A D-Bus host shows the menu itself; on the X11 tray the owner shows it on a right click.
+    m_pIcon->setContextMenu(m_protocol == TrayProtocol::DBus ? m_pMenu.get() : nullptr);
+}
+
+CTrayIcon::MenuPtr CTrayIcon::NewMenu(const QString& title)
+{
+    MenuPtr menu(new QMenu(title));
+    QMenu* raw = menu.get();
+    QObject::connect(raw, &QMenu::aboutToShow, raw, [this, raw] { UpdateEnabled(raw); });
+    return menu;
+}
+
+void CTrayIcon::AddCommand(QMenu* menu, int id, const QString& text)
+{
+    QAction* action = menu->addAction(text);
+    action->setProperty(kCommandProperty, id);
+    action->setEnabled(m_pRouter && m_pRouter->IsEnabled(id));
+    QPointer<CommandRouter> router(m_pRouter);
+    // As a command chosen from a menu, it runs once the menu has closed.
+    QObject::connect(action, &QAction::triggered, action, [router, id] {
+        if (router)
+            QMetaObject::invokeMethod(router, [router, id] { if (router) router->Execute(id); }, Qt::QueuedConnection);
+    });
+}
+
+void CTrayIcon::UpdateEnabled(QMenu* menu) const
+{
+    for (QAction* action : menu->actions()) {
+        if (const int id = CommandOf(action))
+            action->setEnabled(m_pRouter && m_pRouter->IsEnabled(id));
+    }
+}
+
+void CTrayIcon::DeleteMenus()
+{
+    m_pMenu.reset();
+    m_pWebSites.reset();
+    m_categoryMenus.clear();
+}
+
+void CTrayIcon::LoadMenu(int menuId)
+{
+    m_pMenu.reset();
+    if (menuId == IDR_TRAY_MENU) {
+        m_pMenu = NewMenu(QStringLiteral("TrayMenu"));
+        QMenu* menu = m_pMenu.get();
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [this] {
+            if (m_beforeMenuShows)
+                m_beforeMenuShows();
+        });
+        for (const MenuItem& item : kTrayMenu) {
+            if (item.id == 0)
+                menu->addSeparator();
+            else
+                AddCommand(menu, item.id, QString::fromLatin1(item.text));
+        }
+    }
+    AttachMenuToIcon();
+}
+
+void CTrayIcon::BuildMenu(int menuId, const std::vector<std::string>& records)
+{
+    DeleteMenus();
+    LoadMenu(menuId);
+    if (!m_pMenu)
+        return;
+
+    MenuPtr webSites = NewMenu(QStringLiteral("Load web site:"));
+    // Category popups by their exact name: case counts.
+    QHash<QString, QMenu*> categories;
+    int nextId = kFirstEntryId;
+    for (const std::string& record : records) {
+        if (!IsListedEntry(record))
+            continue;
+        const QString header = FromVault(GetTagValue(record, Tag::Header));
+        const QString description = MenuText(GetTagValue(record, Tag::Description));
+        QMenu* target = webSites.get();
+        if (!header.isEmpty()) {
+            QMenu*& category = categories[header];
+            if (!category) {
+                m_categoryMenus.push_back(NewMenu(QString(header).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+                category = m_categoryMenus.back().get();
+                webSites->addMenu(category);
+            }
+            target = category;
+        }
+        AddCommand(target, nextId, description);
+        ++nextId;
+    }
+    if (nextId == kFirstEntryId)
+        return;
+
+    const QList<QAction*> items = m_pMenu->actions();
+    m_pMenu->insertAction(items.at(kWebSitePlaceholder), webSites->menuAction());
+    m_pMenu->removeAction(items.at(kWebSitePlaceholder));
+    m_pWebSites = std::move(webSites);
+}
+
+void CTrayIcon::ShowMenuAt(const QPoint& cursor)
+{
+    if (!m_pMenu)
+        return;
+    const int width = m_pMenu->sizeHint().width();
+    m_pMenu->popup(QPoint(cursor.x() - width / 2, cursor.y()));
+}
+
+void CTrayIcon::SetShowHideText(const QString& text)
+{
+    if (!m_pMenu || m_pMenu->actions().isEmpty())
+        return;
+    QAction* first = m_pMenu->actions().constFirst();
+    if (CommandOf(first) == ID_SHOW_HIDE)
+        first->setText(text);
+}
+
+int CTrayIcon::MouseMessageFor(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        // A D-Bus host shows the menu on its own.
+        return m_protocol == TrayProtocol::X11 ? WM_RBUTTONDOWN : 0;
+    case QSystemTrayIcon::MiddleClick:
+        return WM_MBUTTONDOWN;
+    case QSystemTrayIcon::Trigger:
+        if (m_protocol == TrayProtocol::X11)
+            return WM_LBUTTONDOWN;
+        [[fallthrough]];
+    case QSystemTrayIcon::DoubleClick: {
+        // A D-Bus host reports one activation for a click; a double click may come as two,
+        // which must not show and then hide the window again.
+        const bool repeated = m_lastActivation.isValid() &&
+                              m_lastActivation.elapsed() < QApplication::doubleClickInterval();
+        m_lastActivation.start();
+        return repeated && m_protocol == TrayProtocol::DBus ? 0 : WM_LBUTTONDBLCLK;
+    }
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+    return 0;
+}
+
+void CTrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    const int message = MouseMessageFor(reason);
+    if (message != 0 && m_pOwner)
+        PostAppMessage(m_pOwner, m_nCallbackMessage, 0, message);
+}

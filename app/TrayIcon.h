@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CommandRouter;
+class QAction;
+class QMenu;
+
+// The mouse messages the notification-area icon reports to its owner, as the lParam of the
+// owner's callback message.
+inline constexpr int WM_LBUTTONDOWN = 0x0201;
+inline constexpr int WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr int WM_RBUTTONDOWN = 0x0204;
+inline constexpr int WM_MBUTTONDOWN = 0x0207;
+
+// How the desktop shows the icon. On the X11 tray protocol a double click comes as a click
+// followed by a double click; a StatusNotifier host on D-Bus reports one activation only, and
+// shows the icon's menu itself.
+enum class TrayProtocol { X11, DBus };
+
+// Whether the desktop has a notification area to show the icon in now.
+bool NotificationAreaAvailable();
+
+// The index in records of the entry listed count-th (from 0) on the "Load web site:" menu:
+// entries with both a description and a web address, in the order of the list.
+std::optional<std::size_t> ListedWebSiteEntry(const std::vector<std::string>& records, std::size_t count);
+
+// The program's icon in the notification area and its menus: menu 200 with the everyday
+// commands and, under "Load web site:", one item per entry that has a web site, grouped by
+// category. Items carry command ids and run through the owner's command router after the menu
+// has closed; an item whose command nobody carries is disabled.
+class CTrayIcon {
+public:
+    static constexpr int kFirstEntryId = 32900;
+    static constexpr int kTooltipMax = 63;
+
+    CTrayIcon();
+    ~CTrayIcon();
+    CTrayIcon(const CTrayIcon&) = delete;
+    CTrayIcon& operator=(const CTrayIcon&) = delete;
+
+    // Where the commands of the items go.
+    void SetCommandRouter(CommandRouter* router) { m_pRouter = router; }
+    // Run each time the menu is about to show (also when a D-Bus host shows it).
+    void SetBeforeMenuShows(std::function<void()> hook) { m_beforeMenuShows = std::move(hook); }
+
+    // Puts the icon into the notification area; mouse messages are posted to owner as
+    // callbackMessage with the mouse message as lParam. A non-zero id becomes the icon id.
+    // True when a notification area took the icon.
+    bool Add(QObject* owner, int callbackMessage, const QIcon& icon, const QString& tooltip, int id);
+    // Shows the icon again, for a notification area that appeared after it was added.
+    void Dock();
+    // Replaces the notification-area menu by the menu with this id (without web-site items).
+    void LoadMenu(int menuId);
+    // Rebuilds the menus with one web-site item per listed entry of records.
+    void BuildMenu(int menuId, const std::vector<std::string>& records);
+    // Shows the menu at this point of the screen, centred on it horizontally.
+    void ShowMenuAt(const QPoint& cursor);
+    // Gives the first item its text ("Show Karvola" or "Hide Karvola").
+    void SetShowHideText(const QString& text);
+
+    // Translates what the icon reported into the mouse message it stands for and posts it to
+    // the owner. Nothing is posted for what the owner has no use for: a D-Bus host's menu
+    // request, or a second activation within the double-click time (one double click must
+    // not show and then hide the window).
+    void OnActivated(QSystemTrayIcon::ActivationReason reason);
+    // The mouse message an activation stands for, 0 for none.
+    int MouseMessageFor(QSystemTrayIcon::ActivationReason reason);
+
+    // The command id a menu item of the icon carries, 0 for none (a separator, a popup).
+    static int CommandOf(const QAction* action);
+
+    int IconId() const { return m_nIconId; }
+    QObject* Owner() const { return m_pOwner; }
+    TrayProtocol Protocol() const { return m_protocol; }
+    void SetProtocol(TrayProtocol protocol);
+    QSystemTrayIcon* Icon() const { return m_pIcon.get(); }
+    // The notification-area menu, its "Load web site:" popup and the category popups; null
+    // or empty when there are none.
+    QMenu* Menu() const { return m_pMenu.get(); }
+    QMenu* WebSiteMenu() const { return m_pWebSites.get(); }
+    std::size_t CategoryMenuCount() const { return m_categoryMenus.size(); }
+
+private:
+    // Menus go with deleteLater: a menu may be rebuilt by a command that one of its own
+    // items started.
+    struct LaterDeleter {
+        void operator()(QMenu* menu) const;
+    };
+    using MenuPtr = std::unique_ptr<QMenu, LaterDeleter>;
+
+    MenuPtr NewMenu(const QString& title = QString());
+    void AddCommand(QMenu* menu, int id, const QString& text);
+    void UpdateEnabled(QMenu* menu) const;
+    void DeleteMenus();
+    void AttachMenuToIcon();
+
+    int m_nIconId = 1;
+    QPointer<QObject> m_pOwner;
+    int m_nCallbackMessage = 0;
+    TrayProtocol m_protocol;
+    MenuPtr m_pMenu;
+    MenuPtr m_pWebSites;
+    std::vector<MenuPtr> m_categoryMenus;
+
+    std::unique_ptr<QSystemTrayIcon> m_pIcon;
+    CommandRouter* m_pRouter = nullptr;
+    std::function<void()> m_beforeMenuShows;
+    QElapsedTimer m_lastActivation;
+};

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs a test program on a virtual X display whose notification area is trayer's, reached
+# through the X11 tray protocol: the session bus address is unset, so no StatusNotifier host
+# is asked. The display and the tray host are stopped afterwards, whatever the result.
+# Exit code 77 (skipped) when a tool is missing.
+set -euo pipefail
+
+program=$1
+shift
+for tool in Xvfb trayer xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool is not installed (scripts/deps.sh installs it)" >&2
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb chooses a free display and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  echo "Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+unset DBUS_SESSION_BUS_ADDRESS
+
+trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
+  --transparent false --tint 0x808080 >"$work/trayer.log" 2>&1 &
+pids+=($!)
+
+status=0
+QT_QPA_PLATFORM=xcb "$program" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "--- trayer's output:" >&2
+  cat "$work/trayer.log" >&2 || true
+fi
+exit "$status"
