@@ -1,4 +1,4 @@
-#include "../OpenSslVault.h"
+#include "tests/support/OpenSslVault.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
