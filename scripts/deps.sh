@@ -7,6 +7,7 @@ KARVOLA_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
   fonts-liberation xvfb xauth qt6-qpa-plugins x11-apps imagemagick
+  clang-format shellcheck
 )
 
 karvola_missing_packages() {
@@ -25,12 +26,12 @@ karvola_ensure_packages() {
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-      echo "Missing packages and no sudo to install them:" $missing >&2
+      echo "Missing packages and no sudo to install them: ${missing//$'\n'/ }" >&2
       return 1
     fi
     sudo=(sudo)
   fi
-  echo "Installing:" $missing
+  echo "Installing: ${missing//$'\n'/ }"
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   # shellcheck disable=SC2086
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
