@@ -333,7 +333,7 @@ TEST_F(VaultDialogsTest, CreateDialogOpensEmptyWithDefaultCategoriesTicked)
 TEST_F(VaultDialogsTest, CreateDialogRefusesBadInputInOrderAndWritesNothing)
 {
     const std::string target = PathOf(QStringLiteral("new.kvf"));
-    WriteReadBytes(PathOf(QStringLiteral("plain-file")), "not a folder");
+    WriteBytes(PathOf(QStringLiteral("plain-file")), "not a folder");
     const std::string underAFile = PathOf(QStringLiteral("plain-file/sub/new.kvf"));
     const QString mismatch = QStringLiteral("Error, passwords do not match. Please re-enter passwords.");
     const QString empty = QStringLiteral("Error, passwords cannot be empty");
