@@ -4,6 +4,7 @@
 #include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
+#include "app/ResourceImages.h"
 #include "app/Resources.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
@@ -12,8 +13,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -235,7 +234,7 @@ void CMainFrame::CreateToolBar()
             continue;
         }
         QAction* action = m_pRouter->Action(id);
-        action->setIcon(QIcon(QStringLiteral(":/res/toolbar/%1.png").arg(id)));
+        action->setIcon(ToolbarIcon(id));
         // The pictures belong to the toolbar; menu items show text alone.
         action->setIconVisibleInMenu(false);
         m_wndToolBar->addAction(action);
@@ -278,11 +277,7 @@ void CMainFrame::CreateClient()
     setCentralWidget(m_wndSplitter);
     m_pActiveView = m_pTreeView;
 
-    QIcon icon;
-    const QDir resources(QStringLiteral(":/res"));
-    for (const QString& name : resources.entryList({QStringLiteral("icon179_*.png")}, QDir::Files))
-        icon.addFile(resources.filePath(name));
-    setWindowIcon(icon);
+    setWindowIcon(ProgramIcon());
 }
 
 void CMainFrame::InitialUpdateFrame()

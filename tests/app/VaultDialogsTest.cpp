@@ -2,6 +2,8 @@
 // About. Every test runs on the offscreen platform with its own settings store and folder.
 
 #include "AppTestSupport.h"
+#include "app/ResourceImages.h"
+#include "app/Resources.h"
 #include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/NewDatabaseDlg.h"
@@ -653,7 +655,7 @@ TEST_F(VaultDialogsTest, AboutBoxShowsPictureVersionAndOk)
         ExpectControls(dialog, {{1, Kind::DefaultPushButton, QStringLiteral("OK")}},
                        {QStringLiteral("Karvola Version 1.1")});
         // The picture label shows the product bitmap when the program carries it, else nothing.
-        const QPixmap expected(QString::fromLatin1(CAboutDlg::kProductBitmap));
+        const QPixmap expected = LoadBitmap(IDB_PRODUCT);
         const QLabel* picture = nullptr;
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
             if (label->text().isEmpty())
