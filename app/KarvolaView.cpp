@@ -4,6 +4,8 @@
 #include "app/KarvolaDoc.h"
 #include "app/LeftView.h"
 #include "app/MyButton.h"
+#include "app/ResourceImages.h"
+#include "app/Resources.h"
 #include "app/MyEdit.h"
 #include "app/MyIconEdit.h"
 #include "app/print/ViewPrinting.h"
@@ -508,7 +510,7 @@ void CKarvolaView::contextMenuEvent(QContextMenuEvent* event)
 
 void CKarvolaView::DrawWelcome(QPainter& painter)
 {
-    const QPixmap product(QStringLiteral(":/res/bitmap139.png"));
+    const QPixmap product = LoadBitmap(IDB_PRODUCT);
     if (!product.isNull())
         painter.drawPixmap(20, 10, product);
 

@@ -3,6 +3,7 @@
 #include "app/AppMessages.h"
 #include "app/CategoryTreeModel.h"
 #include "app/KarvolaDoc.h"
+#include "app/ResourceImages.h"
 #include "app/Resources.h"
 #include "app/print/ViewPrinting.h"
 
@@ -58,7 +59,7 @@ CLeftView::~CLeftView() = default;
 std::array<QIcon, 14> CLeftView::TreeImages()
 {
     std::array<QIcon, 14> images;
-    const QPixmap strip(QStringLiteral(":/res/bitmap193_alpha.png"));
+    const QPixmap strip = TreeImageStrip();
     if (strip.isNull())
         return images;
     for (int image = 0; image < kTreeImageCount; ++image)

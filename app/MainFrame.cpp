@@ -4,16 +4,16 @@
 #include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
+#include "app/ResourceImages.h"
 #include "app/Resources.h"
 #include "app/print/ViewPrinting.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
+#include "ui/KeyboardState.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -29,12 +29,6 @@
 
 #include <cstdint>
 #include <utility>
-
-#ifdef KARVOLA_HAVE_X11
-// The X server's Caps Lock state, defined at the end of this file: the X headers define
-// macros that clash with Qt's names, so they come after every Qt use.
-static std::optional<bool> X11CapsLockState();
-#endif
 
 namespace {
 
@@ -120,30 +114,6 @@ const char* AcceleratorFor(int id)
     return nullptr;
 }
 
-// Caps Lock from the keyboard LEDs the kernel shows in sysfs; nothing when there are none.
-std::optional<bool> SysfsCapsLockState()
-{
-    const QDir leds(QStringLiteral("/sys/class/leds"));
-    const QStringList names = leds.entryList({QStringLiteral("*::capslock")}, QDir::Dirs | QDir::System);
-    if (names.isEmpty())
-        return std::nullopt;
-    for (const QString& name : names) {
-        QFile brightness(leds.filePath(name + QStringLiteral("/brightness")));
-        if (brightness.open(QIODevice::ReadOnly) && brightness.readAll().trimmed().toInt() > 0)
-            return true;
-    }
-    return false;
-}
-
-std::optional<bool> ReadCapsLockState()
-{
-#ifdef KARVOLA_HAVE_X11
-    if (const std::optional<bool> state = X11CapsLockState())
-        return state;
-#endif
-    return SysfsCapsLockState();
-}
-
 // Window placement settings are numbers of the store; a negative coordinate is kept in its
 // two's complement form.
 int ReadPlacement(const DwordSetting& setting)
@@ -168,7 +138,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 
     m_pDocument = new CKarvolaDoc(this);
     m_pRouter = new CommandRouter(this);
-    m_capsLockProbe = ReadCapsLockState;
+    m_capsLockProbe = CapsLockState;
 
     CreateCommands();
     CreateMenu();
@@ -269,7 +239,7 @@ void CMainFrame::CreateToolBar()
             continue;
         }
         QAction* action = m_pRouter->Action(id);
-        action->setIcon(QIcon(QStringLiteral(":/res/toolbar/%1.png").arg(id)));
+        action->setIcon(ToolbarIcon(id));
         // The pictures belong to the toolbar; menu items show text alone.
         action->setIconVisibleInMenu(false);
         m_wndToolBar->addAction(action);
@@ -312,11 +282,7 @@ void CMainFrame::CreateClient()
     setCentralWidget(m_wndSplitter);
     m_pActiveView = m_pTreeView;
 
-    QIcon icon;
-    const QDir resources(QStringLiteral(":/res"));
-    for (const QString& name : resources.entryList({QStringLiteral("icon179_*.png")}, QDir::Files))
-        icon.addFile(resources.filePath(name));
-    setWindowIcon(icon);
+    setWindowIcon(ProgramIcon());
 }
 
 void CMainFrame::InitialUpdateFrame()
@@ -500,23 +466,3 @@ void CMainFrame::UpdateCapsLockIndicator()
     if (m_pCapsLock->text() != text)
         m_pCapsLock->setText(text);
 }
-
-#ifdef KARVOLA_HAVE_X11
-#include <QtGui/qguiapplication_platform.h>
-
-#include <X11/XKBlib.h>
-
-static std::optional<bool> X11CapsLockState()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    if (!display)
-        return std::nullopt;
-    static const Atom capsLock = XInternAtom(display, "Caps Lock", False);
-    int index = 0;
-    Bool on = False;
-    if (capsLock == None || !XkbGetNamedIndicator(display, capsLock, &index, &on, nullptr, nullptr))
-        return std::nullopt;
-    return on != False;
-}
-#endif

@@ -175,7 +175,7 @@ public:
     // The Caps Lock indicator pane: "CAP" while Caps Lock is on.
     QLabel* CapsLockIndicator() const { return m_pCapsLock; }
     // Where the indicator reads the Caps Lock state (nothing: unknown); the default asks the
-    // X server, else the keyboard LED in sysfs.
+    // desktop (CapsLockState).
     void SetCapsLockProbe(std::function<std::optional<bool>()> probe);
     void UpdateCapsLockIndicator();
 

@@ -1,5 +1,7 @@
 #include "app/MyButton.h"
 
+#include "app/ResourceImages.h"
+
 #include "app/Fonts.h"
 
 #include <QLinearGradient>
@@ -38,11 +40,6 @@ void CMyButton::SetShading(bool shading)
 {
     m_bShading = shading;
     update();
-}
-
-QString CMyButton::BitmapPath(int bitmapId)
-{
-    return QStringLiteral(":/res/bitmap%1.png").arg(bitmapId);
 }
 
 bool CMyButton::SetNormalBitmap(int bitmapId)

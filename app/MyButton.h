@@ -41,9 +41,6 @@ public:
 
     void SetTip(const QString& text);
 
-    // Where the program's bitmaps live among its resources.
-    static QString BitmapPath(int bitmapId);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

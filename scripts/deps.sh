@@ -10,6 +10,7 @@ KARVOLA_PACKAGES=(
   poppler-utils cups printer-driver-cups-pdf
   desktop-file-utils xdg-utils
   trayer xdotool openbox
+  clang-format shellcheck
 )
 
 karvola_missing_packages() {
@@ -28,12 +29,12 @@ karvola_ensure_packages() {
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-      echo "Missing packages and no sudo to install them:" $missing >&2
+      echo "Missing packages and no sudo to install them: ${missing//$'\n'/ }" >&2
       return 1
     fi
     sudo=(sudo)
   fi
-  echo "Installing:" $missing
+  echo "Installing: ${missing//$'\n'/ }"
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   # shellcheck disable=SC2086
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing

@@ -1,5 +1,8 @@
 #include "app/dialogs/AboutDlg.h"
 
+#include "app/ResourceImages.h"
+#include "app/Resources.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -10,7 +13,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(IDD, parent)
     setWindowTitle(QStringLiteral("About Karvola"));
 
     QLabel* picture = AddLabel(QString());
-    const QPixmap bitmap(QString::fromLatin1(kProductBitmap));
+    const QPixmap bitmap = LoadBitmap(IDB_PRODUCT);
     // Without the picture the box shows only its text.
     if (!bitmap.isNull())
         picture->setPixmap(bitmap);

@@ -9,7 +9,6 @@ class CAboutDlg : public CDialog {
 public:
     static constexpr int IDD = 100;
     // Where the product picture (70 by 50 pixels) lives among the program's resources.
-    static constexpr const char* kProductBitmap = ":/res/bitmap139.png";
 
     explicit CAboutDlg(QWidget* parent = nullptr);
 };

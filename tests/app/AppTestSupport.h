@@ -9,6 +9,7 @@
 #include "core/VaultFile.h"
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,11 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace apptest {
@@ -50,6 +49,17 @@ inline bool WriteBytes(const QString& path, const std::string& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+// The same for a path in the file system's bytes.
+inline std::string ReadBytes(const std::string& path)
+{
+    return ReadBytes(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+inline bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    return WriteBytes(QFile::decodeName(QByteArray::fromStdString(path)), bytes);
 }
 
 // The identity of a file: a save replaces the file, so its inode changes.
@@ -107,30 +117,7 @@ inline std::vector<int> TabOrder(const CDialog& dialog)
     return visited;
 }
 
-// Makes every write beyond `bytes` fail, as a full disk does, for the lifetime of the object:
-// saves then fail whoever runs the test, root included.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_previous {};
-    void (*m_previousHandler)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 // What a category tree shows: root texts, each followed by its children's texts indented by
 // two spaces.

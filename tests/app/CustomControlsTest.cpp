@@ -7,6 +7,7 @@
 #include "app/Clipboard.h"
 #include "app/Fonts.h"
 #include "app/MyButton.h"
+#include "app/ResourceImages.h"
 #include "app/MyEdit.h"
 #include "app/MyIconEdit.h"
 #include "ui/UiScript.h"
@@ -58,7 +59,7 @@ bool IsDark(const QColor& colour)
 // The opaque pixels of the picture appear unchanged at the button's top-left corner.
 void ExpectPictureAtTopLeft(const QImage& rendered, int bitmapId)
 {
-    const QImage picture = QImage(CMyButton::BitmapPath(bitmapId)).convertToFormat(QImage::Format_ARGB32);
+    const QImage picture = QImage(BitmapPath(bitmapId)).convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(picture.isNull()) << "bitmap " << bitmapId;
     int opaque = 0;
     int differing = 0;

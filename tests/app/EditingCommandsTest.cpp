@@ -3,7 +3,7 @@
 // that a command which stops writes nothing.
 
 #include "AppTestSupport.h"
-#include "../OpenSslVault.h"
+#include "tests/support/OpenSslVault.h"
 
 #include "app/AppMessages.h"
 #include "app/CategoryTreeModel.h"

@@ -127,29 +127,29 @@ TEST_F(EntryEditorTest, EntryTypeDialogSwitchesBetweenItsTwoButtons)
     script.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) {
         auto& dialog = static_cast<CChooseNewEntryTypeDlg&>(d);
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Karvola - Choose Entry Type"));
-        EXPECT_EQ(d.GetDlgItemText(1115), QStringLiteral("Username and password logon entry"));
-        EXPECT_EQ(d.GetDlgItemText(1116), QStringLiteral("Credit card details entry"));
-        EXPECT_TRUE(d.IsDlgButtonChecked(1115));
-        EXPECT_FALSE(d.IsDlgButtonChecked(1116));
+        EXPECT_EQ(d.GetDlgItemText(CChooseNewEntryTypeDlg::IDC_LOGON_ENTRY), QStringLiteral("Username and password logon entry"));
+        EXPECT_EQ(d.GetDlgItemText(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY), QStringLiteral("Credit card details entry"));
+        EXPECT_TRUE(d.IsDlgButtonChecked(CChooseNewEntryTypeDlg::IDC_LOGON_ENTRY));
+        EXPECT_FALSE(d.IsDlgButtonChecked(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY));
         EXPECT_EQ(dialog.m_bLogonEntry, 1);
         EXPECT_EQ(dialog.m_bCardEntry, 0);
 
-        d.PressButton(1116);
-        EXPECT_FALSE(d.IsDlgButtonChecked(1115));
-        EXPECT_TRUE(d.IsDlgButtonChecked(1116));
+        d.PressButton(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY);
+        EXPECT_FALSE(d.IsDlgButtonChecked(CChooseNewEntryTypeDlg::IDC_LOGON_ENTRY));
+        EXPECT_TRUE(d.IsDlgButtonChecked(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY));
         EXPECT_EQ(dialog.m_bLogonEntry, 0);
         EXPECT_EQ(dialog.m_bCardEntry, 1);
         // A second click on the set button leaves it set.
-        d.PressButton(1116);
-        EXPECT_TRUE(d.IsDlgButtonChecked(1116));
+        d.PressButton(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY);
+        EXPECT_TRUE(d.IsDlgButtonChecked(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY));
         EXPECT_EQ(dialog.m_bCardEntry, 1);
 
-        d.PressButton(1115);
-        EXPECT_TRUE(d.IsDlgButtonChecked(1115));
-        EXPECT_FALSE(d.IsDlgButtonChecked(1116));
+        d.PressButton(CChooseNewEntryTypeDlg::IDC_LOGON_ENTRY);
+        EXPECT_TRUE(d.IsDlgButtonChecked(CChooseNewEntryTypeDlg::IDC_LOGON_ENTRY));
+        EXPECT_FALSE(d.IsDlgButtonChecked(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY));
         EXPECT_EQ(dialog.m_bLogonEntry, 1);
         EXPECT_EQ(dialog.m_bCardEntry, 0);
-        d.PressButton(1116);
+        d.PressButton(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY);
         d.PressButton(IDOK);
     });
     CChooseNewEntryTypeDlg dialog;

@@ -2,6 +2,8 @@
 // clipboard commands and the expired-passwords notice.
 
 #include "AppTestSupport.h"
+#include "app/dialogs/AskCloseOrHideDlg.h"
+#include "app/dialogs/LoadDatabaseDlg.h"
 
 #include "app/AppMessages.h"
 #include "app/CategoryTreeModel.h"
@@ -30,7 +32,7 @@ const QString kReenter = QStringLiteral("  Please re-enter the database password
 const QString kSelectAnEntry = QStringLiteral("Please load and select an entry to copy to the clipboard.");
 const QString kOnClipboard = QStringLiteral("something copied before");
 
-constexpr int kLoadDialog = 130;
+constexpr int kLoadDialog = CLoadDatabaseDlg::IDD;
 constexpr int kAskCloseOrHideDialog = 217;
 constexpr int kExpiredDialog = 203;
 
@@ -80,8 +82,8 @@ protected:
     static void AnswerLoad(UiScript& script, const std::string& path, const QString& password = QStringLiteral("secret"))
     {
         script.OnDialog(kLoadDialog, [path, password](CDialog& d) {
-            d.SetDlgItemText(1000, QString::fromStdString(path));
-            d.SetDlgItemText(1004, password);
+            d.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+            d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, password);
             d.PressButton(IDOK);
         });
     }
@@ -430,7 +432,7 @@ TEST_P(AskCloseOrHideTest, TheAnswerDecides)
     script.OnDialog(kAskCloseOrHideDialog, [&c](CDialog& d) {
         if (c.choiceButton != 0)
             d.CheckDlgButton(c.choiceButton, true);
-        d.CheckDlgButton(1121, c.dontAskAgain);
+        d.CheckDlgButton(CAskCloseOrHideDlg::IDC_DONT_SHOW_AGAIN, c.dontAskAgain);
         d.PressButton(c.pressOk ? IDOK : IDCANCEL);
     });
     m_frame->close();
@@ -445,10 +447,10 @@ TEST_P(AskCloseOrHideTest, TheAnswerDecides)
 INSTANTIATE_TEST_SUITE_P(
     Answers, AskCloseOrHideTest,
     ::testing::Values(AskCase{"OkAsOpenedHides", 0, false, true, 0, false, 1},
-                      AskCase{"CloseChosenCloses", 1120, false, true, 1, true, 1},
-                      AskCase{"CloseForGood", 1120, true, true, 1, true, 0},
-                      AskCase{"HideForGood", 1119, true, true, 0, false, 0},
-                      AskCase{"CloseBoxFollowsStoredHide", 1120, true, false, 1, false, 1},
+                      AskCase{"CloseChosenCloses", CAskCloseOrHideDlg::IDC_CLOSE, false, true, 1, true, 1},
+                      AskCase{"CloseForGood", CAskCloseOrHideDlg::IDC_CLOSE, true, true, 1, true, 0},
+                      AskCase{"HideForGood", CAskCloseOrHideDlg::IDC_HIDE, true, true, 0, false, 0},
+                      AskCase{"CloseBoxFollowsStoredHide", CAskCloseOrHideDlg::IDC_CLOSE, true, false, 1, false, 1},
                       AskCase{"CloseBoxFollowsStoredClose", 0, false, false, 0, true, 1}),
     [](const ::testing::TestParamInfo<AskCase>& param) { return std::string(param.param.name); });
 

@@ -2,6 +2,8 @@
 // tree is ready.
 
 #include "AppTestSupport.h"
+#include "app/dialogs/LoadDatabaseDlg.h"
+#include "app/dialogs/NewDatabaseDlg.h"
 
 #include "app/KarvolaApp.h"
 #include "app/LeftView.h"
@@ -101,8 +103,8 @@ TEST_P(StartupTableTest, ShowsOrHidesAndAsksForTheVault)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupTableTest,
-    ::testing::Values(StartupCase{"FirstRunCreates", 0, false, true, {134}},
-                      StartupCase{"LastVaultOpens", 0, true, true, {130}},
+    ::testing::Values(StartupCase{"FirstRunCreates", 0, false, true, {CNewDatabaseDlg::IDD}},
+                      StartupCase{"LastVaultOpens", 0, true, true, {CLoadDatabaseDlg::IDD}},
                       StartupCase{"MinimizedStartsHidden", 1, true, false, {}},
                       StartupCase{"OtherValueShowsButAsksNothing", 2, true, true, {}},
                       StartupCase{"OtherValueFirstRunAsksNothing", 2, false, true, {}}),
@@ -112,10 +114,10 @@ TEST_F(StartupTest, FirstRunCreatesTheVaultAndShowsIt)
 {
     const std::string path = Path("first.kvf");
     UiScript script;
-    script.OnDialog(134, [&](CDialog& d) {
-        d.SetDlgItemText(1005, QString::fromStdString(path));
-        d.SetDlgItemText(1008, QStringLiteral("pass"));
-        d.SetDlgItemText(1009, QStringLiteral("pass"));
+    script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& d) {
+        d.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+        d.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QStringLiteral("pass"));
+        d.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("pass"));
         d.PressButton(IDOK);
     });
     script.ExpectMessage(kCreatedMessage);
@@ -139,9 +141,9 @@ TEST_F(StartupTest, LastVaultIsOfferedAndOpened)
     WriteSettingString(Setting::LastDataPath, path);
     UiScript script;
     QString offeredPath;
-    script.OnDialog(130, [&](CDialog& d) {
-        offeredPath = d.GetDlgItemText(1000);
-        d.SetDlgItemText(1004, QStringLiteral("pw"));
+    script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& d) {
+        offeredPath = d.GetDlgItemText(CLoadDatabaseDlg::IDC_PATH);
+        d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("pw"));
         d.PressButton(IDOK);
     });
 
@@ -188,12 +190,12 @@ TEST_F(SecondCopyTest, HiddenCopyWithoutVaultShowsItselfAndAsksForTheVault)
     ASSERT_TRUE(frame->IsHiddenFromUser());
 
     UiScript script;
-    script.OnDialog(130, [](CDialog& d) { d.PressButton(IDCANCEL); });
+    script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
     EXPECT_TRUE(FromSecondCopy([] { return ActivateRunningInstance(kClassName); }));
 
     EXPECT_TRUE(frame->isVisible());
     EXPECT_FALSE(frame->isMinimized());
-    EXPECT_EQ(script.DialogsRun(), std::vector<int>{130});
+    EXPECT_EQ(script.DialogsRun(), std::vector<int>{CLoadDatabaseDlg::IDD});
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
 
     const std::optional<qint64> pid = FromSecondCopy([] { return FindRunningInstance(kClassName); });
@@ -205,8 +207,8 @@ TEST_F(SecondCopyTest, CopyWithVaultOpenOnlyShowsItself)
     const std::string path = MakeVault("open.kvf", MakeNewVaultText(true), "pw");
     WriteSettingString(Setting::LastDataPath, path);
     UiScript script;
-    script.OnDialog(130, [](CDialog& d) {
-        d.SetDlgItemText(1004, QStringLiteral("pw"));
+    script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("pw"));
         d.PressButton(IDOK);
     });
     CKarvolaApp app;
@@ -222,7 +224,7 @@ TEST_F(SecondCopyTest, CopyWithVaultOpenOnlyShowsItself)
 
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(frame->windowState() & Qt::WindowMinimized);
-    EXPECT_EQ(script.DialogsRun(), std::vector<int>{130});  // only the start-up's
+    EXPECT_EQ(script.DialogsRun(), std::vector<int>{CLoadDatabaseDlg::IDD});  // only the start-up's
     EXPECT_EQ(frame->m_strVaultPassword, "pw");
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
 }
@@ -232,7 +234,7 @@ TEST_F(SecondCopyTest, RequestWhileTheLoadDialogIsUpStacksNoSecondDialog)
     WriteSettingString(Setting::LastDataPath, MakeVault("v.kvf", MakeNewVaultText(true)));
     UiScript script;
     bool activated = false;
-    script.OnDialog(130, [&](CDialog& d) {
+    script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& d) {
         // The dialog's own event loop serves the second copy's request.
         activated = FromSecondCopy([] { return ActivateRunningInstance(kClassName); });
         d.PressButton(IDCANCEL);
@@ -242,7 +244,7 @@ TEST_F(SecondCopyTest, RequestWhileTheLoadDialogIsUpStacksNoSecondDialog)
     Pump();
 
     EXPECT_TRUE(activated);
-    EXPECT_EQ(script.DialogsRun(), std::vector<int>{130});
+    EXPECT_EQ(script.DialogsRun(), std::vector<int>{CLoadDatabaseDlg::IDD});
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
 }
 

@@ -2,6 +2,7 @@
 // the tree's context menu.
 
 #include "AppTestSupport.h"
+#include "app/dialogs/LoadDatabaseDlg.h"
 
 #include "app/AppMessages.h"
 #include "app/CategoryTreeModel.h"
@@ -330,9 +331,9 @@ TEST_F(FrameTest, RightClickShowsTheMenuWithoutMovingTheSelection)
 {
     const std::string path = MakeVault("v.kvf", VaultText({Entry("Bank", "Chase"), Entry("Mail", "Home")}));
     UiScript script;
-    script.OnDialog(130, [&](CDialog& d) {
-        d.SetDlgItemText(1000, QString::fromStdString(path));
-        d.SetDlgItemText(1004, QStringLiteral("secret"));
+    script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& d) {
+        d.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+        d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("secret"));
         d.PressButton(IDOK);
     });
     ASSERT_TRUE(m_frame->OpenDatabase());

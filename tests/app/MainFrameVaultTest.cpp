@@ -1,6 +1,9 @@
 // Opening, creating and re-keying vaults through the main frame, and the tree it shows.
 
 #include "AppTestSupport.h"
+#include "app/dialogs/LoadDatabaseDlg.h"
+#include "app/dialogs/NewDatabaseDlg.h"
+#include "app/dialogs/NewPasswordDlg.h"
 
 #include "app/AppMessages.h"
 #include "app/CategoryTreeModel.h"
@@ -49,9 +52,9 @@ protected:
 
     static void AnswerLoad(UiScript& script, const std::string& path, const QString& password)
     {
-        script.OnDialog(130, [path, password](CDialog& d) {
-            d.SetDlgItemText(1000, QString::fromStdString(path));
-            d.SetDlgItemText(1004, password);
+        script.OnDialog(CLoadDatabaseDlg::IDD, [path, password](CDialog& d) {
+            d.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+            d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, password);
             d.PressButton(IDOK);
         });
     }
@@ -142,7 +145,7 @@ TEST_F(FrameVaultTest, CancelForgetsThePasswordAndLeavesTheTree)
     const std::vector<std::string> records = m_frame->m_records;
 
     UiScript script;
-    script.OnDialog(130, [](CDialog& d) { d.PressButton(IDCANCEL); });
+    script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
     EXPECT_FALSE(m_frame->OpenDatabase());
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
     EXPECT_TRUE(m_frame->m_strVaultPassword.empty());
@@ -245,11 +248,11 @@ TEST_P(CreateTest, CreatesTheVaultAndOpensIt)
     const bool withCategories = GetParam();
     const std::string path = Path("new.kvf");
     UiScript script;
-    script.OnDialog(134, [&](CDialog& d) {
-        d.SetDlgItemText(1005, QString::fromStdString(path));
-        d.SetDlgItemText(1008, QStringLiteral("pw"));
-        d.SetDlgItemText(1009, QStringLiteral("pw"));
-        d.CheckDlgButton(1117, withCategories);
+    script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& d) {
+        d.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+        d.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QStringLiteral("pw"));
+        d.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("pw"));
+        d.CheckDlgButton(CNewDatabaseDlg::IDC_DEFAULT_CATEGORIES, withCategories);
         d.PressButton(IDOK);
     });
     script.ExpectMessage(kCreatedMessage);
@@ -274,7 +277,7 @@ TEST_F(FrameVaultTest, CancelledCreateChangesNothing)
     const QStringList shown = TreeTexts();
 
     UiScript script;
-    script.OnDialog(134, [](CDialog& d) { d.PressButton(IDCANCEL); });
+    script.OnDialog(CNewDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
     m_frame->CreateNewDatabase();
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
     EXPECT_EQ(m_frame->m_strVaultPassword, "secret");
@@ -288,10 +291,10 @@ TEST_F(FrameVaultTest, ChangePasswordRekeysTheFileAndTheHeldPassword)
     ASSERT_TRUE(Open(path));
 
     UiScript script;
-    script.OnDialog(197, [](CDialog& d) {
-        d.SetDlgItemText(1047, QStringLiteral("secret"));
-        d.SetDlgItemText(1048, QStringLiteral("fresh"));
-        d.SetDlgItemText(1049, QStringLiteral("fresh"));
+    script.OnDialog(CNewPasswordDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CNewPasswordDlg::IDC_OLD_PASSWORD, QStringLiteral("secret"));
+        d.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD, QStringLiteral("fresh"));
+        d.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD_AGAIN, QStringLiteral("fresh"));
         d.PressButton(IDOK);
     });
     script.ExpectMessage(QStringLiteral("New password saved OK"));
@@ -308,16 +311,16 @@ TEST_F(FrameVaultTest, ChangePasswordWithNoVaultOpenKeepsNoPassword)
     ASSERT_TRUE(Open(path));
     {
         UiScript script;
-        script.OnDialog(130, [](CDialog& d) { d.PressButton(IDCANCEL); });
+        script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
         m_frame->OpenDatabase();  // forgets the password
     }
     ASSERT_TRUE(m_frame->m_strVaultPassword.empty());
 
     UiScript script;
-    script.OnDialog(197, [](CDialog& d) {
-        d.SetDlgItemText(1047, QStringLiteral("secret"));
-        d.SetDlgItemText(1048, QStringLiteral("fresh"));
-        d.SetDlgItemText(1049, QStringLiteral("fresh"));
+    script.OnDialog(CNewPasswordDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CNewPasswordDlg::IDC_OLD_PASSWORD, QStringLiteral("secret"));
+        d.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD, QStringLiteral("fresh"));
+        d.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD_AGAIN, QStringLiteral("fresh"));
         d.PressButton(IDOK);
     });
     script.ExpectMessage(QStringLiteral("New password saved OK"));

@@ -80,15 +80,15 @@ TEST_F(NoticeDialogsTest, HideOrCloseShowsItsQuestionWithHideChosen)
     script.OnDialog(CAskCloseOrHideDlg::IDD, [](CDialog& shown) {
         EXPECT_EQ(shown.windowTitle(), QStringLiteral("Karvola - Hide or Close Application"));
         EXPECT_EQ(LabelTexts(shown), QStringList{QStringLiteral("When you close Karvola would you like to:")});
-        EXPECT_EQ(shown.GetDlgItemText(1119), QStringLiteral("Hide it in Windows System Tray."));
-        EXPECT_EQ(shown.GetDlgItemText(1120), QStringLiteral("Close and exit the application."));
-        EXPECT_EQ(shown.GetDlgItemText(1121), QStringLiteral("Do not show this dialog again"));
-        EXPECT_NE(shown.GetDlgItemAs<QRadioButton>(1119), nullptr);
-        EXPECT_NE(shown.GetDlgItemAs<QRadioButton>(1120), nullptr);
-        EXPECT_NE(shown.GetDlgItemAs<QCheckBox>(1121), nullptr);
-        EXPECT_TRUE(shown.IsDlgButtonChecked(1119));
-        EXPECT_FALSE(shown.IsDlgButtonChecked(1120));
-        EXPECT_FALSE(shown.IsDlgButtonChecked(1121));
+        EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_HIDE), QStringLiteral("Hide it in Windows System Tray."));
+        EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_CLOSE), QStringLiteral("Close and exit the application."));
+        EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_DONT_SHOW_AGAIN), QStringLiteral("Do not show this dialog again"));
+        EXPECT_NE(shown.GetDlgItemAs<QRadioButton>(CAskCloseOrHideDlg::IDC_HIDE), nullptr);
+        EXPECT_NE(shown.GetDlgItemAs<QRadioButton>(CAskCloseOrHideDlg::IDC_CLOSE), nullptr);
+        EXPECT_NE(shown.GetDlgItemAs<QCheckBox>(CAskCloseOrHideDlg::IDC_DONT_SHOW_AGAIN), nullptr);
+        EXPECT_TRUE(shown.IsDlgButtonChecked(CAskCloseOrHideDlg::IDC_HIDE));
+        EXPECT_FALSE(shown.IsDlgButtonChecked(CAskCloseOrHideDlg::IDC_CLOSE));
+        EXPECT_FALSE(shown.IsDlgButtonChecked(CAskCloseOrHideDlg::IDC_DONT_SHOW_AGAIN));
         auto* ok = shown.GetDlgItemAs<QPushButton>(IDOK);
         ASSERT_NE(ok, nullptr);
         EXPECT_EQ(ok->text(), QStringLiteral("OK"));

@@ -1,7 +1,7 @@
 // Both programs make themselves non-dumpable first thing: no core file, no ptrace, no
 // /proc/PID/mem for other processes of the user.
 
-#include "../OpenSslVault.h"
+#include "tests/support/OpenSslVault.h"
 
 #include <gtest/gtest.h>
 

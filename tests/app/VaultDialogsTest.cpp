@@ -2,6 +2,8 @@
 // About. Every test runs on the offscreen platform with its own settings store and folder.
 
 #include "AppTestSupport.h"
+#include "app/ResourceImages.h"
+#include "app/Resources.h"
 #include "app/dialogs/AboutDlg.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/NewDatabaseDlg.h"
@@ -9,12 +11,10 @@
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
-#include "platform/RegistrySettings.h"
 #include "ui/UiScript.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -22,19 +22,15 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTemporaryDir>
 
-#include <csignal>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <optional>
-#include <sys/resource.h>
 #include <vector>
 
 using apptest::ExpectNoProblems;
 using apptest::ExpectOneVaultFileChooser;
 using apptest::FileSizeLimit;
+using apptest::ReadBytes;
+using apptest::WriteBytes;
 
 namespace {
 
@@ -52,40 +48,6 @@ const std::string kNewVaultEmpty = "<Version>1.1</Version>";
 const std::string kSampleVault =
     "<Version>1.1</Version><Entry><Header>Web sites</Header><Description>Bank</Description>"
     "<UserID>me</UserID><Password>s\xE9same</Password></Entry>";
-
-// Makes a QApplication for the run when the test program has none of its own.
-class ApplicationEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (QApplication::instance())
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_application = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-    void TearDown() override { m_application.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[10] = "app_tests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_application;
-};
-[[maybe_unused]] testing::Environment* const g_pApplicationEnvironment =
-    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 QString Shown(const std::string& path)
 {
@@ -134,16 +96,10 @@ void ExpectControls(const CDialog& dialog, const std::vector<ControlRow>& tabOrd
         }
     }
 
-    // The controls the keyboard reaches, in the order Tab visits them.
-    std::vector<int> visited;
-    for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain()) {
-        if (dialog.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
-            visited.push_back(dialog.GetDlgCtrlID(w));
-    }
     std::vector<int> expected;
     for (const ControlRow& row : tabOrder)
         expected.push_back(row.id);
-    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(apptest::TabOrder(dialog), expected);
 
     QStringList shownLabels;
     for (const QLabel* label : dialog.findChildren<QLabel*>())
@@ -152,25 +108,8 @@ void ExpectControls(const CDialog& dialog, const std::vector<ControlRow>& tabOrd
         EXPECT_TRUE(shownLabels.contains(label)) << label.toStdString();
 }
 
-class VaultDialogsTest : public testing::Test {
+class VaultDialogsTest : public apptest::AppTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_hadRegistry = qEnvironmentVariableIsSet("KARVOLA_REGISTRY");
-        m_previousRegistry = qgetenv("KARVOLA_REGISTRY");
-        qputenv("KARVOLA_REGISTRY", QFile::encodeName(m_dir.filePath(QStringLiteral("registry"))));
-        InstallRegistrySettings();
-    }
-
-    void TearDown() override
-    {
-        if (m_hadRegistry)
-            qputenv("KARVOLA_REGISTRY", m_previousRegistry);
-        else
-            qunsetenv("KARVOLA_REGISTRY");
-    }
-
     std::string PathOf(const QString& name) const
     {
         return QFile::encodeName(m_dir.filePath(name)).toStdString();
@@ -184,9 +123,6 @@ protected:
         return path;
     }
 
-    QTemporaryDir m_dir;
-    bool m_hadRegistry = false;
-    QByteArray m_previousRegistry;
 };
 
 // --- The load dialog ---
@@ -210,18 +146,18 @@ TEST_F(VaultDialogsTest, LoadDialogShowsItsControlsAndTheLastPathWithTheFocusInT
         script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Select Database To Load"));
             ExpectControls(dialog,
-                           {{1004, Kind::PasswordEdit, {}},
-                            {1002, Kind::PushButton, QStringLiteral("Create new")},
-                            {1000, Kind::Edit, {}},
-                            {1001, Kind::PushButton, QStringLiteral("Browse")},
+                           {{CLoadDatabaseDlg::IDC_PASSWORD, Kind::PasswordEdit, {}},
+                            {CLoadDatabaseDlg::IDC_CREATE_NEW, Kind::PushButton, QStringLiteral("Create new")},
+                            {CLoadDatabaseDlg::IDC_PATH, Kind::Edit, {}},
+                            {CLoadDatabaseDlg::IDC_BROWSE, Kind::PushButton, QStringLiteral("Browse")},
                             {1, Kind::DefaultPushButton, QStringLiteral("OK")},
                             {2, Kind::PushButton, QStringLiteral("Cancel")}},
                            {QStringLiteral("Select database to load."),
                             QStringLiteral("Create a new password database"),
                             QStringLiteral("Enter the password for this database")});
-            EXPECT_EQ(dialog.GetDlgItemText(1000), c.lastPath.value_or(QString()));
-            EXPECT_EQ(dialog.GetDlgItemText(1004), QString());
-            EXPECT_EQ(dialog.FocusedControl(), dialog.GetDlgItem(1004));
+            EXPECT_EQ(dialog.GetDlgItemText(CLoadDatabaseDlg::IDC_PATH), c.lastPath.value_or(QString()));
+            EXPECT_EQ(dialog.GetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD), QString());
+            EXPECT_EQ(dialog.FocusedControl(), dialog.GetDlgItem(CLoadDatabaseDlg::IDC_PASSWORD));
             EXPECT_GE(dialog.width(), dialog.MapDialogRect(QRect(0, 0, 316, 113)).width());
             dialog.PressButton(IDCANCEL);
         });
@@ -261,15 +197,15 @@ TEST_F(VaultDialogsTest, LoadDialogChecksTheFileBeforeThePasswordAndRemembersThe
         if (!c.message.isEmpty())
             script.ExpectMessage(c.message);
         script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
-            dialog.SetDlgItemText(1000, c.path);
-            dialog.SetDlgItemText(1004, c.password);
+            dialog.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, c.path);
+            dialog.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, c.password);
             dialog.PressButton(IDOK);
             if (c.message.isEmpty())
                 return;
             // A refused OK keeps the dialog open with everything typed.
             EXPECT_FALSE(dialog.HasEnded());
-            EXPECT_EQ(dialog.GetDlgItemText(1000), c.path);
-            EXPECT_EQ(dialog.GetDlgItemText(1004), c.password);
+            EXPECT_EQ(dialog.GetDlgItemText(CLoadDatabaseDlg::IDC_PATH), c.path);
+            EXPECT_EQ(dialog.GetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD), c.password);
             dialog.PressButton(IDCANCEL);
         });
         CLoadDatabaseDlg dlg;
@@ -306,9 +242,9 @@ TEST_F(VaultDialogsTest, LoadDialogBrowseOffersVaultFilesAndKeepsThePathWhenCanc
         else
             script.ChooseNext(chosen);
         script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
-            dialog.SetDlgItemText(1000, typed);
-            dialog.PressButton(1001);
-            EXPECT_EQ(dialog.GetDlgItemText(1000), c.expectedPath);
+            dialog.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, typed);
+            dialog.PressButton(CLoadDatabaseDlg::IDC_BROWSE);
+            EXPECT_EQ(dialog.GetDlgItemText(CLoadDatabaseDlg::IDC_PATH), c.expectedPath);
             dialog.PressButton(IDCANCEL);
         });
         CLoadDatabaseDlg dlg;
@@ -323,17 +259,17 @@ TEST_F(VaultDialogsTest, CreateNewFromTheLoadDialogOpensTheNewVaultAtOnce)
     const std::string newVault = PathOf(QStringLiteral("fresh.kvf"));
     UiScript script;
     script.ExpectMessage(kCreatedOk);
-    script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& dialog) { dialog.PressButton(1002); });
+    script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& dialog) { dialog.PressButton(CLoadDatabaseDlg::IDC_CREATE_NEW); });
     script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
-        dialog.SetDlgItemText(1005, Shown(newVault));
-        dialog.SetDlgItemText(1008, QStringLiteral("n\u00e9w"));
-        dialog.SetDlgItemText(1009, QStringLiteral("n\u00e9w"));
+        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, Shown(newVault));
+        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QStringLiteral("n\u00e9w"));
+        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("n\u00e9w"));
         dialog.PressButton(IDOK);
     });
     CLoadDatabaseDlg dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     ExpectNoProblems(script);
-    EXPECT_EQ(script.DialogsRun(), (std::vector<int>{130, 134}));
+    EXPECT_EQ(script.DialogsRun(), (std::vector<int>{CLoadDatabaseDlg::IDD, CNewDatabaseDlg::IDD}));
     EXPECT_EQ(dlg.m_strPath, newVault);
     EXPECT_EQ(dlg.m_strPassword, "n\xE9w");
     EXPECT_EQ(ReadSettingString(Setting::LastDataPath), newVault);
@@ -346,15 +282,15 @@ TEST_F(VaultDialogsTest, CancelledCreateNewLeavesTheLoadDialogAsItWas)
     ASSERT_TRUE(WriteSettingString(Setting::LastDataPath, remembered));
     UiScript script;
     script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
-        dialog.SetDlgItemText(1004, QStringLiteral("typed"));
-        dialog.PressButton(1002);
+        dialog.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("typed"));
+        dialog.PressButton(CLoadDatabaseDlg::IDC_CREATE_NEW);
         EXPECT_FALSE(dialog.HasEnded());
-        EXPECT_EQ(dialog.GetDlgItemText(1000), Shown(remembered));
-        EXPECT_EQ(dialog.GetDlgItemText(1004), QStringLiteral("typed"));
+        EXPECT_EQ(dialog.GetDlgItemText(CLoadDatabaseDlg::IDC_PATH), Shown(remembered));
+        EXPECT_EQ(dialog.GetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD), QStringLiteral("typed"));
         dialog.PressButton(IDCANCEL);
     });
     script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
-        dialog.SetDlgItemText(1005, Shown(PathOf(QStringLiteral("never.kvf"))));
+        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, Shown(PathOf(QStringLiteral("never.kvf"))));
         dialog.PressButton(IDCANCEL);
     });
     CLoadDatabaseDlg dlg;
@@ -373,20 +309,20 @@ TEST_F(VaultDialogsTest, CreateDialogOpensEmptyWithDefaultCategoriesTicked)
     script.OnDialog(CNewDatabaseDlg::IDD, [](CDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Create New Database"));
         ExpectControls(dialog,
-                       {{1005, Kind::Edit, {}},
-                        {1007, Kind::PushButton, QStringLiteral("Browse")},
-                        {1008, Kind::PasswordEdit, {}},
-                        {1009, Kind::PasswordEdit, {}},
+                       {{CNewDatabaseDlg::IDC_PATH, Kind::Edit, {}},
+                        {CNewDatabaseDlg::IDC_BROWSE, Kind::PushButton, QStringLiteral("Browse")},
+                        {CNewDatabaseDlg::IDC_PASSWORD, Kind::PasswordEdit, {}},
+                        {CNewDatabaseDlg::IDC_PASSWORD_AGAIN, Kind::PasswordEdit, {}},
                         {1, Kind::DefaultPushButton, QStringLiteral("OK")},
                         {2, Kind::PushButton, QStringLiteral("Cancel")},
-                        {1117, Kind::CheckBox, QStringLiteral("Create default categories in new database")}},
+                        {CNewDatabaseDlg::IDC_DEFAULT_CATEGORIES, Kind::CheckBox, QStringLiteral("Create default categories in new database")}},
                        {QStringLiteral("Select new database file path"),
                         QStringLiteral("Enter password for this database"),
                         QStringLiteral("Re-enter password"),
                         QStringLiteral("Enter your new database location and a password you can write "
                                        "down and remember.")});
-        EXPECT_TRUE(dialog.IsDlgButtonChecked(1117));
-        for (int id : {1005, 1008, 1009})
+        EXPECT_TRUE(dialog.IsDlgButtonChecked(CNewDatabaseDlg::IDC_DEFAULT_CATEGORIES));
+        for (int id : {CNewDatabaseDlg::IDC_PATH, CNewDatabaseDlg::IDC_PASSWORD, CNewDatabaseDlg::IDC_PASSWORD_AGAIN})
             EXPECT_EQ(dialog.GetDlgItemText(id), QString()) << id;
         dialog.PressButton(IDCANCEL);
     });
@@ -399,7 +335,7 @@ TEST_F(VaultDialogsTest, CreateDialogOpensEmptyWithDefaultCategoriesTicked)
 TEST_F(VaultDialogsTest, CreateDialogRefusesBadInputInOrderAndWritesNothing)
 {
     const std::string target = PathOf(QStringLiteral("new.kvf"));
-    WriteFileBytes(PathOf(QStringLiteral("plain-file")), "not a folder");
+    WriteBytes(PathOf(QStringLiteral("plain-file")), "not a folder");
     const std::string underAFile = PathOf(QStringLiteral("plain-file/sub/new.kvf"));
     const QString mismatch = QStringLiteral("Error, passwords do not match. Please re-enter passwords.");
     const QString empty = QStringLiteral("Error, passwords cannot be empty");
@@ -428,14 +364,14 @@ TEST_F(VaultDialogsTest, CreateDialogRefusesBadInputInOrderAndWritesNothing)
         UiScript script;
         script.ExpectMessage(c.message);
         script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
-            dialog.SetDlgItemText(1005, Shown(c.path));
-            dialog.SetDlgItemText(1008, c.password);
-            dialog.SetDlgItemText(1009, c.again);
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, Shown(c.path));
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, c.password);
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, c.again);
             dialog.PressButton(IDOK);
             EXPECT_FALSE(dialog.HasEnded());
-            EXPECT_EQ(dialog.GetDlgItemText(1005), Shown(c.path));
-            EXPECT_EQ(dialog.GetDlgItemText(1008), c.password);
-            EXPECT_EQ(dialog.GetDlgItemText(1009), c.again);
+            EXPECT_EQ(dialog.GetDlgItemText(CNewDatabaseDlg::IDC_PATH), Shown(c.path));
+            EXPECT_EQ(dialog.GetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD), c.password);
+            EXPECT_EQ(dialog.GetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN), c.again);
             dialog.PressButton(IDCANCEL);
         });
         CNewDatabaseDlg dlg;
@@ -465,10 +401,10 @@ TEST_F(VaultDialogsTest, CreateDialogWritesTheNewVaultWithOrWithoutDefaultCatego
         UiScript script;
         script.ExpectMessage(kCreatedOk);
         script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
-            dialog.SetDlgItemText(1005, Shown(path));
-            dialog.SetDlgItemText(1008, QStringLiteral("Secret 1"));
-            dialog.SetDlgItemText(1009, QStringLiteral("Secret 1"));
-            dialog.CheckDlgButton(1117, c.defaultCategories);
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, Shown(path));
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QStringLiteral("Secret 1"));
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("Secret 1"));
+            dialog.CheckDlgButton(CNewDatabaseDlg::IDC_DEFAULT_CATEGORIES, c.defaultCategories);
             dialog.PressButton(IDOK);
         });
         CNewDatabaseDlg dlg;
@@ -491,9 +427,9 @@ TEST_F(VaultDialogsTest, CreateDialogMakesMissingFoldersFirst)
     UiScript script;
     script.ExpectMessage(kCreatedOk);
     script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
-        dialog.SetDlgItemText(1005, Shown(path));
-        dialog.SetDlgItemText(1008, QStringLiteral("pw"));
-        dialog.SetDlgItemText(1009, QStringLiteral("pw"));
+        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, Shown(path));
+        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QStringLiteral("pw"));
+        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("pw"));
         dialog.PressButton(IDOK);
     });
     CNewDatabaseDlg dlg;
@@ -520,7 +456,7 @@ TEST_F(VaultDialogsTest, CreateDialogAsksBeforeReplacingATypedExistingFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = MakeVault(QString::fromLatin1(c.name) + QStringLiteral(".kvf"), "old");
-        const std::string before = FileBytes(path);
+        const std::string before = ReadBytes(path);
         UiScript script;
         if (c.browse)
             script.ChooseNext(Shown(path));
@@ -530,11 +466,11 @@ TEST_F(VaultDialogsTest, CreateDialogAsksBeforeReplacingATypedExistingFile)
             script.ExpectMessage(kCreatedOk);
         script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
             if (c.browse)
-                dialog.PressButton(1007);
+                dialog.PressButton(CNewDatabaseDlg::IDC_BROWSE);
             else
-                dialog.SetDlgItemText(1005, Shown(path));
-            dialog.SetDlgItemText(1008, QStringLiteral("new"));
-            dialog.SetDlgItemText(1009, QStringLiteral("new"));
+                dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, Shown(path));
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QStringLiteral("new"));
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("new"));
             dialog.PressButton(IDOK);
             if (!c.replaced) {
                 EXPECT_FALSE(dialog.HasEnded());
@@ -547,7 +483,7 @@ TEST_F(VaultDialogsTest, CreateDialogAsksBeforeReplacingATypedExistingFile)
         if (c.replaced) {
             EXPECT_EQ(LoadDatabase(path, "new"), kNewVaultWithCategories);
         } else {
-            EXPECT_EQ(FileBytes(path), before);
+            EXPECT_EQ(ReadBytes(path), before);
         }
     }
 }
@@ -556,18 +492,18 @@ TEST_F(VaultDialogsTest, CreateDialogAsksAgainWhenTheChosenPathIsEditedToAnother
 {
     const std::string chosen = PathOf(QStringLiteral("chosen.kvf"));
     const std::string other = MakeVault(QStringLiteral("other.kvf"), "old");
-    const std::string before = FileBytes(other);
+    const std::string before = ReadBytes(other);
     UiScript script;
     script.ChooseNext(Shown(chosen));
     script.ExpectMessage(
         QStringLiteral("The file %1 already exists. Replace it with a new, empty database?").arg(Shown(other)),
         IDNO);
     script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
-        dialog.PressButton(1007);
-        EXPECT_EQ(dialog.GetDlgItemText(1005), Shown(chosen));
-        dialog.SetDlgItemText(1005, Shown(other));
-        dialog.SetDlgItemText(1008, QStringLiteral("new"));
-        dialog.SetDlgItemText(1009, QStringLiteral("new"));
+        dialog.PressButton(CNewDatabaseDlg::IDC_BROWSE);
+        EXPECT_EQ(dialog.GetDlgItemText(CNewDatabaseDlg::IDC_PATH), Shown(chosen));
+        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, Shown(other));
+        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QStringLiteral("new"));
+        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("new"));
         dialog.PressButton(IDOK);
         EXPECT_FALSE(dialog.HasEnded());
         dialog.PressButton(IDCANCEL);
@@ -575,7 +511,7 @@ TEST_F(VaultDialogsTest, CreateDialogAsksAgainWhenTheChosenPathIsEditedToAnother
     CNewDatabaseDlg dlg;
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     ExpectNoProblems(script);
-    EXPECT_EQ(FileBytes(other), before);
+    EXPECT_EQ(ReadBytes(other), before);
     EXPECT_FALSE(FileExists(chosen));
     ExpectOneVaultFileChooser(script, UiScript::ChooserKind::SaveFile, QStringLiteral("My passwords"));
 }
@@ -590,14 +526,14 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogShowsItsControls)
     script.OnDialog(CNewPasswordDlg::IDD, [](CDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Change Database Password"));
         ExpectControls(dialog,
-                       {{1047, Kind::PasswordEdit, {}},
-                        {1048, Kind::PasswordEdit, {}},
-                        {1049, Kind::PasswordEdit, {}},
+                       {{CNewPasswordDlg::IDC_OLD_PASSWORD, Kind::PasswordEdit, {}},
+                        {CNewPasswordDlg::IDC_NEW_PASSWORD, Kind::PasswordEdit, {}},
+                        {CNewPasswordDlg::IDC_NEW_PASSWORD_AGAIN, Kind::PasswordEdit, {}},
                         {1, Kind::DefaultPushButton, QStringLiteral("Save")},
                         {2, Kind::PushButton, QStringLiteral("Cancel")}},
                        {QStringLiteral("Enter current password"), QStringLiteral("Enter new password"),
                         QStringLiteral("Repeat new password")});
-        EXPECT_EQ(dialog.FocusedControl(), dialog.GetDlgItem(1047));
+        EXPECT_EQ(dialog.FocusedControl(), dialog.GetDlgItem(CNewPasswordDlg::IDC_OLD_PASSWORD));
         dialog.PressButton(IDCANCEL);
     });
     CNewPasswordDlg dlg;
@@ -635,18 +571,18 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogRefusesBadInputInOrderAndLeavesTheV
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string vault = MakeVault(QStringLiteral("vault.kvf"), "old");
-        const std::string before = FileBytes(vault);
+        const std::string before = ReadBytes(vault);
         UiScript script;
         script.ExpectMessage(c.message);
         script.OnDialog(CNewPasswordDlg::IDD, [&](CDialog& dialog) {
-            dialog.SetDlgItemText(1047, c.oldPassword);
-            dialog.SetDlgItemText(1048, c.newPassword);
-            dialog.SetDlgItemText(1049, c.again);
+            dialog.SetDlgItemText(CNewPasswordDlg::IDC_OLD_PASSWORD, c.oldPassword);
+            dialog.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD, c.newPassword);
+            dialog.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD_AGAIN, c.again);
             dialog.PressButton(IDOK);
             EXPECT_FALSE(dialog.HasEnded());
-            EXPECT_EQ(dialog.GetDlgItemText(1047), c.oldPassword);
-            EXPECT_EQ(dialog.GetDlgItemText(1048), c.newPassword);
-            EXPECT_EQ(dialog.GetDlgItemText(1049), c.again);
+            EXPECT_EQ(dialog.GetDlgItemText(CNewPasswordDlg::IDC_OLD_PASSWORD), c.oldPassword);
+            EXPECT_EQ(dialog.GetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD), c.newPassword);
+            EXPECT_EQ(dialog.GetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD_AGAIN), c.again);
             dialog.PressButton(IDCANCEL);
         });
         CNewPasswordDlg dlg;
@@ -654,7 +590,7 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogRefusesBadInputInOrderAndLeavesTheV
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         ExpectNoProblems(script);
         EXPECT_EQ(script.MessageTexts().size(), 1);
-        EXPECT_EQ(FileBytes(vault), before);
+        EXPECT_EQ(ReadBytes(vault), before);
         EXPECT_FALSE(FileExists(PathOf(QStringLiteral("missing.kvf"))));
     }
 }
@@ -665,9 +601,9 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogReKeysTheVault)
     UiScript script;
     script.ExpectMessage(QStringLiteral("New password saved OK"));
     script.OnDialog(CNewPasswordDlg::IDD, [](CDialog& dialog) {
-        dialog.SetDlgItemText(1047, QStringLiteral("old p\u00e4ss"));
-        dialog.SetDlgItemText(1048, QStringLiteral("new \u20ac"));
-        dialog.SetDlgItemText(1049, QStringLiteral("new \u20ac"));
+        dialog.SetDlgItemText(CNewPasswordDlg::IDC_OLD_PASSWORD, QStringLiteral("old p\u00e4ss"));
+        dialog.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD, QStringLiteral("new \u20ac"));
+        dialog.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD_AGAIN, QStringLiteral("new \u20ac"));
         dialog.PressButton(IDOK);
     });
     CNewPasswordDlg dlg;
@@ -684,13 +620,13 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogReportsAFailedSaveAndKeepsTheOldVau
     // Large enough that its file cannot be written under the limit below.
     const std::string text = kSampleVault + std::string(4096, ' ');
     const std::string vault = MakeVault(QStringLiteral("vault.kvf"), "old", text);
-    const std::string before = FileBytes(vault);
+    const std::string before = ReadBytes(vault);
     UiScript script;
     script.ExpectMessage(QStringLiteral("Error saving new password."));
     script.OnDialog(CNewPasswordDlg::IDD, [](CDialog& dialog) {
-        dialog.SetDlgItemText(1047, QStringLiteral("old"));
-        dialog.SetDlgItemText(1048, QStringLiteral("new"));
-        dialog.SetDlgItemText(1049, QStringLiteral("new"));
+        dialog.SetDlgItemText(CNewPasswordDlg::IDC_OLD_PASSWORD, QStringLiteral("old"));
+        dialog.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD, QStringLiteral("new"));
+        dialog.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD_AGAIN, QStringLiteral("new"));
         {
             FileSizeLimit limit(1024);
             dialog.PressButton(IDOK);
@@ -702,7 +638,7 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogReportsAFailedSaveAndKeepsTheOldVau
     dlg.m_strVaultPath = vault;
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     ExpectNoProblems(script);
-    EXPECT_EQ(FileBytes(vault), before);
+    EXPECT_EQ(ReadBytes(vault), before);
     EXPECT_EQ(LoadDatabase(vault, "old"), text);
     // Nothing left behind beside the vault.
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("vault")),
@@ -719,7 +655,7 @@ TEST_F(VaultDialogsTest, AboutBoxShowsPictureVersionAndOk)
         ExpectControls(dialog, {{1, Kind::DefaultPushButton, QStringLiteral("OK")}},
                        {QStringLiteral("Karvola Version 1.1")});
         // The picture label shows the product bitmap when the program carries it, else nothing.
-        const QPixmap expected(QString::fromLatin1(CAboutDlg::kProductBitmap));
+        const QPixmap expected = LoadBitmap(IDB_PRODUCT);
         const QLabel* picture = nullptr;
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
             if (label->text().isEmpty())

@@ -1,4 +1,4 @@
-#include "../OpenSslVault.h"
+#include "tests/support/OpenSslVault.h"
 #include "cli/CliCommands.h"
 #include "cli/CliTerminal.h"
 

@@ -1,17 +1,16 @@
 #include "core/Expiry.h"
 
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "tests/support/MemorySettings.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
-
-#include "core/Clock.h"
-#include "core/Settings.h"
 
 namespace {
 
@@ -139,45 +138,12 @@ TEST_F(ExpiryTest, DateIsTheLocalDate)
     EXPECT_TRUE(expired);
 }
 
-// A settings store held in memory.
-class FakeSettings : public SettingsBackend {
-public:
-    std::optional<StoredSetting> Read(std::string_view name) override
-    {
-        const auto found = values.find(std::string(name));
-        if (found == values.end())
-            return std::nullopt;
-        return found->second;
-    }
-    bool Write(std::string_view name, const StoredSetting& value) override
-    {
-        values[std::string(name)] = value;
-        return true;
-    }
-    std::map<std::string, StoredSetting> values;
-};
-
 class ExpiredNoticeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // Nothing here may reach a real settings store.
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("karvola-expiry-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                    std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(m_folder);
-        setenv("KARVOLA_REGISTRY", (m_folder / "registry").c_str(), 1);
-        SetSettingsBackend(&m_settings);
-    }
-    void TearDown() override
-    {
-        SetSettingsBackend(nullptr);
-        unsetenv("KARVOLA_REGISTRY");
-        std::filesystem::remove_all(m_folder);
-    }
+    void SetUp() override { SetSettingsBackend(&m_settings); }
+    void TearDown() override { SetSettingsBackend(nullptr); }
 
-    FakeSettings m_settings;
-    std::filesystem::path m_folder;
+    testsupport::MemorySettings m_settings;
 };
 
 TEST_F(ExpiredNoticeTest, FollowsDontShowExpireDlg)

@@ -1,5 +1,7 @@
 #include "core/SettingsTable.h"
 
+#include "tests/support/MemorySettings.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -54,27 +56,11 @@ TEST(SettingsTable, ListsEverySettingOnceWithItsDefault)
     EXPECT_EQ(texts, kExpectedTexts);
 }
 
-// A store in memory that records what the settings functions ask of it.
-class MemoryBackend : public SettingsBackend {
-public:
-    std::optional<StoredSetting> Read(std::string_view name) override
-    {
-        const auto it = values.find(std::string(name));
-        return it == values.end() ? std::nullopt : std::optional<StoredSetting>(it->second);
-    }
-    bool Write(std::string_view name, const StoredSetting& value) override
-    {
-        values[std::string(name)] = value;
-        return true;
-    }
-    std::map<std::string, StoredSetting> values;
-};
-
 class SettingsTableAccess : public ::testing::Test {
 protected:
     void SetUp() override { SetSettingsBackend(&m_backend); }
     void TearDown() override { SetSettingsBackend(nullptr); }
-    MemoryBackend m_backend;
+    testsupport::MemorySettings m_backend;
 };
 
 TEST_F(SettingsTableAccess, ReadsGiveTheTableDefaultAndWritesUseTheNameAndKind)

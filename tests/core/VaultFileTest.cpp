@@ -1,8 +1,10 @@
 #include "core/VaultFile.h"
 #include "core/ProcessSafety.h"
 
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/OpenSslVault.h"
+
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <chrono>
@@ -30,6 +32,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::FileSizeLimit;
+using testvault::Key32;
 
 namespace {
 
@@ -67,45 +71,16 @@ std::set<std::string> NamesIn(const fs::path& folder)
     return names;
 }
 
-// The vault key: the password's bytes, zero-padded or cut to 32.
-std::vector<unsigned char> KeyOf(const std::string& password)
-{
-    std::vector<unsigned char> key(32, 0);
-    std::copy_n(password.begin(), std::min<std::size_t>(password.size(), 32), key.begin());
-    return key;
-}
-
-std::string HexOf(const std::vector<unsigned char>& bytes)
+std::string HexOf(const std::string& bytes)
 {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
-    for (const unsigned char byte : bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
         hex += digits[byte >> 4];
         hex += digits[byte & 15];
     }
     return hex;
-}
-
-// OpenSSL's AES-256-CBC with a zero IV; `padding` false leaves whole blocks as they are.
-std::optional<std::string> Evp(bool encrypt, const std::string& password, const std::string& input,
-                               bool padding = true)
-{
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                            EVP_CIPHER_CTX_free);
-    const std::vector<unsigned char> key = KeyOf(password);
-    const unsigned char iv[16] = {};
-    std::string output(input.size() + 32, '\0');
-    int written = 0;
-    int last = 0;
-    auto* out = reinterpret_cast<unsigned char*>(output.data());
-    if (EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv, encrypt ? 1 : 0) != 1 ||
-        EVP_CIPHER_CTX_set_padding(context.get(), padding ? 1 : 0) != 1 ||
-        EVP_CipherUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char*>(input.data()),
-                         static_cast<int>(input.size())) != 1 ||
-        EVP_CipherFinal_ex(context.get(), out + written, &last) != 1)
-        return std::nullopt;
-    output.resize(static_cast<std::size_t>(written + last));
-    return output;
 }
 
 class VaultFileTest : public testing::Test {
@@ -171,7 +146,7 @@ TEST_F(VaultFileTest, WrongPasswordGivesNoVersion)
 
     // A padding that does not check out gives no text at all, not the blocks before it.
     const std::string cipherText = ReadFile(Path("v.kvf"));
-    ASSERT_FALSE(Evp(false, "wrong", cipherText, true).has_value());
+    ASSERT_FALSE(testvault::OpenSslCipher(false, "wrong", cipherText, true).has_value());
     EXPECT_EQ(loaded, "");
 }
 
@@ -221,31 +196,6 @@ TEST_F(VaultFileTest, SaveIntoAMissingFolderFailsAndCreatesNothing)
     EXPECT_FALSE(SaveDatabase("", "pw", kVaultText));
     EXPECT_TRUE(NamesIn(m_folder).empty());
 }
-
-// Sets a limit on the size of files this process writes, as a full disk would; the
-// signal the kernel sends on a write past the limit is ignored so that write fails.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_bActive = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    bool Active() const { return m_bActive; }
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_bActive = false;
-};
 
 TEST_F(VaultFileTest, FailedWriteLeavesTheOldVaultWhole)
 {
@@ -344,13 +294,13 @@ TEST_F(VaultFileTest, ReadsWhatOpenSSLWritesAndTheOtherWayRound)
 {
     for (const std::string password : {"", "pw", "exactly-thirty-two-bytes-long!!!", "a password much longer than 32 bytes"}) {
         SCOPED_TRACE(password);
-        const std::optional<std::string> cipherText = Evp(true, password, kVaultText);
+        const std::optional<std::string> cipherText = testvault::OpenSslCipher(true, password, kVaultText);
         ASSERT_TRUE(cipherText.has_value());
         WriteFile(Path("evp.kvf"), *cipherText);
         EXPECT_EQ(LoadDatabase(Path("evp.kvf"), password), kVaultText);
 
         ASSERT_TRUE(SaveDatabase(Path("ours.kvf"), password, kVaultText));
-        EXPECT_EQ(Evp(false, password, ReadFile(Path("ours.kvf"))), kVaultText);
+        EXPECT_EQ(testvault::OpenSslCipher(false, password, ReadFile(Path("ours.kvf"))), kVaultText);
     }
 }
 
@@ -361,7 +311,7 @@ TEST_F(VaultFileTest, InteroperatesWithTheOpensslCommand)
     const std::string password = "command line";
     WriteFile(Path("plain.txt"), kVaultText);
     const std::string options =
-        " -aes-256-cbc -nosalt -K " + HexOf(KeyOf(password)) + " -iv " + std::string(32, '0');
+        " -aes-256-cbc -nosalt -K " + HexOf(Key32(password)) + " -iv " + std::string(32, '0');
 
     const std::string encrypt = "openssl enc" + options + " -in " + Path("plain.txt").string() +
                                 " -out " + Path("cli.kvf").string();

@@ -3,7 +3,7 @@
 #include "core/SettingsTable.h"
 #include "platform/RegistryStore.h"
 
-#include "TempHome.h"
+#include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +13,8 @@
 #include <string>
 
 namespace {
+
+using testsupport::TempHomeTest;
 
 constexpr auto HKLM = RegistryHive::LocalMachine;
 

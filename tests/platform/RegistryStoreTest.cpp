@@ -1,6 +1,6 @@
 #include "platform/RegistryStore.h"
 
-#include "TempHome.h"
+#include "tests/support/TempHome.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 namespace {
+
+using testsupport::TempHomeTest;
 
 constexpr auto HKLM = RegistryHive::LocalMachine;
 constexpr auto HKCU = RegistryHive::CurrentUser;

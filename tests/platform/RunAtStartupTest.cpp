@@ -3,7 +3,7 @@
 #include "platform/PlatformMessages.h"
 #include "platform/RegistryStore.h"
 
-#include "TempHome.h"
+#include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::TempHomeTest;
 
 constexpr auto HKLM = RegistryHive::LocalMachine;
 const std::string kFailedMessage = "Error, failed to change start when Windows starts setting.";

@@ -5,7 +5,7 @@
 #include "platform/RegistrySettings.h"
 #include "platform/RegistryStore.h"
 
-#include "TempHome.h"
+#include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using testsupport::TempHomeTest;
 
 namespace {
 
