@@ -6,6 +6,7 @@
 #include "app/dialogs/AboutDlg.h"
 #include "core/SettingsTable.h"
 #include "platform/InstanceLink.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 
@@ -30,7 +31,7 @@ CKarvolaApp::~CKarvolaApp() = default;
 bool CKarvolaApp::InitInstance()
 {
     InitAppResources();
-    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
+    SetApplicationTitle(QStringLiteral("Karvola"));
 
     // One copy runs: a second one asks the first to show itself and ends without a window.
     const QString className = QString::fromLatin1(kMainWindowClassName);
@@ -65,8 +66,13 @@ void CKarvolaApp::OnActivateRequested()
 {
     if (!m_pMainWnd)
         return;
-    // A plain show: a window minimized before it was hidden comes back minimized.
+    // A plain show: a window minimized before it was hidden comes back minimized. Any other
+    // comes in front of the windows covering it and takes the keyboard.
     m_pMainWnd->show();
+    if (!m_pMainWnd->isMinimized()) {
+        m_pMainWnd->raise();
+        m_pMainWnd->activateWindow();
+    }
     PostAppMessage(m_pMainWnd.get(), WM_ACTIVATE_INSTANCE);
 }
 

@@ -69,6 +69,9 @@ public:
     void RestoreLastSelection();
     // Command 32802: gives the vault file a new password.
     void OnChangeVaultPassword();
+    // Makes the window the active one with the tree in the keyboard focus, as it is to be
+    // whenever a vault dialog has closed; a hidden or minimised window stays as it is.
+    void FocusTreeView();
 
     // --- Editing the open vault: every change is written to the file at once, then the tree
     // is rebuilt from what was written. ---
@@ -225,4 +228,22 @@ private:
 
     // A vault dialog (open or create) is up; a second copy's request must not stack another.
     int m_nVaultDialogsUp = 0;
+};
+
+// Gives the tree the keyboard focus when it goes out of scope. Every command that shows a
+// vault dialog holds one, so however the command ends, arrow keys and shortcuts work at once:
+// the desktop may leave no window of the program active once a dialog closes.
+class CTreeFocusOnExit {
+public:
+    explicit CTreeFocusOnExit(CMainFrame* frame) : m_pFrame(frame) {}
+    ~CTreeFocusOnExit()
+    {
+        if (m_pFrame)
+            m_pFrame->FocusTreeView();
+    }
+    CTreeFocusOnExit(const CTreeFocusOnExit&) = delete;
+    CTreeFocusOnExit& operator=(const CTreeFocusOnExit&) = delete;
+
+private:
+    QPointer<CMainFrame> m_pFrame;
 };

@@ -122,12 +122,16 @@ void CMainFrame::OnCreateNewEntry()
         return;
     }
     text->append(*entry);
+    const std::string header = GetTagValue(*entry, Tag::Header);
+    const std::string description = GetTagValue(*entry, Tag::Description);
     SecureWipe(*entry);
     std::string document = UndoDoubledEntryTags(std::move(*text));
     SecureWipe(*text);
     if (!SaveVaultText(document, QStringLiteral("Error saving new entry to database.")))
         return;
-    SaveLastSelection();
+    // The rebuilt tree selects the new entry.
+    WriteSettingString(Setting::LastHeader, header);
+    WriteSettingString(Setting::LastDescription, description);
     RebuildTree(std::move(document));
 }
 
@@ -351,6 +355,7 @@ std::string CMainFrame::SuggestedBackupName(const std::string& vaultPath, std::c
 
 void CMainFrame::OnBackupDatabase()
 {
+    const CTreeFocusOnExit focus(this);
     if (m_strVaultPassword.empty() && !OpenDatabase()) {
         ShowMessage(this, QStringLiteral("Error you must first enter the database password before backing it up."));
         return;
@@ -368,6 +373,7 @@ void CMainFrame::OnBackupDatabase()
 
 void CMainFrame::OnRestoreDatabase()
 {
+    const CTreeFocusOnExit focus(this);
     CRestoreDlg dialog(this);
     dialog.m_strCurrentVaultPath = m_strVaultPath;
     if (dialog.DoModal() != IDOK)

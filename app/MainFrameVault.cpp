@@ -72,6 +72,7 @@ void CMainFrame::TakeVault(const std::string& path, const std::string& password)
 
 bool CMainFrame::OpenDatabase()
 {
+    const CTreeFocusOnExit focus(this);
     const VaultDialogUp up(m_nVaultDialogsUp);
     for (;;) {
         CLoadDatabaseDlg dialog(this);
@@ -99,6 +100,7 @@ bool CMainFrame::OpenDatabase()
 
 void CMainFrame::CreateNewDatabase()
 {
+    const CTreeFocusOnExit focus(this);
     const VaultDialogUp up(m_nVaultDialogsUp);
     CNewDatabaseDlg dialog(this);
     if (dialog.DoModal() != IDOK)
@@ -197,8 +199,19 @@ void CMainFrame::RestoreLastSelection()
         tree->SelectItemByName(header, description);
 }
 
+void CMainFrame::FocusTreeView()
+{
+    if (!isVisible() || isMinimized())
+        return;
+    raise();
+    activateWindow();
+    if (CLeftView* tree = GetTreeView())
+        tree->setFocus(Qt::OtherFocusReason);
+}
+
 void CMainFrame::OnChangeVaultPassword()
 {
+    const CTreeFocusOnExit focus(this);
     CNewPasswordDlg dialog(this);
     dialog.m_strVaultPath = m_strVaultPath;
     if (dialog.DoModal() != IDOK)

@@ -10,7 +10,6 @@ int main(int argc, char* argv[])
     KeepFreedMemoryForReuse();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Karvola"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
     InstallRegistrySettings();
     InstallFontSubstitutes();
 

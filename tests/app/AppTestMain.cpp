@@ -4,6 +4,7 @@
 
 #include "app/KarvolaApp.h"
 #include "platform/RegistrySettings.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
+    SetApplicationTitle(QStringLiteral("Karvola"));
     InstallRegistrySettings();
     InitAppResources();
 

@@ -12,6 +12,7 @@
 #include "core/VaultText.h"
 #include "platform/InstanceLink.h"
 #include "ui/Dialog.h"
+#include "ui/MessageBox.h"
 #include "ui/UiScript.h"
 
 #include <QApplication>
@@ -87,7 +88,6 @@ TEST_P(StartupTableTest, ShowsOrHidesAndAsksForTheVault)
 
     EXPECT_EQ(frame->isVisible(), c.visible);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Karvola"));
-    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Karvola"));
     EXPECT_EQ(script.DialogsRun(), c.dialogs);
     EXPECT_TRUE(frame->m_strVaultPassword.empty());
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
@@ -156,6 +156,23 @@ TEST_F(StartupTest, LastVaultIsOfferedAndOpened)
     EXPECT_EQ(frame->GetMessageText(), QStringLiteral("  Loaded database file 'mine.kvf'..."));
 }
 
+TEST_F(StartupTest, CaptionsAreShownExactlyAsGiven)
+{
+    WriteSettingDword(Setting::MinimizeOnStart, 2);
+    CKarvolaApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(ApplicationTitle(), QStringLiteral("Karvola"));
+
+    // Qt appends a display name, once one is set, to every caption that does not end with it
+    // ("Karvola - Create New Database — Karvola"). Without one, the display name is the
+    // application name, whatever that becomes.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QCoreApplication::setApplicationName(name);
+    EXPECT_EQ(displayName, QStringLiteral("probe"));
+}
+
 TEST_F(StartupTest, AboutBoxIsTheApplicationsCommand)
 {
     WriteSettingDword(Setting::MinimizeOnStart, 2);
@@ -221,6 +238,35 @@ TEST_F(SecondCopyTest, CopyWithVaultOpenOnlyShowsItself)
     EXPECT_TRUE(frame->windowState() & Qt::WindowMinimized);
     EXPECT_EQ(script.DialogsRun(), std::vector<int>{130});  // only the start-up's
     EXPECT_EQ(frame->m_strVaultPassword, "pw");
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+}
+
+TEST_F(SecondCopyTest, CoveredWindowComesForwardAndIsActivated)
+{
+    const std::string path = MakeVault("open.kvf", MakeNewVaultText(true), "pw");
+    WriteSettingString(Setting::LastDataPath, path);
+    UiScript script;
+    script.OnDialog(130, [](CDialog& d) {
+        d.SetDlgItemText(1004, QStringLiteral("pw"));
+        d.PressButton(IDOK);
+    });
+    CKarvolaApp app;
+    ASSERT_TRUE(app.InitInstance());
+    Pump();
+    CMainFrame* frame = app.GetMainWnd();
+    ASSERT_EQ(frame->m_strVaultPassword, "pw");
+
+    // Another window in front of it has the focus.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    Pump();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+
+    EXPECT_TRUE(FromSecondCopy([] { return ActivateRunningInstance(kClassName); }));
+    EXPECT_EQ(QApplication::activeWindow(), frame);
+    EXPECT_FALSE(frame->windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(script.DialogsRun(), std::vector<int>{130});  // only the start-up's
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
 }
 
