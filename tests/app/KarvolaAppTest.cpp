@@ -191,7 +191,22 @@ TEST_F(StartupTest, AboutBoxIsTheApplicationsCommand)
 
 // A second copy of the program asks the running one to show itself, which asks for the
 // vault only when it holds no password.
-class SecondCopyTest : public AppTest {};
+class SecondCopyTest : public AppTest {
+protected:
+    // Starts the program on the vault it opened last, the script giving its password "pw".
+    CMainFrame* StartWithVaultOpen(CKarvolaApp& app, UiScript& script)
+    {
+        WriteSettingString(Setting::LastDataPath, MakeVault("open.kvf", MakeNewVaultText(true), "pw"));
+        script.OnDialog(130, [](CDialog& d) {
+            d.SetDlgItemText(1004, QStringLiteral("pw"));
+            d.PressButton(IDOK);
+        });
+        if (!app.InitInstance())
+            return nullptr;
+        Pump();
+        return app.GetMainWnd();
+    }
+};
 
 TEST_F(SecondCopyTest, HiddenCopyWithoutVaultShowsItselfAndAsksForTheVault)
 {
@@ -216,17 +231,10 @@ TEST_F(SecondCopyTest, HiddenCopyWithoutVaultShowsItselfAndAsksForTheVault)
 
 TEST_F(SecondCopyTest, CopyWithVaultOpenOnlyShowsItself)
 {
-    const std::string path = MakeVault("open.kvf", MakeNewVaultText(true), "pw");
-    WriteSettingString(Setting::LastDataPath, path);
     UiScript script;
-    script.OnDialog(130, [](CDialog& d) {
-        d.SetDlgItemText(1004, QStringLiteral("pw"));
-        d.PressButton(IDOK);
-    });
     CKarvolaApp app;
-    ASSERT_TRUE(app.InitInstance());
-    Pump();
-    CMainFrame* frame = app.GetMainWnd();
+    CMainFrame* frame = StartWithVaultOpen(app, script);
+    ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->m_strVaultPassword, "pw");
 
     // Minimized, then hidden: a plain show brings it back minimized.
@@ -243,17 +251,10 @@ TEST_F(SecondCopyTest, CopyWithVaultOpenOnlyShowsItself)
 
 TEST_F(SecondCopyTest, CoveredWindowComesForwardAndIsActivated)
 {
-    const std::string path = MakeVault("open.kvf", MakeNewVaultText(true), "pw");
-    WriteSettingString(Setting::LastDataPath, path);
     UiScript script;
-    script.OnDialog(130, [](CDialog& d) {
-        d.SetDlgItemText(1004, QStringLiteral("pw"));
-        d.PressButton(IDOK);
-    });
     CKarvolaApp app;
-    ASSERT_TRUE(app.InitInstance());
-    Pump();
-    CMainFrame* frame = app.GetMainWnd();
+    CMainFrame* frame = StartWithVaultOpen(app, script);
+    ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->m_strVaultPassword, "pw");
 
     // Another window in front of it has the focus.
