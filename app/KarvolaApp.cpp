@@ -7,6 +7,7 @@
 #include "app/dialogs/AboutDlg.h"
 #include "core/SettingsTable.h"
 #include "platform/InstanceLink.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 
@@ -31,7 +32,7 @@ CKarvolaApp::~CKarvolaApp() = default;
 bool CKarvolaApp::InitInstance()
 {
     InitAppResources();
-    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
+    SetApplicationTitle(QStringLiteral("Karvola"));
 
     // One copy runs: a second one asks the first to show itself and ends without a window.
     const QString className = QString::fromLatin1(kMainWindowClassName);
@@ -73,7 +74,14 @@ void CKarvolaApp::OnActivateRequested()
 {
     if (!m_pMainWnd)
         return;
+    // A window put out of the way comes back as it was: one minimised by the user before it
+    // hid stays minimised. Any other comes in front of the windows covering it and takes the
+    // keyboard.
     m_pMainWnd->ShowForActivation();
+    if (!m_pMainWnd->isMinimized()) {
+        m_pMainWnd->raise();
+        m_pMainWnd->activateWindow();
+    }
     PostAppMessage(m_pMainWnd.get(), WM_ACTIVATE_INSTANCE);
 }
 

@@ -397,16 +397,21 @@ void CKarvolaView::UpdateLogon(const std::string& record)
     }
 
     const QString notes = FromVault(FindTagValue(record, Tag::Notes));
+    m_pNotes->setPlainText(notes);
+    PlaceNotes(notes);
+    ShowFields(true, false);
+}
+
+void CKarvolaView::PlaceNotes(const QString& notes)
+{
     const QSize notesSize = MultiLineSize(notes);
     Place(m_pNotes, Edges(150, 200, notesSize.width() + 300,
                           std::max(notesSize.height() + 200, viewport()->height())));
-    m_pNotes->setPlainText(notes);
 
     const QRect notesRect = DocumentRect(m_pNotes);
     const int width = std::max({DocumentRect(m_pShowPassword).right() + 1, notesRect.right() + 1,
                                 DocumentRect(m_pWebSite).width()});
     SetScrollSizes(QSize(width, notesRect.bottom() + 1));
-    ShowFields(true, false);
 }
 
 void CKarvolaView::UpdateCreditCard(const std::string& record)
@@ -543,8 +548,16 @@ void CKarvolaView::paintEvent(QPaintEvent*)
 void CKarvolaView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (m_bInitialised)
+    if (m_bInitialised) {
         PlaceFullWidthFields(viewport()->width());
+        // The notes field reaches down to the bottom of the view: it follows a smaller view
+        // too, or a scroll bar would stay for content that fits. Only the layout changes; a
+        // shown password stays shown.
+        if (ShowsEntry() && !IsCreditCardEntry(m_pDocument->m_strRecord)) {
+            PlaceNotes(FromVault(FindTagValue(m_pDocument->m_strRecord, Tag::Notes)));
+            return;
+        }
+    }
     UpdateScrollBars();
 }
 

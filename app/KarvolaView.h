@@ -130,6 +130,9 @@ private:
     void CreateFields();
     void UpdateLogon(const std::string& record);
     void UpdateCreditCard(const std::string& record);
+    // Places a logon entry's notes field, which reaches at least to the bottom of the view,
+    // and sets the scroll sizes from the fields.
+    void PlaceNotes(const QString& notes);
     void FillCommonTexts(const std::string& record, bool creditCard);
     // Moves a control to a rectangle in document coordinates, remembering it for scrolling.
     void Place(QWidget* control, const QRect& rect);

@@ -6,10 +6,12 @@
 #include "app/ResourceImages.h"
 #include "app/Resources.h"
 #include "app/print/ViewPrinting.h"
+#include "core/VaultText.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,6 +54,10 @@ CLeftView::CLeftView(CKarvolaDoc* document, QWidget* parent)
             [this] { OnSelectionChanged(); });
     // The print commands of this pane print its own layout.
     new CViewPrinting(this, m_handlers);
+    // A reset drops the selection without telling the selection's listeners.
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { OnSelectionChanged(); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& item) { RememberOpenCategory(item, true); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& item) { RememberOpenCategory(item, false); });
 }
 
 CLeftView::~CLeftView() = default;
@@ -96,6 +102,25 @@ void CLeftView::DeleteAllItems()
 void CLeftView::ShowTree(std::vector<RecordTreeCategory> categories, const std::vector<std::string>& records)
 {
     m_pModel->SetTree(std::move(categories), &records);
+    if (m_openCategories.empty())
+        return;
+    const int count = m_pModel->rowCount();
+    for (int row = 0; row < count; ++row) {
+        const QModelIndex category = m_pModel->index(row, 0);
+        if (m_openCategories.count(FoldCase(m_pModel->ItemText(category))) != 0)
+            expand(category);
+    }
+}
+
+void CLeftView::RememberOpenCategory(const QModelIndex& item, bool open)
+{
+    if (!m_pModel->IsCategory(item))
+        return;
+    std::string name = FoldCase(m_pModel->ItemText(item));
+    if (open)
+        m_openCategories.insert(std::move(name));
+    else
+        m_openCategories.erase(name);
 }
 
 void CLeftView::SelectItemByName(std::string_view header, std::string_view description)
@@ -131,9 +156,14 @@ int CLeftView::GetSelectedIndex() const
 
 void CLeftView::OnSelectionChanged()
 {
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    if (selected.isEmpty() || !m_pDocument)
+    if (!m_pDocument)
         return;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) {
+        if (!m_pDocument->m_strRecord.empty())
+            m_pDocument->SetRecord(std::string(), false);
+        return;
+    }
     const QModelIndex item = selected.first();
     const auto record = m_pModel->RecordIndexOf(item);
     const std::vector<std::string>* records = m_pModel->Records();
@@ -173,6 +203,52 @@ QMenu* CLeftView::ShowContextMenu(const QPoint& globalPos)
     const QSize size = menu->sizeHint();
     menu->popup(QPoint(globalPos.x() - size.width() / 2, globalPos.y()));
     return menu;
+}
+
+void CLeftView::RunCommand(int id)
+{
+    if (m_pRouter)
+        m_pRouter->Execute(id);
+}
+
+void CLeftView::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && !selected.isEmpty()) {
+        switch (event->key()) {
+        case Qt::Key_Delete:
+            event->accept();
+            RunCommand(ID_DELETE_ITEM);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!m_pModel->IsCategory(selected.first())) {
+                event->accept();
+                RunCommand(ID_EDIT_ENTRY);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void CLeftView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex item = indexAt(event->position().toPoint());
+        if (item.isValid() && !m_pModel->IsCategory(item)) {
+            event->accept();
+            if (!selectionModel()->isSelected(item))
+                selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+            RunCommand(ID_EDIT_ENTRY);
+            return;
+        }
+    }
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 void CLeftView::mousePressEvent(QMouseEvent* event)

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class CCategoryTreeModel;
@@ -33,6 +34,8 @@ public:
     void DeleteAllItems();
     // Shows a vault's tree: root items and entries as the record list computed them. The
     // items index records, which must stay alive until the next DeleteAllItems or ShowTree.
+    // Categories the user had open are open again (names compared ignoring case, as
+    // categories merge that way).
     void ShowTree(std::vector<RecordTreeCategory> categories, const std::vector<std::string>& records);
 
     // Selects the item a category name and an entry description name (exact case); with an
@@ -59,6 +62,11 @@ public:
     static std::array<QIcon, 14> TreeImages();
 
 protected:
+    // Delete runs "Delete Selected Item" on the selected item; Enter runs "Edit Selected
+    // Entry" on an entry.
+    void keyPressEvent(QKeyEvent* event) override;
+    // A double click edits an entry; on a category it opens or closes it.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -66,11 +74,17 @@ protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
+    // Hands the selected item's record to the document, or empties it when nothing is
+    // selected: the detail pane never shows a record the tree no longer holds.
     void OnSelectionChanged();
+    void RememberOpenCategory(const QModelIndex& item, bool open);
+    void RunCommand(int id);
 
     QPointer<CKarvolaDoc> m_pDocument;
     CCategoryTreeModel* m_pModel;
     CommandHandlers m_handlers;
     QPointer<CommandRouter> m_pRouter;
     bool m_bInitialised = false;
+    // The open categories by name, folded to lower case; kept across rebuilds of the tree.
+    std::unordered_set<std::string> m_openCategories;
 };

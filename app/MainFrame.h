@@ -71,6 +71,9 @@ public:
     void RestoreLastSelection();
     // Command 32802: gives the vault file a new password.
     void OnChangeVaultPassword();
+    // Makes the window the active one with the tree in the keyboard focus, as it is to be
+    // whenever a vault dialog has closed; a hidden or minimised window stays as it is.
+    void FocusTreeView();
 
     // --- Editing the open vault: every change is written to the file at once, then the tree
     // is rebuilt from what was written. ---
@@ -277,4 +280,22 @@ private:
     CMyLockDown* m_pLockDown = nullptr;    // created on first use, owned
     std::function<void(const std::string&)> m_webLauncher;
     bool m_bTearingDown = false;
+};
+
+// Gives the tree the keyboard focus when it goes out of scope. Every command that shows a
+// vault dialog holds one, so however the command ends, arrow keys and shortcuts work at once:
+// the desktop may leave no window of the program active once a dialog closes.
+class CTreeFocusOnExit {
+public:
+    explicit CTreeFocusOnExit(CMainFrame* frame) : m_pFrame(frame) {}
+    ~CTreeFocusOnExit()
+    {
+        if (m_pFrame)
+            m_pFrame->FocusTreeView();
+    }
+    CTreeFocusOnExit(const CTreeFocusOnExit&) = delete;
+    CTreeFocusOnExit& operator=(const CTreeFocusOnExit&) = delete;
+
+private:
+    QPointer<CMainFrame> m_pFrame;
 };

@@ -118,11 +118,15 @@ void CMainFrame::OnCreateNewEntry()
         return;
     }
     std::string document = AppendEntry(*text, *entry);
+    const std::string header = GetTagValue(*entry, Tag::Header);
+    const std::string description = GetTagValue(*entry, Tag::Description);
     SecureWipe(*entry);
     SecureWipe(*text);
     if (!SaveVaultText(document, QStringLiteral("Error saving new entry to database.")))
         return;
-    SaveLastSelection();
+    // The rebuilt tree selects the new entry.
+    WriteSettingString(Setting::LastHeader, header);
+    WriteSettingString(Setting::LastDescription, description);
     RebuildTree(std::move(document));
 }
 
@@ -285,6 +289,7 @@ void CMainFrame::DeleteSelectedEntry()
 
 void CMainFrame::OnBackupDatabase()
 {
+    const CTreeFocusOnExit focus(this);
     if (!RequireOpenVault(QStringLiteral("Error you must first enter the database password before backing it up.")))
         return;
     if (m_strVaultPath.empty()) {
@@ -300,6 +305,7 @@ void CMainFrame::OnBackupDatabase()
 
 void CMainFrame::OnRestoreDatabase()
 {
+    const CTreeFocusOnExit focus(this);
     CRestoreDlg dialog(this);
     dialog.m_strCurrentVaultPath = m_strVaultPath;
     if (dialog.DoModal() != IDOK)

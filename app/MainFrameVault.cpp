@@ -55,6 +55,7 @@ void CMainFrame::TakeVault(const std::string& path, const std::string& password)
 
 bool CMainFrame::OpenDatabase()
 {
+    const CTreeFocusOnExit focus(this);
     const VaultDialogUp up(m_nVaultDialogsUp);
     for (;;) {
         CLoadDatabaseDlg dialog(this);
@@ -82,6 +83,7 @@ bool CMainFrame::OpenDatabase()
 
 void CMainFrame::CreateNewDatabase()
 {
+    const CTreeFocusOnExit focus(this);
     const VaultDialogUp up(m_nVaultDialogsUp);
     CNewDatabaseDlg dialog(this);
     if (dialog.DoModal() != IDOK)
@@ -192,8 +194,19 @@ void CMainFrame::RestoreLastSelection()
         tree->SelectItemByName(header, description);
 }
 
+void CMainFrame::FocusTreeView()
+{
+    if (!isVisible() || isMinimized())
+        return;
+    raise();
+    activateWindow();
+    if (CLeftView* tree = GetTreeView())
+        tree->setFocus(Qt::OtherFocusReason);
+}
+
 void CMainFrame::OnChangeVaultPassword()
 {
+    const CTreeFocusOnExit focus(this);
     CNewPasswordDlg dialog(this);
     dialog.m_strVaultPath = m_strVaultPath;
     if (dialog.DoModal() != IDOK)

@@ -14,7 +14,6 @@ int main(int argc, char* argv[])
     KeepFreedMemoryForReuse();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Karvola"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
     InstallRegistrySettings();
     // What the platform layer has to tell the user (a failed autostart entry) shows in a box.
     RoutePlatformMessagesToMessageBoxes();

@@ -43,9 +43,25 @@ int SafeAnswer(MessageButtons buttons)
 
 } // namespace
 
+namespace {
+
+QString& StoredApplicationTitle()
+{
+    static QString title;
+    return title;
+}
+
+}  // namespace
+
+void SetApplicationTitle(const QString& title)
+{
+    StoredApplicationTitle() = title;
+}
+
 QString ApplicationTitle()
 {
-    return QApplication::applicationDisplayName();
+    const QString& title = StoredApplicationTitle();
+    return title.isEmpty() ? QApplication::applicationName() : title;
 }
 
 bool IsValidMessageAnswer(int answer, MessageButtons buttons)

@@ -11,8 +11,8 @@ class QWidget;
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 
 // Shows a modal message box over parent (the active window when null) with exactly this text (plain text, never rich text), the given
-// buttons, no icon and the application's title (QApplication::applicationDisplayName(),
-// "Karvola" for the main program). Returns IDOK, IDCANCEL, IDYES or IDNO (ui/ControlIds.h).
+// buttons, no icon and the application's title (ApplicationTitle(), "Karvola" for the main
+// program). Returns IDOK, IDCANCEL, IDYES or IDNO (ui/ControlIds.h).
 // A box closed without a button (only possible where a Cancel button exists) answers IDCANCEL.
 // While a UiScript is installed the message is recorded and answered by the script instead;
 // no window is shown.
@@ -34,5 +34,9 @@ bool IsValidMessageAnswer(int answer, MessageButtons buttons);
 // answered by the UiScript. Each program calls it once at start-up.
 void RoutePlatformMessagesToMessageBoxes();
 
-// The title of every message box and chooser: the application's display name.
+// The title of every message box and chooser, set once by each program at start-up (the
+// application name until then). It is kept apart from Qt's application display name on
+// purpose: once that is set, the platform appends it to every window caption that does not
+// already end with it, and dialogs carry exactly the captions they are given.
+void SetApplicationTitle(const QString& title);
 QString ApplicationTitle();

@@ -6,6 +6,7 @@
 #include "app/KarvolaApp.h"
 #include "platform/RegistrySettings.h"
 #include "tests/support/TempHome.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
+    SetApplicationTitle(QStringLiteral("Karvola"));
     InstallRegistrySettings();
     InitAppResources();
 

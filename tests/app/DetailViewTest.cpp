@@ -286,6 +286,30 @@ TEST_F(DetailViewTest, NotesFieldIsSizedFromItsTextAndSetsTheScrollSizes)
     EXPECT_GE(m_view->GetTotalSize().width(), rect.right() + 1);
 }
 
+// The notes field reaches down to the bottom of the view; once the window shrinks again, it
+// follows, and no scroll bar is left for content that fits.
+TEST_F(DetailViewTest, ShrinkingTheViewLeavesNoScrollBarForContentThatFits)
+{
+    m_view->resize(1000, 1200);
+    Pump();
+    Show(Record({{"Description", "Mail"}, {"Password", "pw"}, {"Notes", "short"}}));
+    ASSERT_EQ(Rect(m_view->NotesField()).bottom() + 1, m_view->viewport()->height());
+    QTest::mouseClick(m_view->ShowPasswordButton(), Qt::LeftButton);
+
+    m_view->resize(1000, 400);
+    Pump();
+    EXPECT_EQ(Rect(m_view->NotesField()).bottom() + 1, m_view->viewport()->height());
+    EXPECT_EQ(m_view->GetTotalSize().height(), m_view->viewport()->height());
+    EXPECT_EQ(m_view->verticalScrollBar()->maximum(), 0);
+    // Only the layout follows the size: the shown password stays shown.
+    EXPECT_TRUE(m_view->PasswordField()->GetEdit()->GetPasswordChar().isNull());
+
+    // Below what the fields need, the scroll bar comes back.
+    m_view->resize(1000, 150);
+    Pump();
+    EXPECT_GT(m_view->verticalScrollBar()->maximum(), 0);
+}
+
 TEST_F(DetailViewTest, ControlsMoveWithTheScrollPosition)
 {
     std::string notes;

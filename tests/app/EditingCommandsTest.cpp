@@ -7,6 +7,10 @@
 
 #include "app/AppMessages.h"
 #include "app/CategoryTreeModel.h"
+#include "app/KarvolaDoc.h"
+#include "app/KarvolaView.h"
+#include "app/MyButton.h"
+#include "app/MyIconEdit.h"
 #include "app/LeftView.h"
 #include "app/MainFrame.h"
 #include "app/Resources.h"
@@ -18,6 +22,7 @@
 
 #include <QItemSelectionModel>
 #include <QProcess>
+#include <QTest>
 
 #include <cstdio>
 #include <ctime>
@@ -303,6 +308,131 @@ TEST_F(EditingCommandsTest, DeletingTheLastEntryKeepsItsCategory)
     EXPECT_EQ(FileText(), "<Version>1.1</Version><Entry>" + Entry("Mail", "Home") +
                               "</Entry><Entry><Header>Mail</Header></Entry><Entry><Header>Solo</Header></Entry>");
     EXPECT_EQ(TreeTexts(), QStringList({"Mail", "  Home", "Solo"}));
+}
+
+TEST_F(EditingCommandsTest, DeletedEntryLeavesTheDetailPane)
+{
+    OpenSample(VaultText({Entry("", "Loose entry", "<UserID>loose-user</UserID>"), Entry("Mail", "Home")}));
+    CLeftView* tree = m_frame->GetTreeView();
+    CKarvolaView* detail = m_frame->GetDetailView();
+    // An entry without a category hangs under a root item with empty text, which no saved
+    // selection finds again.
+    const QModelIndex loose = tree->Model()->FindChild(tree->Model()->FindRoot(""), "Loose entry");
+    ASSERT_TRUE(loose.isValid());
+    tree->selectionModel()->setCurrentIndex(loose, QItemSelectionModel::ClearAndSelect);
+    std::string shown;
+    ASSERT_TRUE(detail->GetUserID(shown));
+    ASSERT_EQ(shown, "loose-user");
+
+    UiScript script;
+    script.ExpectMessage(QStringLiteral("Are you sure you want to delete the selected entry?"), IDYES);
+    m_frame->OnDeleteItem();
+    ExpectNoProblems(script);
+    ASSERT_EQ(FileText().find("Loose entry"), std::string::npos);
+
+    // The pane shows what the rebuilt tree selects: nothing.
+    EXPECT_EQ(m_frame->GetTreeView()->GetSelectedIndex(), -1);
+    EXPECT_EQ(m_frame->GetDocument()->m_strRecord, "");
+    EXPECT_FALSE(detail->GetUserID(shown));
+    EXPECT_TRUE(detail->UserIdField()->isHidden());
+}
+
+TEST_F(EditingCommandsTest, RebuildsKeepOpenCategoriesOpenAndSelectTheNewEntry)
+{
+    OpenSample(SampleVault());
+    CLeftView* tree = m_frame->GetTreeView();
+    const auto isOpen = [tree](const char* name) { return tree->isExpanded(tree->Model()->FindRoot(name)); };
+    tree->expand(tree->Model()->FindRoot("Bank"));
+
+    // A category record in another letter case merges with the open category, which stays open.
+    UiScript script;
+    script.OnDialog(kCategoryDlg, [](CDialog& d) {
+        d.SetDlgItemText(1026, QStringLiteral("bank"));
+        d.PressButton(IDOK);
+    });
+    m_frame->OnCreateNewCategory();
+    ASSERT_EQ(TreeTexts().first(), QStringLiteral("bank"));
+    EXPECT_TRUE(isOpen("bank"));
+    EXPECT_FALSE(isOpen("Mail"));
+
+    // A new entry is selected and shown, its category opened to show it.
+    Select("Mail");
+    script.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
+    script.OnDialog(kLogonEditorDlg, SaveLogon("Zeta", "pw"));
+    m_frame->OnCreateNewEntry();
+    ExpectNoProblems(script);
+    EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Description), "Zeta");
+    EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Header), "Mail");
+    EXPECT_EQ(m_frame->GetDocument()->m_strRecord, SelectedRecord());
+    EXPECT_TRUE(isOpen("bank"));
+    EXPECT_TRUE(isOpen("Mail"));
+    EXPECT_FALSE(isOpen("Empty one"));
+
+    // Closed by the user, it stays closed.
+    tree->collapse(tree->Model()->FindRoot("bank"));
+    ASSERT_TRUE(m_frame->SaveRecords(true));
+    EXPECT_FALSE(isOpen("bank"));
+    EXPECT_TRUE(isOpen("Mail"));
+}
+
+// Delete, Enter and a double click in the tree run the commands of the item under them.
+TEST_F(EditingCommandsTest, TreeKeysDeleteAndEditTheSelectedItem)
+{
+    OpenSample(SampleVault());
+    m_frame->resize(800, 600);
+    m_frame->show();
+    CLeftView* tree = m_frame->GetTreeView();
+    const QString deleteEntry = QStringLiteral("Are you sure you want to delete the selected entry?");
+    const QString deleteCategory =
+        QStringLiteral("Are you sure you want to delete the selected category and all the items it contains?");
+
+    struct Case {
+        const char* name;
+        const char* header;
+        const char* description;
+        std::function<void(CLeftView*, const QModelIndex&)> input;
+        std::vector<int> dialogs;
+        QString message;  // the question asked (answered No), if any
+        bool togglesOpen = false;
+    };
+    const auto key = [](Qt::Key k) {
+        return [k](CLeftView* t, const QModelIndex&) { QTest::keyClick(t, k); };
+    };
+    // The events of a double click: a click, then the second press and its release.
+    const auto doubleClick = [](CLeftView* t, const QModelIndex& item) {
+        const QPoint at = t->visualRect(item).center();
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const Case cases[] = {
+        {"Delete on an entry", "Bank", "Chase", key(Qt::Key_Delete), {}, deleteEntry},
+        {"Delete on a category", "Bank", "", key(Qt::Key_Delete), {}, deleteCategory},
+        {"Return on an entry", "Bank", "Chase", key(Qt::Key_Return), {kLogonEditorDlg}, {}},
+        {"Enter on an entry", "Mail", "Home", key(Qt::Key_Enter), {kLogonEditorDlg}, {}},
+        {"double click on an entry", "Mail", "Work", doubleClick, {kLogonEditorDlg}, {}},
+        {"Return on a category", "Mail", "", key(Qt::Key_Return), {}, {}},
+        {"double click on a category", "Mail", "", doubleClick, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.header, c.description);
+        const QModelIndex item = tree->selectionModel()->currentIndex();
+        ASSERT_TRUE(item.isValid());
+        const bool wasOpen = tree->isExpanded(item);
+
+        UiScript script;
+        for (const int dialog : c.dialogs)
+            script.OnDialog(dialog, [](CDialog& d) { d.PressButton(IDCANCEL); });
+        if (!c.message.isEmpty())
+            script.ExpectMessage(c.message, IDNO);
+        c.input(tree, item);
+        ExpectNoProblems(script);
+        EXPECT_EQ(script.DialogsRun(), c.dialogs);
+        EXPECT_EQ(script.Messages().size(), c.message.isEmpty() ? 0u : 1u);
+        EXPECT_EQ(tree->isExpanded(item), c.togglesOpen ? !wasOpen : wasOpen);
+    }
+    EXPECT_EQ(FileText(), SampleVault());
 }
 
 TEST_F(EditingCommandsTest, DeletingACategoryRemovesOnlyEntriesOfExactlyItsName)

@@ -14,6 +14,7 @@
 #include "core/VaultText.h"
 #include "platform/InstanceLink.h"
 #include "ui/Dialog.h"
+#include "ui/MessageBox.h"
 #include "ui/UiScript.h"
 
 #include <QApplication>
@@ -90,7 +91,6 @@ TEST_P(StartupTableTest, ShowsOrHidesAndAsksForTheVault)
     // Out of the way: hidden in the notification area, or minimised where there is none.
     EXPECT_EQ(!frame->IsHiddenFromUser(), c.visible);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Karvola"));
-    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Karvola"));
     EXPECT_EQ(script.DialogsRun(), c.dialogs);
     EXPECT_TRUE(frame->m_strVaultPassword.empty());
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
@@ -159,6 +159,23 @@ TEST_F(StartupTest, LastVaultIsOfferedAndOpened)
     EXPECT_EQ(frame->GetMessageText(), QStringLiteral("  Loaded database file 'mine.kvf'..."));
 }
 
+TEST_F(StartupTest, CaptionsAreShownExactlyAsGiven)
+{
+    WriteSettingDword(Setting::MinimizeOnStart, 2);
+    CKarvolaApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(ApplicationTitle(), QStringLiteral("Karvola"));
+
+    // Qt appends a display name, once one is set, to every caption that does not end with it
+    // ("Karvola - Create New Database — Karvola"). Without one, the display name is the
+    // application name, whatever that becomes.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QCoreApplication::setApplicationName(name);
+    EXPECT_EQ(displayName, QStringLiteral("probe"));
+}
+
 TEST_F(StartupTest, AboutBoxIsTheApplicationsCommand)
 {
     WriteSettingDword(Setting::MinimizeOnStart, 2);
@@ -177,7 +194,22 @@ TEST_F(StartupTest, AboutBoxIsTheApplicationsCommand)
 
 // A second copy of the program asks the running one to show itself, which asks for the
 // vault only when it holds no password.
-class SecondCopyTest : public AppTest {};
+class SecondCopyTest : public AppTest {
+protected:
+    // Starts the program on the vault it opened last, the script giving its password "pw".
+    CMainFrame* StartWithVaultOpen(CKarvolaApp& app, UiScript& script)
+    {
+        WriteSettingString(Setting::LastDataPath, MakeVault("open.kvf", MakeNewVaultText(true), "pw"));
+        script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) {
+            d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("pw"));
+            d.PressButton(IDOK);
+        });
+        if (!app.InitInstance())
+            return nullptr;
+        Pump();
+        return app.GetMainWnd();
+    }
+};
 
 TEST_F(SecondCopyTest, HiddenCopyWithoutVaultShowsItselfAndAsksForTheVault)
 {
@@ -204,17 +236,10 @@ TEST_F(SecondCopyTest, HiddenCopyWithoutVaultShowsItselfAndAsksForTheVault)
 
 TEST_F(SecondCopyTest, CopyWithVaultOpenOnlyShowsItself)
 {
-    const std::string path = MakeVault("open.kvf", MakeNewVaultText(true), "pw");
-    WriteSettingString(Setting::LastDataPath, path);
     UiScript script;
-    script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) {
-        d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("pw"));
-        d.PressButton(IDOK);
-    });
     CKarvolaApp app;
-    ASSERT_TRUE(app.InitInstance());
-    Pump();
-    CMainFrame* frame = app.GetMainWnd();
+    CMainFrame* frame = StartWithVaultOpen(app, script);
+    ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->m_strVaultPassword, "pw");
 
     // Minimized, then hidden: a plain show brings it back minimized.
@@ -226,6 +251,28 @@ TEST_F(SecondCopyTest, CopyWithVaultOpenOnlyShowsItself)
     EXPECT_TRUE(frame->windowState() & Qt::WindowMinimized);
     EXPECT_EQ(script.DialogsRun(), std::vector<int>{CLoadDatabaseDlg::IDD});  // only the start-up's
     EXPECT_EQ(frame->m_strVaultPassword, "pw");
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+}
+
+TEST_F(SecondCopyTest, CoveredWindowComesForwardAndIsActivated)
+{
+    UiScript script;
+    CKarvolaApp app;
+    CMainFrame* frame = StartWithVaultOpen(app, script);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->m_strVaultPassword, "pw");
+
+    // Another window in front of it has the focus.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    Pump();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+
+    EXPECT_TRUE(FromSecondCopy([] { return ActivateRunningInstance(kClassName); }));
+    EXPECT_EQ(QApplication::activeWindow(), frame);
+    EXPECT_FALSE(frame->windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(script.DialogsRun(), std::vector<int>{130});  // only the start-up's
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
 }
 

@@ -17,8 +17,10 @@
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
 
+#include <QApplication>
 #include <QDir>
 
+#include <functional>
 #include <random>
 
 #include <sys/stat.h>
@@ -328,6 +330,71 @@ TEST_F(FrameVaultTest, ChangePasswordWithNoVaultOpenKeepsNoPassword)
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
     EXPECT_TRUE(m_frame->m_strVaultPassword.empty());
     EXPECT_TRUE(IsVaultText(LoadDatabase(path, "fresh")));
+}
+
+// However a vault dialog ends, the main window is active afterwards and the tree has the
+// keyboard focus, so arrow keys and shortcuts work without a click.
+TEST_F(FrameVaultTest, TreeHasTheFocusAfterEveryVaultDialog)
+{
+    const std::string path = MakeVault("v.kvf", SampleVault());
+    const std::string created = Path("new.kvf");
+    CMainFrame* frame = m_frame.get();
+    const auto cancel = [](int dialog) {
+        return [dialog](UiScript& s) { s.OnDialog(dialog, [](CDialog& d) { d.PressButton(IDCANCEL); }); };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(UiScript&)> answer;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"open", [&](UiScript& s) { AnswerLoad(s, path, QStringLiteral("secret")); },
+         [frame] { frame->OpenDatabase(); }},
+        {"change password, cancelled", cancel(197), [frame] { frame->OnChangeVaultPassword(); }},
+        {"backup, cancelled", cancel(154), [frame] { frame->OnBackupDatabase(); }},
+        {"restore, cancelled", cancel(155), [frame] { frame->OnRestoreDatabase(); }},
+        {"open, cancelled", cancel(130), [frame] { frame->OpenDatabase(); }},
+        {"create, cancelled", cancel(134), [frame] { frame->CreateNewDatabase(); }},
+        {"create",
+         [&](UiScript& s) {
+             s.OnDialog(134, [&](CDialog& d) {
+                 d.SetDlgItemText(1005, QString::fromStdString(created));
+                 d.SetDlgItemText(1008, QStringLiteral("pw"));
+                 d.SetDlgItemText(1009, QStringLiteral("pw"));
+                 d.PressButton(IDOK);
+             });
+             s.ExpectMessage(kCreatedMessage);
+         },
+         [frame] { frame->CreateNewDatabase(); }},
+    };
+    m_frame->resize(800, 600);
+    m_frame->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Where the focus went while the dialog was up.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        Pump();
+        ASSERT_EQ(QApplication::activeWindow(), &other);
+
+        UiScript script;
+        c.answer(script);
+        c.command();
+        ExpectNoProblems(script);
+        Pump();
+        EXPECT_EQ(QApplication::activeWindow(), m_frame.get());
+        EXPECT_TRUE(m_frame->GetTreeView()->hasFocus());
+    }
+
+    // A hidden window stays hidden.
+    m_frame->hide();
+    UiScript script;
+    cancel(130)(script);
+    m_frame->OpenDatabase();
+    ExpectNoProblems(script);
+    Pump();
+    EXPECT_FALSE(m_frame->isVisible());
 }
 
 TEST_F(FrameVaultTest, CategoryRecordBeforeItsEntryIsSavedAwayOnce)

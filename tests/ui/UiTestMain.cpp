@@ -1,3 +1,5 @@
+#include "ui/MessageBox.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -11,7 +13,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("karvola-ui-tests"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Karvola"));
+    SetApplicationTitle(QStringLiteral("Karvola"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
