@@ -1,5 +1,6 @@
 #include "core/VaultEdits.h"
 
+#include "core/AsciiCase.h"
 #include "core/FilePaths.h"
 #include "core/SecureWipe.h"
 #include "core/VaultText.h"
@@ -34,7 +35,23 @@ std::optional<std::string> ReplaceEntry(std::string_view text, std::string_view 
 {
     if (oldEntry.empty() || text.find(oldEntry) == std::string_view::npos)
         return std::nullopt;
-    return ReplaceAll(text, oldEntry, newEntry);
+    std::string replaced = ReplaceAll(text, oldEntry, newEntry);
+    // An edit that moves the last entry out of its category keeps the category, as deleting
+    // that entry does.
+    const std::string oldName = GetTagValue(oldEntry, Tag::Header);
+    if (oldName.empty() || EqualsIgnoringCase(GetTagValue(newEntry, Tag::Header), oldName))
+        return replaced;
+    std::vector<std::string> records = SplitRecords(replaced);
+    const bool named = std::any_of(records.begin(), records.end(), [&oldName](const std::string& record) {
+        return EqualsIgnoringCase(FindTagValue(record, Tag::Header), oldName);
+    });
+    for (std::string& record : records)
+        SecureWipe(record);
+    if (named)
+        return replaced;
+    std::string kept = AppendCategory(replaced, oldName);
+    SecureWipe(replaced);
+    return kept;
 }
 
 std::string EntryTextOf(std::string_view record)

@@ -22,7 +22,9 @@ std::string AppendCategory(std::string_view text, std::string_view name);
 // text holds no such field.
 std::optional<std::string> RenameCategory(std::string_view text, std::string_view oldName, std::string_view newName);
 // The text with every copy of an entry's text replaced by its edited text (a vault may hold
-// the same entry twice). Nothing when the text no longer holds the entry as it was.
+// the same entry twice). When the edit moves the last entry out of its category (names
+// compared ignoring letter case), the category stays: a category record is appended.
+// Nothing when the text no longer holds the entry as it was.
 std::optional<std::string> ReplaceEntry(std::string_view text, std::string_view oldEntry, std::string_view newEntry);
 // An entry's text as it stands in the vault file: its record wrapped in "<Entry>"..."</Entry>".
 std::string EntryTextOf(std::string_view record);

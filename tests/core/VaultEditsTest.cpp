@@ -51,6 +51,34 @@ TEST(VaultEditsTest, ReplaceEntryChangesEveryCopyOrNothing)
     EXPECT_EQ(EntryTextOf("<Header>a</Header>"), "<Entry><Header>a</Header></Entry>");
 }
 
+// An edit that moves the last entry out of its category keeps the category, as a delete does.
+TEST(VaultEditsTest, MovingTheLastEntryAwayKeepsItsCategory)
+{
+    const std::string card = "<Entry><Header>Credit Cards</Header><Description>Visa</Description></Entry>";
+    const std::string wallet = "<Entry><Header>Wallet</Header><Description>Visa</Description></Entry>";
+    const std::string amex = "<Entry><Header>credit cards</Header><Description>Amex</Description></Entry>";
+    const std::string renamed = "<Entry><Header>credit cards</Header><Description>Visa</Description></Entry>";
+    const std::string visa2 = "<Entry><Header>Credit Cards</Header><Description>Visa 2</Description></Entry>";
+    const std::string loose = "<Entry><Description>Loose</Description></Entry>";
+    const std::string keep = MakeCategoryRecord("Credit Cards");
+    struct Case {
+        const char* what;
+        std::string text, old, edited, expected;
+    } cases[] = {
+        {"last entry moves", kText + card, card, wallet, kText + wallet + keep},
+        {"an entry of another letter case stays", kText + card + amex, card, wallet, kText + wallet + amex},
+        {"its category record stays", kText + keep + card, card, wallet, kText + keep + wallet},
+        {"only the letter case changes", kText + card, card, renamed, kText + renamed},
+        {"same category", kText + card, card, visa2, kText + visa2},
+        {"no category before", kText + loose, loose, wallet, kText + wallet},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> replaced = ReplaceEntry(c.text, c.old, c.edited);
+        ASSERT_TRUE(replaced) << c.what;
+        EXPECT_EQ(*replaced, c.expected) << c.what;
+    }
+}
+
 TEST(VaultEditsTest, DeletingACategoryTakesItsEntriesByExactName)
 {
     const std::vector<std::string> records = {"<Header>Web sites</Header>", "<Header>web sites</Header>",
