@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/Clock.h"
 #include "core/Expiry.h"
 #include "core/VaultText.h"
 
@@ -31,6 +32,9 @@ struct RecordFields {
 // sort keys, in one buffer: each key is made once per rebuild, never per comparison.
 class FieldReader {
 public:
+    // Expiry is measured against one moment for the whole list.
+    explicit FieldReader(long long nowSeconds) : m_nNowSeconds(nowSeconds) {}
+
     RecordFields Read(const std::string& record)
     {
         static constexpr std::array<std::string_view, 3> kTags = {Tag::Header, Tag::Description, Tag::Expires};
@@ -43,7 +47,7 @@ public:
         fields.headerStart = header.empty() ? 0 : static_cast<std::size_t>(header.data() - record.data());
         fields.headerLength = header.size();
         fields.isEntry = !description.empty();
-        fields.expired = IsExpired(values[2]);
+        fields.expired = IsExpired(values[2], m_nNowSeconds);
         m_headers.push_back(AppendFolded(header));
         m_descriptions.push_back(AppendFolded(description));
         return fields;
@@ -119,6 +123,7 @@ private:
         return std::string_view(m_folded).substr(range.first, range.second);
     }
 
+    long long m_nNowSeconds;
     std::string m_folded;
     std::vector<Range> m_headers;
     std::vector<Range> m_descriptions;
@@ -189,7 +194,7 @@ RecordList BuildRecordList(std::string_view vaultText)
     std::vector<std::string> read = SplitRecords(vaultText);
     std::vector<RecordFields> fields;
     fields.reserve(read.size());
-    FieldReader reader;
+    FieldReader reader(Clock::NowSeconds());
     for (const std::string& record : read)
         fields.push_back(reader.Read(record));
 

@@ -139,6 +139,35 @@ TEST_F(ExpiryTest, DateIsTheLocalDate)
     EXPECT_TRUE(expired);
 }
 
+TEST_F(ExpiryTest, FlagAtAGivenNowAgreesWithTheDateAtTheEndsOfTheYearsShown)
+{
+    // Near 1 January 1601 and 31 December 9999 UTC the local date decides whether a value is a
+    // date at all; the clock stands after both so that each value would count as passed.
+    const long long lateNow = 253402300800LL + 400 * kDay;  // year 10001
+    Clock::Pin(Clock::TimePoint(std::chrono::seconds(lateNow)));
+    const long long first = -11644473600LL;
+    const long long yearEnd = 253402300800LL;  // 1 January 10000 UTC
+    const long long offsets[] = {0, 60, 4 * 3600, 10 * 3600, kDay - 1, kDay, kDay + 1, 2 * kDay};
+    for (const char* zone : {"UTC", "EST5", "JST-9", "<-14>14", "<+12>-12"}) {
+        UseTimeZone(zone);
+        for (const long long offset : offsets) {
+            for (const long long moment : {first + offset, yearEnd - offset - 1}) {
+                const std::string value = FileTime(moment);
+                SCOPED_TRACE(std::string(zone) + " " + value);
+                bool expired = false;
+                const bool shown = !FormatExpiry(value, expired).empty();
+                EXPECT_EQ(IsExpired(value, lateNow), expired);
+                EXPECT_EQ(expired, shown);
+            }
+        }
+    }
+    // Values in the middle compare moments alone.
+    EXPECT_TRUE(IsExpired(FileTime(kNow - 1), kNow));
+    EXPECT_FALSE(IsExpired(FileTime(kNow), kNow));
+    EXPECT_FALSE(IsExpired("", kNow));
+    EXPECT_FALSE(IsExpired("12a", kNow));
+}
+
 // A settings store held in memory.
 class FakeSettings : public SettingsBackend {
 public:
