@@ -10,7 +10,13 @@
 
 #include "core/Clock.h"
 #include "core/Expiry.h"
+#include "core/SecureWipe.h"
 #include "core/VaultText.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -187,11 +193,92 @@ private:
     std::unordered_map<std::string, std::size_t> m_byFoldedName;
 };
 
+// Wipes the part of a vault text that has been read and gives its whole pages back to the
+// system as it goes, so that the records copied out of it do not double the memory held;
+// what is left is wiped when it goes out of scope.
+class ReadTextReleaser {
+public:
+    explicit ReadTextReleaser(std::string& text) : m_text(text) {}
+    ~ReadTextReleaser() { SecureWipe(m_text); }
+    ReadTextReleaser(const ReadTextReleaser&) = delete;
+    ReadTextReleaser& operator=(const ReadTextReleaser&) = delete;
+
+    void ReleaseBefore(std::size_t position)
+    {
+        if (position < m_nWiped + kStep)
+            return;
+        SecureWipe(m_text.data() + m_nWiped, position - m_nWiped);
+        ReleaseWipedPages(m_text.data() + m_nWiped, m_text.data() + position);
+        m_nWiped = position;
+    }
+
+private:
+    static constexpr std::size_t kStep = 1 << 20;
+
+    // Pages that hold only zeros now read back as zeros after they are given back.
+    static void ReleaseWipedPages(char* from, char* to)
+    {
+#if defined(__linux__)
+        static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + kPage - 1) / kPage * kPage;
+        const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) / kPage * kPage;
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+        (void)from;
+        (void)to;
+#endif
+    }
+
+    std::string& m_text;
+    std::size_t m_nWiped = 0;
+};
+
+// The list built from the records of a text, in document order.
+RecordList BuildFromRecords(std::vector<std::string> read);
+
 }  // namespace
 
 RecordList BuildRecordList(std::string_view vaultText)
 {
-    std::vector<std::string> read = SplitRecords(vaultText);
+    return BuildFromRecords(SplitRecords(vaultText));
+}
+
+RecordList BuildRecordListConsuming(std::string&& vaultText)
+{
+    std::vector<std::string> read;
+    {
+        ReadTextReleaser releaser(vaultText);
+        ForEachRecord(vaultText, [&](std::string_view record, std::size_t doneBefore) {
+            read.emplace_back(record);
+            releaser.ReleaseBefore(doneBefore);
+        });
+    }
+    std::string().swap(vaultText);
+    return BuildFromRecords(std::move(read));
+}
+
+RecordList::~RecordList()
+{
+    for (std::string& record : records)
+        SecureWipe(record);
+    SecureWipe(resaveDocument);
+}
+
+namespace {
+
+RecordList BuildFromRecords(std::vector<std::string> read)
+{
+    // Records left behind (dropped, or moved into the list) are wiped before they go.
+    struct WipeLeftBehind {
+        std::vector<std::string>& records;
+        ~WipeLeftBehind()
+        {
+            for (std::string& record : records)
+                SecureWipe(record);
+        }
+    } wipeLeftBehind{read};
+
     std::vector<RecordFields> fields;
     fields.reserve(read.size());
     FieldReader reader(Clock::NowSeconds());
@@ -244,3 +331,5 @@ RecordList BuildRecordList(std::string_view vaultText)
     }
     return list;
 }
+
+}  // namespace

@@ -201,6 +201,14 @@ private:
 
 std::vector<std::string> SplitRecords(std::string_view document)
 {
+    std::vector<std::string> records;
+    ForEachRecord(document, [&records](std::string_view record, std::size_t) { records.emplace_back(record); });
+    return records;
+}
+
+void ForEachRecord(std::string_view document,
+                   const std::function<void(std::string_view record, std::size_t doneBefore)>& onRecord)
+{
     static constexpr std::size_t kOpeningSize = 7;   // "<Entry>"
     static constexpr std::size_t kClosingSize = 8;   // "</Entry>"
     const RecordTagPositions tags(document);
@@ -208,8 +216,6 @@ std::vector<std::string> SplitRecords(std::string_view document)
     PositionCursor nextOpening(tags.openings);
     PositionCursor nextClosing(tags.closings);
 
-    std::vector<std::string> records;
-    records.reserve(tags.exactEnds.size());
     std::size_t remaining = 0;
     for (std::size_t end = nextEnd.NextAt(remaining); end != std::string_view::npos; end = nextEnd.NextAt(remaining)) {
         // The record is the Entry value of the remaining text, which may lie beyond this
@@ -222,10 +228,10 @@ std::vector<std::string> SplitRecords(std::string_view document)
             if (close != std::string_view::npos)
                 record = TrimValue(document.substr(valueStart, close - valueStart));
         }
-        records.emplace_back(record);
         remaining = end + kClosingSize;
+        // Later records start at or after `remaining`; the tag positions are already known.
+        onRecord(record, remaining);
     }
-    return records;
 }
 
 void FindTagValues(std::string_view text, std::span<const std::string_view> tags,
