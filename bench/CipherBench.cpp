@@ -42,7 +42,7 @@ const BenchInput& Input()
     return input;
 }
 
-void BM_RijndaelEncrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
+void RijndaelEncrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
 {
     const BenchInput& input = Input();
     CRijndaelCipher cipher;
@@ -60,10 +60,12 @@ void BM_RijndaelEncrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
     }
     state.SetBytesProcessed(state.iterations() * kBufferBytes);
 }
-BENCHMARK_CAPTURE(BM_RijndaelEncrypt, , CRijndaelCipher::Engine::Automatic);
-BENCHMARK_CAPTURE(BM_RijndaelEncrypt, Tables, CRijndaelCipher::Engine::Software);
+void BM_RijndaelEncrypt(benchmark::State& state) { RijndaelEncrypt(state, CRijndaelCipher::Engine::Automatic); }
+void BM_RijndaelEncryptTables(benchmark::State& state) { RijndaelEncrypt(state, CRijndaelCipher::Engine::Software); }
+BENCHMARK(BM_RijndaelEncrypt);
+BENCHMARK(BM_RijndaelEncryptTables);
 
-void BM_RijndaelDecrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
+void RijndaelDecrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
 {
     const BenchInput& input = Input();
     CRijndaelCipher cipher;
@@ -85,8 +87,10 @@ void BM_RijndaelDecrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
     }
     state.SetBytesProcessed(state.iterations() * kBufferBytes);
 }
-BENCHMARK_CAPTURE(BM_RijndaelDecrypt, , CRijndaelCipher::Engine::Automatic);
-BENCHMARK_CAPTURE(BM_RijndaelDecrypt, Tables, CRijndaelCipher::Engine::Software);
+void BM_RijndaelDecrypt(benchmark::State& state) { RijndaelDecrypt(state, CRijndaelCipher::Engine::Automatic); }
+void BM_RijndaelDecryptTables(benchmark::State& state) { RijndaelDecrypt(state, CRijndaelCipher::Engine::Software); }
+BENCHMARK(BM_RijndaelDecrypt);
+BENCHMARK(BM_RijndaelDecryptTables);
 
 struct EvpContextFree {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }

@@ -158,11 +158,13 @@ struct RecordTagPositions {
         static constexpr std::string_view kOpening = "<entry>";
         static constexpr std::string_view kClosing = "</entry>";
         static constexpr std::string_view kExactClosing = "</Entry>";
-        // Tags are a few bytes apart: a plain loop beats a library search per tag here.
         const std::size_t size = document.size();
+        const char* const begin = document.data();
         for (std::size_t pos = 0; pos < size; ++pos) {
-            if (document[pos] != '<')
-                continue;
+            const void* next = std::memchr(begin + pos, '<', size - pos);
+            if (!next)
+                break;
+            pos = static_cast<std::size_t>(static_cast<const char*>(next) - begin);
             // Only "<e" and "</e" in either case can start a record tag.
             const std::string_view rest = document.substr(pos, kClosing.size());
             const std::size_t nameAt = rest.size() > 1 && rest[1] == '/' ? 2 : 1;
@@ -249,29 +251,33 @@ void FindTagValues(std::string_view text, std::span<const std::string_view> tags
     for (const std::string_view tag : tags)
         longestTag = std::max(longestTag, tag.size());
 
-    const std::size_t size = text.size();
-    for (std::size_t pos = 0; pos < size; ++pos) {
-        if (text[pos] != '<')
-            continue;
-        const bool closing = pos + 1 < size && text[pos + 1] == '/';
-        const std::size_t nameStart = pos + (closing ? 2 : 1);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    std::size_t open = tags.size();  // fields whose closing tag is still to be found
+    for (const char* at = begin; open > 0 && at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+        if (!at)
+            break;
+        const bool closing = at + 1 < end && at[1] == '/';
+        const char* name = at + (closing ? 2 : 1);
         // A tag of interest ends within its longest name; further is no such tag.
-        const std::size_t searchEnd = std::min(size, nameStart + longestTag + 1);
-        std::size_t gt = nameStart;
-        while (gt < searchEnd && text[gt] != '>')
-            ++gt;
-        if (gt >= searchEnd)
+        const std::size_t reach = std::min(static_cast<std::size_t>(end - name), longestTag + 1);
+        const auto* gt = static_cast<const char*>(std::memchr(name, '>', reach));
+        if (!gt)
             continue;
-        const std::string_view name = text.substr(nameStart, gt - nameStart);
+        const std::string_view tagName(name, static_cast<std::size_t>(gt - name));
+        const std::size_t pos = static_cast<std::size_t>(at - begin);
         for (std::size_t i = 0; i < tags.size(); ++i) {
             Field& field = fields[i];
-            if (name.size() != tags[i].size() || !EqualsIgnoringCase(name, tags[i]))
+            if (tagName.size() != tags[i].size() || field.close != std::string_view::npos ||
+                !EqualsIgnoringCase(tagName, tags[i]))
                 continue;
-            if (!closing && field.valueStart == std::string_view::npos)
-                field.valueStart = gt + 1;
-            else if (closing && field.valueStart != std::string_view::npos &&
-                     field.close == std::string_view::npos && pos >= field.valueStart)
+            if (!closing && field.valueStart == std::string_view::npos) {
+                field.valueStart = static_cast<std::size_t>(gt + 1 - begin);
+            } else if (closing && field.valueStart != std::string_view::npos && pos >= field.valueStart) {
                 field.close = pos;
+                --open;
+            }
         }
     }
     for (std::size_t i = 0; i < tags.size(); ++i) {

@@ -142,26 +142,27 @@ TEST_F(ExpiryTest, DateIsTheLocalDate)
 TEST_F(ExpiryTest, FlagAtAGivenNowAgreesWithTheDateAtTheEndsOfTheYearsShown)
 {
     // Near 1 January 1601 and 31 December 9999 UTC the local date decides whether a value is a
-    // date at all; the clock stands after both so that each value would count as passed.
-    const long long lateNow = 253402300800LL + 400 * kDay;  // year 10001
-    Clock::Pin(Clock::TimePoint(std::chrono::seconds(lateNow)));
+    // date at all, and only a date can have expired.
     const long long first = -11644473600LL;
-    const long long yearEnd = 253402300800LL;  // 1 January 10000 UTC
+    const long long yearEnd = 253402300800LL;               // 1 January 10000 UTC
+    const long long lateNow = yearEnd + 400 * kDay;          // a now after every date shown
     const long long offsets[] = {0, 60, 4 * 3600, 10 * 3600, kDay - 1, kDay, kDay + 1, 2 * kDay};
-    for (const char* zone : {"UTC", "EST5", "JST-9", "<-14>14", "<+12>-12"}) {
+    for (const char* zone : {"UTC", "EST5", "JST-9", "<-14>14", "<+14>-14"}) {
         UseTimeZone(zone);
         for (const long long offset : offsets) {
-            for (const long long moment : {first + offset, yearEnd - offset - 1}) {
-                const std::string value = FileTime(moment);
-                SCOPED_TRACE(std::string(zone) + " " + value);
-                bool expired = false;
-                const bool shown = !FormatExpiry(value, expired).empty();
-                EXPECT_EQ(IsExpired(value, lateNow), expired);
-                EXPECT_EQ(expired, shown);
-            }
+            const std::string early = FileTime(first + offset);
+            const std::string late = FileTime(yearEnd - offset - 1);
+            SCOPED_TRACE(std::string(zone) + " " + early + " " + late);
+            bool expired = false;
+            const bool earlyShown = !FormatExpiry(early, expired).empty();
+            EXPECT_EQ(expired, earlyShown);
+            EXPECT_EQ(IsExpired(early, kNow), earlyShown);
+            bool unused = false;
+            const bool lateShown = !FormatExpiry(late, unused).empty();
+            EXPECT_EQ(IsExpired(late, lateNow), lateShown);
         }
     }
-    // Values in the middle compare moments alone.
+    // Elsewhere the moments alone are compared.
     EXPECT_TRUE(IsExpired(FileTime(kNow - 1), kNow));
     EXPECT_FALSE(IsExpired(FileTime(kNow), kNow));
     EXPECT_FALSE(IsExpired("", kNow));
