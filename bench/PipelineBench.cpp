@@ -52,10 +52,13 @@ const GeneratedVault& VaultOf(int entries, bool categoryRecordsFirst = false)
     return found->second;
 }
 
-void OpenVault(benchmark::State& state, const GeneratedVault& vault)
+// With `releaseText` the list consumes the text and gives its pages back as it goes, as the
+// window and karvola-cli do: memory is held once, and the next open faults the pages in again.
+void OpenVault(benchmark::State& state, const GeneratedVault& vault, bool releaseText = false)
 {
     for (auto _ : state) {
-        RecordList list = BuildRecordListConsuming(LoadDatabase(vault.Path(), GeneratedVault::kPassword));
+        std::string text = LoadDatabase(vault.Path(), GeneratedVault::kPassword);
+        RecordList list = releaseText ? BuildRecordListConsuming(std::move(text)) : BuildRecordList(text);
         benchmark::DoNotOptimize(list.categories.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -64,6 +67,11 @@ void OpenVault(benchmark::State& state, const GeneratedVault& vault)
 void BM_OpenPipeline(benchmark::State& state)
 {
     OpenVault(state, VaultOf(static_cast<int>(state.range(0))));
+}
+
+void BM_OpenPipelineReleasingText(benchmark::State& state)
+{
+    OpenVault(state, VaultOf(static_cast<int>(state.range(0))), true);
 }
 
 // The same, for a vault whose category records must be dropped and written back.
@@ -119,5 +127,6 @@ void BM_Floor(benchmark::State& state)
 
 BENCHMARK(BM_Floor)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPipeline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPipelineReleasingText)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPipelineWithResave)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecryptOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
