@@ -23,6 +23,11 @@
 #include <fstream>
 #include <string>
 
+#include <cstdlib>  // defines __GLIBC__ on the GNU C library
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // A vault of `count` logon entries spread over 40 categories.
@@ -105,7 +110,7 @@ bool ResetPeakMemory()
 
 // Resident memory of the window opening a vault and then the same vault again, as the user
 // does: the peak of each open above what was resident before the first, and what stays
-// resident after the second, in MiB.
+// resident after the second, in MiB of the whole process.
 void BM_OpenVaultPeakMemory(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -134,6 +139,9 @@ void BM_OpenVaultPeakMemory(benchmark::State& state)
     };
     constexpr double kKiBPerMiB = 1024.0;
     for (auto _ : state) {
+#if defined(__GLIBC__)
+        malloc_trim(0);  // what writing the vault left in the heap is no part of the open
+#endif
         const long before = StatusKiB("VmRSS:");
         if (!ResetPeakMemory()) {
             state.SkipWithError("the peak cannot be reset here");
@@ -149,9 +157,10 @@ void BM_OpenVaultPeakMemory(benchmark::State& state)
             state.SkipWithError("the vault did not open");
             return;
         }
-        state.counters["first_open_MiB"] = static_cast<double>(firstPeak - before) / kKiBPerMiB;
-        state.counters["second_open_MiB"] = static_cast<double>(secondPeak - before) / kKiBPerMiB;
-        state.counters["held_after_MiB"] = static_cast<double>(after - before) / kKiBPerMiB;
+        state.counters["before_MiB"] = static_cast<double>(before) / kKiBPerMiB;
+        state.counters["first_peak_MiB"] = static_cast<double>(firstPeak) / kKiBPerMiB;
+        state.counters["second_peak_MiB"] = static_cast<double>(secondPeak) / kKiBPerMiB;
+        state.counters["held_after_MiB"] = static_cast<double>(after) / kKiBPerMiB;
     }
 }
 
