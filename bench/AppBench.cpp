@@ -45,22 +45,33 @@ std::string MakeVaultText(int count)
     return text;
 }
 
-void BM_OpenVaultToTree(benchmark::State& state)
+// The path of a vault of `count` entries written into `dir`; empty when it cannot be written.
+std::string WriteVault(const QTemporaryDir& dir, int count)
 {
-    const int count = static_cast<int>(state.range(0));
-    QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("bench.kvf")).toStdString();
-    if (!SaveDatabase(path, "bench password", MakeVaultText(count))) {
-        state.SkipWithError("cannot write the vault");
-        return;
-    }
+    return SaveDatabase(path, "bench password", MakeVaultText(count)) ? path : std::string();
+}
 
-    CMainFrame frame;
+// The main window shown, without the start-up step that would open a vault.
+void ShowFrame(CMainFrame& frame)
+{
     frame.InitialUpdateFrame();
     QCoreApplication::removePostedEvents(&frame, AppEventType(WM_STARTUP_STEP));
     frame.resize(900, 600);
     frame.show();
     QCoreApplication::processEvents();
+}
+
+void BM_OpenVaultToTree(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const std::string path = WriteVault(dir, count);
+    if (path.empty())
+        return state.SkipWithError("cannot write the vault");
+
+    CMainFrame frame;
+    ShowFrame(frame);
     CLeftView* tree = frame.GetTreeView();
 
     for (auto _ : state) {
@@ -115,17 +126,11 @@ void BM_OpenVaultPeakMemory(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     QTemporaryDir dir;
-    const std::string path = dir.filePath(QStringLiteral("bench.kvf")).toStdString();
-    if (!SaveDatabase(path, "bench password", MakeVaultText(count))) {
-        state.SkipWithError("cannot write the vault");
-        return;
-    }
+    const std::string path = WriteVault(dir, count);
+    if (path.empty())
+        return state.SkipWithError("cannot write the vault");
     CMainFrame frame;
-    frame.InitialUpdateFrame();
-    QCoreApplication::removePostedEvents(&frame, AppEventType(WM_STARTUP_STEP));
-    frame.resize(900, 600);
-    frame.show();
-    QCoreApplication::processEvents();
+    ShowFrame(frame);
     const auto open = [&]() {
         UiScript script;
         script.OnDialog(130, [&](CDialog& dialog) {
@@ -173,11 +178,7 @@ public:
     {
         m_path = m_dir.filePath(QStringLiteral("bench.kvf")).toStdString();
         m_ready = SaveDatabase(m_path, kPassword, MakeVaultText(count));
-        m_frame.InitialUpdateFrame();
-        QCoreApplication::removePostedEvents(&m_frame, AppEventType(WM_STARTUP_STEP));
-        m_frame.resize(900, 600);
-        m_frame.show();
-        QCoreApplication::processEvents();
+        ShowFrame(m_frame);
         UiScript script;
         script.OnDialog(130, [&](CDialog& dialog) {
             dialog.SetDlgItemText(1000, QString::fromStdString(m_path));

@@ -31,6 +31,14 @@ Bytes Sequence(std::size_t length, unsigned char first = 0)
     return bytes;
 }
 
+Bytes RandomBytes(std::mt19937& random, std::size_t length)
+{
+    Bytes bytes(length);
+    for (auto& byte : bytes)
+        byte = static_cast<unsigned char>(random());
+    return bytes;
+}
+
 constexpr int kKeyBytes[] = {16, 24, 32};
 constexpr unsigned char kSentinel = 0xA5;
 
@@ -145,12 +153,7 @@ TEST_P(RijndaelEngineTest, MatchesOpenSSLForRandomKeysModesAndLengths)
 {
     const Engine engine = GetParam();
     std::mt19937 random(0x5EEDu);
-    auto randomBytes = [&random](std::size_t length) {
-        Bytes bytes(length);
-        for (auto& byte : bytes)
-            byte = static_cast<unsigned char>(random());
-        return bytes;
-    };
+    const auto randomBytes = [&random](std::size_t length) { return RandomBytes(random, length); };
 
     for (int i = 0; i < 1200 && !testing::Test::HasFailure(); ++i) {
         const int keyCode = static_cast<int>(random() % 3);
@@ -207,12 +210,7 @@ TEST(RijndaelTest, AesInstructionsGiveTheBytesOfTheTables)
     ASSERT_FALSE(probe.UsesAesInstructions());
 
     std::mt19937 random(0xAE5u);
-    auto randomBytes = [&random](std::size_t length) {
-        Bytes bytes(length);
-        for (auto& byte : bytes)
-            byte = static_cast<unsigned char>(random());
-        return bytes;
-    };
+    const auto randomBytes = [&random](std::size_t length) { return RandomBytes(random, length); };
     // Lengths around the groups of blocks the instructions work on together.
     for (int i = 0; i < 600 && !testing::Test::HasFailure(); ++i) {
         const int keyCode = i % 3;
