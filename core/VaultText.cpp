@@ -248,8 +248,16 @@ void FindTagValues(std::string_view text, std::span<const std::string_view> tags
     std::vector<Field> many(tags.size() > few.size() ? tags.size() : 0);
     const std::span<Field> fields = many.empty() ? std::span<Field>(few.data(), tags.size()) : std::span<Field>(many);
     std::size_t longestTag = 0;
-    for (const std::string_view tag : tags)
+    // The folded first letters of the tags: most tags in a record start with none of them.
+    std::array<bool, 256> startsTag{};
+    bool anyEmptyTag = false;
+    for (const std::string_view tag : tags) {
         longestTag = std::max(longestTag, tag.size());
+        if (tag.empty())
+            anyEmptyTag = true;
+        else
+            startsTag[static_cast<unsigned char>(FoldAsciiCase(tag.front()))] = true;
+    }
 
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -260,6 +268,8 @@ void FindTagValues(std::string_view text, std::span<const std::string_view> tags
             break;
         const bool closing = at + 1 < end && at[1] == '/';
         const char* name = at + (closing ? 2 : 1);
+        if (!anyEmptyTag && (name == end || !startsTag[static_cast<unsigned char>(FoldAsciiCase(*name))]))
+            continue;
         // A tag of interest ends within its longest name; further is no such tag.
         const std::size_t reach = std::min(static_cast<std::size_t>(end - name), longestTag + 1);
         const auto* gt = static_cast<const char*>(std::memchr(name, '>', reach));
