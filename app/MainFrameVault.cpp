@@ -105,8 +105,7 @@ void CMainFrame::RebuildTree(std::string text)
 {
     CWaitCursor wait;
 
-    RecordList list = BuildRecordList(text);
-    SecureWipe(text);
+    RecordList list = BuildRecordListConsuming(std::move(text));
 
     // A category record stood before an entry of its category: the vault is written back
     // without it at once.

@@ -20,7 +20,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
+
+#include <cstdlib>  // defines __GLIBC__ on the GNU C library
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -39,22 +45,33 @@ std::string MakeVaultText(int count)
     return text;
 }
 
-void BM_OpenVaultToTree(benchmark::State& state)
+// The path of a vault of `count` entries written into `dir`; empty when it cannot be written.
+std::string WriteVault(const QTemporaryDir& dir, int count)
 {
-    const int count = static_cast<int>(state.range(0));
-    QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("bench.kvf")).toStdString();
-    if (!SaveDatabase(path, "bench password", MakeVaultText(count))) {
-        state.SkipWithError("cannot write the vault");
-        return;
-    }
+    return SaveDatabase(path, "bench password", MakeVaultText(count)) ? path : std::string();
+}
 
-    CMainFrame frame;
+// The main window shown, without the start-up step that would open a vault.
+void ShowFrame(CMainFrame& frame)
+{
     frame.InitialUpdateFrame();
     QCoreApplication::removePostedEvents(&frame, AppEventType(WM_STARTUP_STEP));
     frame.resize(900, 600);
     frame.show();
     QCoreApplication::processEvents();
+}
+
+void BM_OpenVaultToTree(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const std::string path = WriteVault(dir, count);
+    if (path.empty())
+        return state.SkipWithError("cannot write the vault");
+
+    CMainFrame frame;
+    ShowFrame(frame);
     CLeftView* tree = frame.GetTreeView();
 
     for (auto _ : state) {
@@ -82,6 +99,78 @@ void BM_OpenVaultToTree(benchmark::State& state)
 
 BENCHMARK(BM_OpenVaultToTree)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 where there is none.
+long StatusKiB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(field.size()));
+    }
+    return -1;
+}
+
+// Starts a new peak at the memory resident now.
+bool ResetPeakMemory()
+{
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    clearRefs << "5";
+    clearRefs.flush();
+    return static_cast<bool>(clearRefs);
+}
+
+// Resident memory of the window opening a vault and then the same vault again, as the user
+// does: the peak of each open above what was resident before the first, and what stays
+// resident after the second, in MiB of the whole process.
+void BM_OpenVaultPeakMemory(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const std::string path = WriteVault(dir, count);
+    if (path.empty())
+        return state.SkipWithError("cannot write the vault");
+    CMainFrame frame;
+    ShowFrame(frame);
+    const auto open = [&]() {
+        UiScript script;
+        script.OnDialog(130, [&](CDialog& dialog) {
+            dialog.SetDlgItemText(1000, QString::fromStdString(path));
+            dialog.SetDlgItemText(1004, QStringLiteral("bench password"));
+            dialog.PressButton(IDOK);
+        });
+        const bool opened = frame.OpenDatabase();
+        frame.GetTreeView()->viewport()->repaint();
+        return opened;
+    };
+    constexpr double kKiBPerMiB = 1024.0;
+    for (auto _ : state) {
+#if defined(__GLIBC__)
+        malloc_trim(0);  // what writing the vault left in the heap is no part of the open
+#endif
+        const long before = StatusKiB("VmRSS:");
+        if (!ResetPeakMemory()) {
+            state.SkipWithError("the peak cannot be reset here");
+            return;
+        }
+        const bool first = open();
+        const long firstPeak = StatusKiB("VmHWM:");
+        ResetPeakMemory();
+        const bool second = open();
+        const long secondPeak = StatusKiB("VmHWM:");
+        const long after = StatusKiB("VmRSS:");
+        if (!first || !second) {
+            state.SkipWithError("the vault did not open");
+            return;
+        }
+        state.counters["before_MiB"] = static_cast<double>(before) / kKiBPerMiB;
+        state.counters["first_peak_MiB"] = static_cast<double>(firstPeak) / kKiBPerMiB;
+        state.counters["second_peak_MiB"] = static_cast<double>(secondPeak) / kKiBPerMiB;
+        state.counters["held_after_MiB"] = static_cast<double>(after) / kKiBPerMiB;
+    }
+}
+
+BENCHMARK(BM_OpenVaultPeakMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A main window with a vault of `count` entries open; tests of editing commands start here.
 class OpenVaultFixture {
 public:
@@ -89,11 +178,7 @@ public:
     {
         m_path = m_dir.filePath(QStringLiteral("bench.kvf")).toStdString();
         m_ready = SaveDatabase(m_path, kPassword, MakeVaultText(count));
-        m_frame.InitialUpdateFrame();
-        QCoreApplication::removePostedEvents(&m_frame, AppEventType(WM_STARTUP_STEP));
-        m_frame.resize(900, 600);
-        m_frame.show();
-        QCoreApplication::processEvents();
+        ShowFrame(m_frame);
         UiScript script;
         script.OnDialog(130, [&](CDialog& dialog) {
             dialog.SetDlgItemText(1000, QString::fromStdString(m_path));

@@ -1,5 +1,7 @@
-// Benchmarks of the vault cipher: our table-driven AES-256-CBC against OpenSSL's
-// EVP implementation on the same 1 MiB buffer.
+// Benchmarks of the vault cipher: our AES-256-CBC against OpenSSL's EVP implementation on
+// the same 1 MiB buffer. BM_Rijndael* run on the processor's AES instructions where it has
+// them, BM_Rijndael*Tables on the table-driven code alone. OpenSSL's own table code runs when
+// its AES instructions are masked: OPENSSL_ia32cap="~0x200000200000000".
 
 #include "core/Rijndael.h"
 
@@ -40,10 +42,11 @@ const BenchInput& Input()
     return input;
 }
 
-void BM_RijndaelEncrypt(benchmark::State& state)
+void RijndaelEncrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
 {
     const BenchInput& input = Input();
     CRijndaelCipher cipher;
+    cipher.SetEngine(engine);
     if (cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, input.key.data(),
                      CRijndaelCipher::Key32Bytes) != CRijndaelCipher::Success) {
         state.SkipWithError("Setup failed");
@@ -57,12 +60,16 @@ void BM_RijndaelEncrypt(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kBufferBytes);
 }
+void BM_RijndaelEncrypt(benchmark::State& state) { RijndaelEncrypt(state, CRijndaelCipher::Engine::Automatic); }
+void BM_RijndaelEncryptTables(benchmark::State& state) { RijndaelEncrypt(state, CRijndaelCipher::Engine::Software); }
 BENCHMARK(BM_RijndaelEncrypt);
+BENCHMARK(BM_RijndaelEncryptTables);
 
-void BM_RijndaelDecrypt(benchmark::State& state)
+void RijndaelDecrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
 {
     const BenchInput& input = Input();
     CRijndaelCipher cipher;
+    cipher.SetEngine(engine);
     if (cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, input.key.data(),
                      CRijndaelCipher::Key32Bytes) != CRijndaelCipher::Success) {
         state.SkipWithError("Setup failed");
@@ -80,7 +87,10 @@ void BM_RijndaelDecrypt(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kBufferBytes);
 }
+void BM_RijndaelDecrypt(benchmark::State& state) { RijndaelDecrypt(state, CRijndaelCipher::Engine::Automatic); }
+void BM_RijndaelDecryptTables(benchmark::State& state) { RijndaelDecrypt(state, CRijndaelCipher::Engine::Software); }
 BENCHMARK(BM_RijndaelDecrypt);
+BENCHMARK(BM_RijndaelDecryptTables);
 
 struct EvpContextFree {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }

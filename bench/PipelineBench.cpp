@@ -1,16 +1,21 @@
 // Opening a vault as the program does: the file read and decrypted, then the record list built
 // (split, category records dropped, sorted, grouped). Beside it the decrypt alone of the same
 // file, so the cost of everything after the cipher shows.
+#include "bench/BenchVault.h"
 #include "core/RecordList.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
 #include "platform/MemoryTuning.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,43 +24,19 @@ namespace {
 // Measured as the program runs, which keeps freed memory for the next open.
 const bool kMemoryTuned = (KeepFreedMemoryForReuse(), true);
 
-const char* const kCategories[] = {"Email accounts", "Web sites", "Credit Cards", "Banking",
-                                   "Shopping", "work", "Work", "Games", "Travel", "Utilities"};
-
-// A vault of `entries` logon entries spread over the categories above, written once per size.
-// With `categoryRecordsFirst` the categories' own records stand before their entries, which
-// makes every open drop them and write the vault back.
+// The benchmarks' vault written once per size.
 class GeneratedVault {
 public:
     GeneratedVault(int entries, bool categoryRecordsFirst)
     {
-        std::vector<std::string> records;
-        if (categoryRecordsFirst) {
-            for (const char* name : kCategories)
-                records.push_back(MakeCategoryRecordInMemory(name));
-        }
-        for (int i = 0; i < entries; ++i) {
-            LogonFields fields;
-            fields.header = kCategories[(i * 7) % std::size(kCategories)];
-            fields.description = "Entry " + std::to_string((i * 7919) % entries) + " of the vault";
-            fields.userId = "user" + std::to_string(i) + "@example.com";
-            fields.password = "pw-" + std::to_string(i * 2654435761u);
-            fields.url = "https://site" + std::to_string(i) + ".example.com/login";
-            fields.notes = i % 3 == 0 ? "Security question: first pet\r\nAnswer: none" : "";
-            fields.expires = i % 10 == 0 ? "127000000000000000" : "";
-            fields.lockDownBrowser = "FALSE";
-            std::string record = MakeLogonRecord(fields);
-            // Kept in memory without the <Entry> wrapper, as the record list holds records.
-            records.push_back(GetTagValue(record, "Entry"));
-        }
         m_path = (std::filesystem::temp_directory_path() /
                   ("karvola-bench-" + std::to_string(entries) + (categoryRecordsFirst ? "-resave" : "") + ".kvf"))
                      .string();
-        SaveDatabase(m_path, kPassword, MakeSavedDocument(records));
+        benchvault::Write(m_path, entries, categoryRecordsFirst);
     }
     ~GeneratedVault() { std::remove(m_path.c_str()); }
     const std::string& Path() const { return m_path; }
-    static constexpr const char* kPassword = "correct horse battery staple";
+    static constexpr const char* kPassword = benchvault::kPassword;
 
 private:
     std::string m_path;
@@ -71,11 +52,13 @@ const GeneratedVault& VaultOf(int entries, bool categoryRecordsFirst = false)
     return found->second;
 }
 
-void OpenVault(benchmark::State& state, const GeneratedVault& vault)
+// With `releaseText` the list consumes the text and gives its pages back as it goes, as the
+// window and karvola-cli do: memory is held once, and the next open faults the pages in again.
+void OpenVault(benchmark::State& state, const GeneratedVault& vault, bool releaseText = false)
 {
     for (auto _ : state) {
-        const std::string text = LoadDatabase(vault.Path(), GeneratedVault::kPassword);
-        RecordList list = BuildRecordList(text);
+        std::string text = LoadDatabase(vault.Path(), GeneratedVault::kPassword);
+        RecordList list = releaseText ? BuildRecordListConsuming(std::move(text)) : BuildRecordList(text);
         benchmark::DoNotOptimize(list.categories.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -84,6 +67,11 @@ void OpenVault(benchmark::State& state, const GeneratedVault& vault)
 void BM_OpenPipeline(benchmark::State& state)
 {
     OpenVault(state, VaultOf(static_cast<int>(state.range(0))));
+}
+
+void BM_OpenPipelineReleasingText(benchmark::State& state)
+{
+    OpenVault(state, VaultOf(static_cast<int>(state.range(0))), true);
 }
 
 // The same, for a vault whose category records must be dropped and written back.
@@ -102,8 +90,43 @@ void BM_DecryptOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// What opening costs at the least on this machine: the file read, OpenSSL's AES-256-CBC
+// decryption (on the processor's AES instructions where it has them) and one pass over the
+// decrypted text.
+void BM_Floor(benchmark::State& state)
+{
+    const auto& vault = VaultOf(static_cast<int>(state.range(0)));
+    unsigned char key[32] = {};
+    const std::string password = GeneratedVault::kPassword;
+    std::copy(password.begin(), password.end(), key);
+    const unsigned char zeroIv[16] = {};
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
+                                                                            EVP_CIPHER_CTX_free);
+    for (auto _ : state) {
+        std::ifstream file(vault.Path(), std::ios::binary | std::ios::ate);
+        std::string text(static_cast<std::size_t>(file.tellg()), '\0');
+        file.seekg(0);
+        file.read(text.data(), static_cast<std::streamsize>(text.size()));
+        // Decrypted where it lies, as the program does.
+        auto* data = reinterpret_cast<unsigned char*>(text.data());
+        int written = 0;
+        int last = 0;
+        if (!file || EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key, zeroIv) != 1 ||
+            EVP_DecryptUpdate(context.get(), data, &written, data, static_cast<int>(text.size())) != 1 ||
+            EVP_DecryptFinal_ex(context.get(), data + written, &last) != 1) {
+            state.SkipWithError("EVP decryption failed");
+            return;
+        }
+        text.resize(static_cast<std::size_t>(written + last));
+        benchmark::DoNotOptimize(std::count(text.begin(), text.end(), '<'));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_Floor)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPipeline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPipelineReleasingText)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPipelineWithResave)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecryptOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

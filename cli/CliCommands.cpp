@@ -154,8 +154,7 @@ std::optional<RecordList> ReadRecordList(CommandContext& ctx, const std::string&
     auto text = OpenVault(ctx, path);
     if (!text)
         return std::nullopt;
-    const DecryptedVault vault(std::move(*text));
-    return BuildRecordList(vault.Text());
+    return BuildRecordListConsuming(std::move(*text));
 }
 
 int CommandList(CommandContext& ctx)

@@ -24,9 +24,9 @@ struct ExpiryMoment {
     std::tm local;
 };
 
-// The moment of an Expires value, or nothing when it is empty or unreadable: digits only
-// (no sign, no blanks), within 64 bits, and a local date with a four-digit year.
-std::optional<ExpiryMoment> ReadExpiry(std::string_view expires)
+// The seconds since 1970 UTC of an Expires value: digits only (no sign, no blanks), within
+// 64 bits; nothing when it is empty or no such count.
+std::optional<long long> ReadUnixSeconds(std::string_view expires)
 {
     if (expires.empty())
         return std::nullopt;
@@ -35,9 +35,24 @@ std::optional<ExpiryMoment> ReadExpiry(std::string_view expires)
     const auto [stop, error] = std::from_chars(expires.data(), end, ticks);
     if (error != std::errc{} || stop != end)
         return std::nullopt;
+    return FileTimeToUnixSeconds(ticks);
+}
+
+// Moments from 2 January 1601 to 30 December 9999 UTC fall within years 1601 to 9999 in
+// every time zone: no zone lies a whole day from UTC.
+constexpr long long kSurelyShownFrom = -kSecondsFrom1601To1970 + 86'400;
+constexpr long long kSurelyShownUntil = 253'402'128'000LL;  // 9999-12-30 00:00 UTC
+
+// The moment of an Expires value, or nothing when it is empty or unreadable: a count as
+// above and a local date with a four-digit year.
+std::optional<ExpiryMoment> ReadExpiry(std::string_view expires)
+{
+    const std::optional<long long> seconds = ReadUnixSeconds(expires);
+    if (!seconds)
+        return std::nullopt;
 
     ExpiryMoment moment{};
-    moment.unixSeconds = FileTimeToUnixSeconds(ticks);
+    moment.unixSeconds = *seconds;
     const std::time_t time = static_cast<std::time_t>(moment.unixSeconds);
     if (static_cast<long long>(time) != moment.unixSeconds)
         return std::nullopt;  // beyond what this system's time type holds
@@ -69,8 +84,18 @@ std::string FormatExpiry(std::string_view expires, bool& expired)
 
 bool IsExpired(std::string_view expires)
 {
-    const std::optional<ExpiryMoment> moment = ReadExpiry(expires);
-    return moment && moment->unixSeconds < Clock::NowSeconds();
+    return IsExpired(expires, Clock::NowSeconds());
+}
+
+bool IsExpired(std::string_view expires, long long nowSeconds)
+{
+    const std::optional<long long> seconds = ReadUnixSeconds(expires);
+    if (!seconds || *seconds >= nowSeconds)
+        return false;
+    if (*seconds >= kSurelyShownFrom && *seconds < kSurelyShownUntil)
+        return true;
+    // Near the ends of the years shown, only the local date tells whether it is a date at all.
+    return ReadExpiry(expires).has_value();
 }
 
 bool ExpiredNoticeWanted()

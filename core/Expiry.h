@@ -14,6 +14,10 @@ std::string FormatExpiry(std::string_view expires, bool& expired);
 
 // Only the flag of FormatExpiry, without building the text.
 bool IsExpired(std::string_view expires);
+// The same against a given now (seconds since 1970 UTC), for readers that check many values
+// at one moment. Comparing two moments needs no local time; only a value within a day of
+// the first or last date shown is checked against its local date.
+bool IsExpired(std::string_view expires, long long nowSeconds);
 
 // Whether the expired-passwords notice may be shown: the setting "DontShowExpireDlg"
 // (default 0) is 0.

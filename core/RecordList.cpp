@@ -8,16 +8,23 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/Clock.h"
 #include "core/Expiry.h"
+#include "core/SecureWipe.h"
 #include "core/VaultText.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 // The fields of one record that the list and the tree depend on, read once per record.
 // Positions rather than views: a record's bytes may move with its string.
 struct RecordFields {
-    std::size_t headerStart = 0;
-    std::size_t headerLength = 0;
+    std::uint32_t headerStart = 0;  // records are far shorter than 4 GiB (the cipher counts in int)
+    std::uint32_t headerLength = 0;
     bool isEntry = false;
     bool expired = false;
 
@@ -31,6 +38,9 @@ struct RecordFields {
 // sort keys, in one buffer: each key is made once per rebuild, never per comparison.
 class FieldReader {
 public:
+    // Expiry is measured against one moment for the whole list.
+    explicit FieldReader(long long nowSeconds) : m_nNowSeconds(nowSeconds) {}
+
     RecordFields Read(const std::string& record)
     {
         static constexpr std::array<std::string_view, 3> kTags = {Tag::Header, Tag::Description, Tag::Expires};
@@ -40,10 +50,10 @@ public:
         const std::string_view description = values[1];
 
         RecordFields fields;
-        fields.headerStart = header.empty() ? 0 : static_cast<std::size_t>(header.data() - record.data());
-        fields.headerLength = header.size();
+        fields.headerStart = header.empty() ? 0 : static_cast<std::uint32_t>(header.data() - record.data());
+        fields.headerLength = static_cast<std::uint32_t>(header.size());
         fields.isEntry = !description.empty();
-        fields.expired = IsExpired(values[2]);
+        fields.expired = IsExpired(values[2], m_nNowSeconds);
         m_headers.push_back(AppendFolded(header));
         m_descriptions.push_back(AppendFolded(description));
         return fields;
@@ -96,7 +106,8 @@ public:
     }
 
 private:
-    using Range = std::pair<std::size_t, std::size_t>;
+    // Offsets into m_folded, which holds less than a vault text (at most 2 GiB).
+    using Range = std::pair<std::uint32_t, std::uint32_t>;
 
     // Eight bytes of `text` from `from` on as a big-endian number, zeros past its end.
     static std::uint64_t Packed(std::string_view text, std::size_t from)
@@ -110,15 +121,17 @@ private:
     Range AppendFolded(std::string_view text)
     {
         const std::size_t start = m_folded.size();
-        for (const char c : text)
-            m_folded.push_back(FoldAsciiCase(c));
-        return {start, text.size()};
+        m_folded.append(text);
+        std::transform(m_folded.begin() + static_cast<std::ptrdiff_t>(start), m_folded.end(),
+                       m_folded.begin() + static_cast<std::ptrdiff_t>(start), FoldAsciiCase);
+        return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(text.size())};
     }
     std::string_view View(const Range& range) const
     {
         return std::string_view(m_folded).substr(range.first, range.second);
     }
 
+    long long m_nNowSeconds;
     std::string m_folded;
     std::vector<Range> m_headers;
     std::vector<Range> m_descriptions;
@@ -182,14 +195,123 @@ private:
     std::unordered_map<std::string, std::size_t> m_byFoldedName;
 };
 
+// Wipes the part of a vault text that has been read and gives its whole pages back to the
+// system as it goes, so that the records copied out of it do not double the memory held;
+// what is left is wiped when it goes out of scope.
+class ReadTextReleaser {
+public:
+    explicit ReadTextReleaser(std::string& text) : m_text(text) {}
+    ~ReadTextReleaser()
+    {
+        // The pages given back stay untouched; the rest up to the capacity is wiped.
+        m_text.resize(m_text.capacity());
+        SecureWipe(m_text.data() + m_nWiped, m_text.size() - m_nWiped);
+        ReleaseWipedPages(m_text.data() + m_nWiped, m_text.data() + m_text.size());
+        m_text.clear();
+    }
+    ReadTextReleaser(const ReadTextReleaser&) = delete;
+    ReadTextReleaser& operator=(const ReadTextReleaser&) = delete;
+
+    void ReleaseBefore(std::size_t position)
+    {
+        if (position < m_nWiped + kStep)
+            return;
+        SecureWipe(m_text.data() + m_nWiped, position - m_nWiped);
+        ReleaseWipedPages(m_text.data() + m_nWiped, m_text.data() + position);
+        m_nWiped = position;
+    }
+
+private:
+    static constexpr std::size_t kStep = 1 << 20;
+
+    // Pages that hold only zeros now read back as zeros after they are given back.
+    static void ReleaseWipedPages(char* from, char* to)
+    {
+#if defined(__linux__)
+        static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + kPage - 1) / kPage * kPage;
+        const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) / kPage * kPage;
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+        (void)from;
+        (void)to;
+#endif
+    }
+
+    std::string& m_text;
+    std::size_t m_nWiped = 0;
+};
+
+// The list built from the records of a text, in document order.
+RecordList BuildFromRecords(std::vector<std::string> read);
+
+// The saved form of the records at `indexes`, as MakeSavedDocument gives it, without copying
+// the records first.
+std::string SavedDocumentOf(const std::vector<std::string>& records, const std::vector<std::size_t>& indexes)
+{
+    static constexpr std::string_view kOpen = "<Entry>";
+    static constexpr std::string_view kClose = "</Entry>";
+    std::size_t size = 32;
+    for (const std::size_t i : indexes)
+        size += records[i].size() + kOpen.size() + kClose.size();
+    std::string document;
+    document.reserve(size);
+    document.append("<").append(Tag::Version).append(">").append(kVaultVersion).append("</").append(Tag::Version).append(">");
+    for (const std::size_t i : indexes)
+        document.append(kOpen).append(records[i]).append(kClose);
+    if (document.find("<Entry><Entry>") == std::string::npos)
+        return document;
+    std::string undone = UndoDoubledEntryTags(document);
+    SecureWipe(document);
+    return undone;
+}
+
 }  // namespace
 
 RecordList BuildRecordList(std::string_view vaultText)
 {
-    std::vector<std::string> read = SplitRecords(vaultText);
+    return BuildFromRecords(SplitRecords(vaultText));
+}
+
+RecordList BuildRecordListConsuming(std::string&& vaultText)
+{
+    std::vector<std::string> read;
+    {
+        ReadTextReleaser releaser(vaultText);
+        ForEachRecord(vaultText, [&](std::string_view record, std::size_t doneBefore) {
+            read.emplace_back(record);
+            releaser.ReleaseBefore(doneBefore);
+        });
+    }
+    std::string().swap(vaultText);
+    return BuildFromRecords(std::move(read));
+}
+
+RecordList::~RecordList()
+{
+    for (std::string& record : records)
+        SecureWipe(record);
+    SecureWipe(resaveDocument);
+}
+
+namespace {
+
+RecordList BuildFromRecords(std::vector<std::string> read)
+{
+    // Records left behind (dropped, or moved into the list) are wiped before they go.
+    struct WipeLeftBehind {
+        std::vector<std::string>& records;
+        ~WipeLeftBehind()
+        {
+            for (std::string& record : records)
+                SecureWipe(record);
+        }
+    } wipeLeftBehind{read};
+
     std::vector<RecordFields> fields;
     fields.reserve(read.size());
-    FieldReader reader;
+    FieldReader reader(Clock::NowSeconds());
     for (const std::string& record : read)
         fields.push_back(reader.Read(record));
 
@@ -203,24 +325,26 @@ RecordList BuildRecordList(std::string_view vaultText)
         if (keep[i])
             order.push_back(i);
     }
-    if (list.resaveNeeded) {
-        std::vector<std::string> kept;
-        kept.reserve(order.size());
-        for (const std::size_t i : order)
-            kept.push_back(read[i]);
-        list.resaveDocument = MakeSavedDocument(kept);
-    }
+    if (list.resaveNeeded)
+        list.resaveDocument = SavedDocumentOf(read, order);
 
     // By Header, then Description, ignoring case; the order of equal keys is free.
-    std::vector<FieldReader::SortKey> keys = reader.SortKeys(order);
-    std::sort(keys.begin(), keys.end(),
-              [&reader](const FieldReader::SortKey& a, const FieldReader::SortKey& b) { return reader.Less(a, b); });
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        order[i] = keys[i].record;
+    {
+        std::vector<FieldReader::SortKey> keys = reader.SortKeys(order);
+        std::sort(keys.begin(), keys.end(), [&reader](const FieldReader::SortKey& a, const FieldReader::SortKey& b) {
+            return reader.Less(a, b);
+        });
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            order[i] = keys[i].record;
+    }
+    reader = FieldReader(0);  // the sort keys are done with
 
     list.records.reserve(order.size() + 16);
     for (const std::size_t i : order)
         list.records.push_back(std::move(read[i]));
+    for (std::string& record : read)
+        SecureWipe(record);
+    std::vector<std::string>().swap(read);
 
     // Category records appended below for categories without one are not visited.
     CategoryTree tree(list.categories);
@@ -239,3 +363,5 @@ RecordList BuildRecordList(std::string_view vaultText)
     }
     return list;
 }
+
+}  // namespace

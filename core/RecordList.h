@@ -32,8 +32,20 @@ struct RecordList {
     // they stood before sorting, in saved form), else empty.
     bool resaveNeeded = false;
     std::string resaveDocument;
+
+    RecordList() = default;
+    RecordList(RecordList&&) = default;
+    RecordList& operator=(RecordList&&) = default;
+    RecordList(const RecordList&) = default;
+    RecordList& operator=(const RecordList&) = default;
+    // Records hold passwords: what is still here is wiped before it is freed.
+    ~RecordList();
 };
 
 // Reads the records of a vault text and builds the list and the tree, expiry measured
 // against Clock::Now().
 RecordList BuildRecordList(std::string_view vaultText);
+// The same from a text the list may consume: the text is wiped (and emptied) while its
+// records are read out of it, and the memory it held goes back to the system piece by
+// piece, so that a large vault is not held twice.
+RecordList BuildRecordListConsuming(std::string&& vaultText);

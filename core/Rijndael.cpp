@@ -1,5 +1,6 @@
 #include "core/Rijndael.h"
 
+#include "core/RijndaelAesNi.h"
 #include "core/SecureWipe.h"
 
 #include <array>
@@ -305,7 +306,7 @@ struct ScratchBlock {
 
 CRijndaelCipher::CRijndaelCipher()
     : m_nState(NotSetUp), m_nMode(ECB), m_nDirection(Encrypt), m_byInitVector{}, m_nRounds(0),
-      m_uExpandedKey{}
+      m_uExpandedKey{}, m_eEngine(Engine::Automatic), m_bAesInstructions(false)
 {
 }
 
@@ -319,6 +320,7 @@ int CRijndaelCipher::Setup(int mode, int direction, const unsigned char* key, in
                            const unsigned char* initVector)
 {
     m_nState = NotSetUp;
+    m_bAesInstructions = false;
     SecureWipe(m_uExpandedKey, sizeof m_uExpandedKey);
 
     if (mode < ECB || mode > ModeReserved)
@@ -359,8 +361,25 @@ int CRijndaelCipher::Setup(int mode, int direction, const unsigned char* key, in
     if (direction == Decrypt)
         InvertKeySchedule();
 
+    // The instructions use the same round keys as the tables, in the same order.
+    m_bAesInstructions = m_eEngine == Engine::Automatic && AesInstructionsAvailable();
     m_nState = Ready;
     return Success;
+}
+
+void CRijndaelCipher::SetEngine(Engine engine)
+{
+    m_eEngine = engine;
+}
+
+bool CRijndaelCipher::UsesAesInstructions() const
+{
+    return m_nState == Ready && m_bAesInstructions;
+}
+
+bool CRijndaelCipher::AesInstructionsAvailable()
+{
+    return RijndaelAesNi::AesInstructionsAvailable();
 }
 
 // FIPS-197 KeyExpansion on column words (row 0 in the low byte, so RotWord is a
@@ -396,11 +415,23 @@ void CRijndaelCipher::InvertKeySchedule()
 
 void CRijndaelCipher::EncryptBlock(const unsigned char* input, unsigned char* output) const
 {
+#if KARVOLA_HAVE_AES_INSTRUCTIONS
+    if (m_bAesInstructions) {
+        RijndaelAesNi::EncryptEcb(m_uExpandedKey, m_nRounds, input, output, 1);
+        return;
+    }
+#endif
     WithRounds(m_nRounds, [&]<int Rounds>() { EncryptRunEcb<Rounds>(m_uExpandedKey, input, output, 1); });
 }
 
 void CRijndaelCipher::DecryptBlock(const unsigned char* input, unsigned char* output) const
 {
+#if KARVOLA_HAVE_AES_INSTRUCTIONS
+    if (m_bAesInstructions) {
+        RijndaelAesNi::DecryptEcb(m_uExpandedKey, m_nRounds, input, output, 1);
+        return;
+    }
+#endif
     WithRounds(m_nRounds, [&]<int Rounds>() { DecryptRunEcb<Rounds>(m_uExpandedKey, input, output, 1); });
 }
 
@@ -424,6 +455,21 @@ int CRijndaelCipher::EncryptPadded(const unsigned char* input, int length,
     std::memcpy(last.bytes, input + 16 * wholeBlocks, static_cast<std::size_t>(tail));
     std::memset(last.bytes + tail, padding, static_cast<std::size_t>(padding));
 
+#if KARVOLA_HAVE_AES_INSTRUCTIONS
+    if (m_bAesInstructions) {
+        const auto blocks = static_cast<std::size_t>(wholeBlocks);
+        if (m_nMode == ECB) {
+            RijndaelAesNi::EncryptEcb(m_uExpandedKey, m_nRounds, input, output, blocks);
+            RijndaelAesNi::EncryptEcb(m_uExpandedKey, m_nRounds, last.bytes, output + 16 * wholeBlocks, 1);
+        } else {
+            unsigned char chain[16];
+            std::memcpy(chain, m_byInitVector, sizeof chain);
+            RijndaelAesNi::EncryptCbc(m_uExpandedKey, m_nRounds, input, output, blocks, chain);
+            RijndaelAesNi::EncryptCbc(m_uExpandedKey, m_nRounds, last.bytes, output + 16 * wholeBlocks, 1, chain);
+        }
+        return 16 * (wholeBlocks + 1);
+    }
+#endif
     if (m_nMode == ECB) {
         WithRounds(m_nRounds, [&]<int Rounds>() {
             EncryptRunEcb<Rounds>(m_uExpandedKey, input, output, wholeBlocks);
@@ -458,6 +504,20 @@ int CRijndaelCipher::DecryptPadded(const unsigned char* input, int length,
     const unsigned char* lastInput = input + 16 * (blocks - 1);
     ScratchBlock last;
 
+#if KARVOLA_HAVE_AES_INSTRUCTIONS
+    if (m_bAesInstructions) {
+        const auto leading = static_cast<std::size_t>(blocks - 1);
+        if (m_nMode == ECB) {
+            RijndaelAesNi::DecryptEcb(m_uExpandedKey, m_nRounds, input, output, leading);
+            RijndaelAesNi::DecryptEcb(m_uExpandedKey, m_nRounds, lastInput, last.bytes, 1);
+        } else {
+            unsigned char chain[16];
+            std::memcpy(chain, m_byInitVector, sizeof chain);
+            RijndaelAesNi::DecryptCbc(m_uExpandedKey, m_nRounds, input, output, leading, chain);
+            RijndaelAesNi::DecryptCbc(m_uExpandedKey, m_nRounds, lastInput, last.bytes, 1, chain);
+        }
+    } else
+#endif
     if (m_nMode == ECB) {
         WithRounds(m_nRounds, [&]<int Rounds>() {
             DecryptRunEcb<Rounds>(m_uExpandedKey, input, output, blocks - 1);

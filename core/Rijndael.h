@@ -37,6 +37,14 @@ public:
         CorruptedData = -7,
     };
 
+    // The code that carries the blocks. Automatic takes the processor's AES instructions
+    // where it has them and the table-driven code elsewhere; Software always takes the
+    // tables. Both give the same bytes.
+    enum class Engine {
+        Automatic,
+        Software,
+    };
+
     static constexpr int kBlockSize = 16;
     static constexpr int kMaxRounds = 14;
 
@@ -63,6 +71,13 @@ public:
     // written to `output`.
     int DecryptPadded(const unsigned char* input, int length, unsigned char* output) const;
 
+    // Chooses the code for the following Setup calls (Automatic until changed).
+    void SetEngine(Engine engine);
+    // Whether the context, as set up, runs on the processor's AES instructions.
+    bool UsesAesInstructions() const;
+    // Whether this processor has the AES instructions.
+    static bool AesInstructionsAvailable();
+
 private:
     enum State : std::int32_t {
         Ready = 0,
@@ -81,5 +96,7 @@ private:
     std::int32_t m_nRounds;
     // Round keys, four column words each, in the order they are added while
     // encrypting; column words hold row 0 in their lowest byte.
-    std::uint32_t m_uExpandedKey[(kMaxRounds + 1) * 4];
+    alignas(16) std::uint32_t m_uExpandedKey[(kMaxRounds + 1) * 4];
+    Engine m_eEngine;
+    bool m_bAesInstructions;  // chosen by Setup
 };

@@ -358,8 +358,8 @@ std::string DecryptVaultInPlace(std::string bytes, std::string_view password)
     // vault cut short must never be taken for the whole (the next save would lose the rest).
     const std::size_t decrypted = result >= 0 ? static_cast<std::size_t>(result) : 0;
     // The text ends at its first zero byte; what follows it is wiped before it goes.
-    const std::size_t text = std::find(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(decrypted), '\0') -
-                             bytes.begin();
+    const void* zero = std::memchr(bytes.data(), '\0', decrypted);
+    const std::size_t text = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data()) : decrypted;
     SecureWipe(bytes.data() + text, bytes.size() - text);
     bytes.resize(text);
     return bytes;

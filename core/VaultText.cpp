@@ -145,11 +145,13 @@ struct RecordTagPositions {
         static constexpr std::string_view kOpening = "<entry>";
         static constexpr std::string_view kClosing = "</entry>";
         static constexpr std::string_view kExactClosing = "</Entry>";
-        // Tags are a few bytes apart: a plain loop beats a library search per tag here.
         const std::size_t size = document.size();
+        const char* const begin = document.data();
         for (std::size_t pos = 0; pos < size; ++pos) {
-            if (document[pos] != '<')
-                continue;
+            const void* next = std::memchr(begin + pos, '<', size - pos);
+            if (!next)
+                break;
+            pos = static_cast<std::size_t>(static_cast<const char*>(next) - begin);
             // Only "<e" and "</e" in either case can start a record tag.
             const std::string_view rest = document.substr(pos, kClosing.size());
             const std::size_t nameAt = rest.size() > 1 && rest[1] == '/' ? 2 : 1;
@@ -188,6 +190,14 @@ private:
 
 std::vector<std::string> SplitRecords(std::string_view document)
 {
+    std::vector<std::string> records;
+    ForEachRecord(document, [&records](std::string_view record, std::size_t) { records.emplace_back(record); });
+    return records;
+}
+
+void ForEachRecord(std::string_view document,
+                   const std::function<void(std::string_view record, std::size_t doneBefore)>& onRecord)
+{
     static constexpr std::size_t kOpeningSize = 7;   // "<Entry>"
     static constexpr std::size_t kClosingSize = 8;   // "</Entry>"
     const RecordTagPositions tags(document);
@@ -195,8 +205,6 @@ std::vector<std::string> SplitRecords(std::string_view document)
     PositionCursor nextOpening(tags.openings);
     PositionCursor nextClosing(tags.closings);
 
-    std::vector<std::string> records;
-    records.reserve(tags.exactEnds.size());
     std::size_t remaining = 0;
     for (std::size_t end = nextEnd.NextAt(remaining); end != std::string_view::npos; end = nextEnd.NextAt(remaining)) {
         // The record is the Entry value of the remaining text, which may lie beyond this
@@ -209,10 +217,10 @@ std::vector<std::string> SplitRecords(std::string_view document)
             if (close != std::string_view::npos)
                 record = TrimValue(document.substr(valueStart, close - valueStart));
         }
-        records.emplace_back(record);
         remaining = end + kClosingSize;
+        // Later records start at or after `remaining`; the tag positions are already known.
+        onRecord(record, remaining);
     }
-    return records;
 }
 
 void FindTagValues(std::string_view text, std::span<const std::string_view> tags,
@@ -227,32 +235,46 @@ void FindTagValues(std::string_view text, std::span<const std::string_view> tags
     std::vector<Field> many(tags.size() > few.size() ? tags.size() : 0);
     const std::span<Field> fields = many.empty() ? std::span<Field>(few.data(), tags.size()) : std::span<Field>(many);
     std::size_t longestTag = 0;
-    for (const std::string_view tag : tags)
+    // The folded first letters of the tags: most tags in a record start with none of them.
+    std::array<bool, 256> startsTag{};
+    bool anyEmptyTag = false;
+    for (const std::string_view tag : tags) {
         longestTag = std::max(longestTag, tag.size());
+        if (tag.empty())
+            anyEmptyTag = true;
+        else
+            startsTag[static_cast<unsigned char>(FoldAsciiCase(tag.front()))] = true;
+    }
 
-    const std::size_t size = text.size();
-    for (std::size_t pos = 0; pos < size; ++pos) {
-        if (text[pos] != '<')
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    std::size_t open = tags.size();  // fields whose closing tag is still to be found
+    for (const char* at = begin; open > 0 && at < end; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
+        if (!at)
+            break;
+        const bool closing = at + 1 < end && at[1] == '/';
+        const char* name = at + (closing ? 2 : 1);
+        if (!anyEmptyTag && (name == end || !startsTag[static_cast<unsigned char>(FoldAsciiCase(*name))]))
             continue;
-        const bool closing = pos + 1 < size && text[pos + 1] == '/';
-        const std::size_t nameStart = pos + (closing ? 2 : 1);
         // A tag of interest ends within its longest name; further is no such tag.
-        const std::size_t searchEnd = std::min(size, nameStart + longestTag + 1);
-        std::size_t gt = nameStart;
-        while (gt < searchEnd && text[gt] != '>')
-            ++gt;
-        if (gt >= searchEnd)
+        const std::size_t reach = std::min(static_cast<std::size_t>(end - name), longestTag + 1);
+        const auto* gt = static_cast<const char*>(std::memchr(name, '>', reach));
+        if (!gt)
             continue;
-        const std::string_view name = text.substr(nameStart, gt - nameStart);
+        const std::string_view tagName(name, static_cast<std::size_t>(gt - name));
+        const std::size_t pos = static_cast<std::size_t>(at - begin);
         for (std::size_t i = 0; i < tags.size(); ++i) {
             Field& field = fields[i];
-            if (name.size() != tags[i].size() || !EqualsIgnoringCase(name, tags[i]))
+            if (tagName.size() != tags[i].size() || field.close != std::string_view::npos ||
+                !EqualsIgnoringCase(tagName, tags[i]))
                 continue;
-            if (!closing && field.valueStart == std::string_view::npos)
-                field.valueStart = gt + 1;
-            else if (closing && field.valueStart != std::string_view::npos &&
-                     field.close == std::string_view::npos && pos >= field.valueStart)
+            if (!closing && field.valueStart == std::string_view::npos) {
+                field.valueStart = static_cast<std::size_t>(gt + 1 - begin);
+            } else if (closing && field.valueStart != std::string_view::npos && pos >= field.valueStart) {
                 field.close = pos;
+                --open;
+            }
         }
     }
     for (std::size_t i = 0; i < tags.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,6 +91,10 @@ std::string SetTagValue(std::string_view text, std::string_view tag, std::string
 // The record texts of a document, in document order: one per "</Entry>" (exact case),
 // each read as GetTagValue(rest of the document, "Entry").
 std::vector<std::string> SplitRecords(std::string_view document);
+// The same records handed one at a time to `onRecord`, each with the position before which
+// the document will not be read again (readers that own the text may let that part go).
+void ForEachRecord(std::string_view document,
+                   const std::function<void(std::string_view record, std::size_t doneBefore)>& onRecord);
 
 // A decrypted text is a vault when its Version value is not empty: the only way a wrong
 // password shows, since decryption never reports one.

@@ -138,6 +138,36 @@ TEST_F(ExpiryTest, DateIsTheLocalDate)
     EXPECT_TRUE(expired);
 }
 
+TEST_F(ExpiryTest, FlagAtAGivenNowAgreesWithTheDateAtTheEndsOfTheYearsShown)
+{
+    // Near 1 January 1601 and 31 December 9999 UTC the local date decides whether a value is a
+    // date at all, and only a date can have expired.
+    const long long first = -11644473600LL;
+    const long long yearEnd = 253402300800LL;               // 1 January 10000 UTC
+    const long long lateNow = yearEnd + 400 * kDay;          // a now after every date shown
+    const long long offsets[] = {0, 60, 4 * 3600, 10 * 3600, kDay - 1, kDay, kDay + 1, 2 * kDay};
+    for (const char* zone : {"UTC", "EST5", "JST-9", "<-14>14", "<+14>-14"}) {
+        UseTimeZone(zone);
+        for (const long long offset : offsets) {
+            const std::string early = FileTime(first + offset);
+            const std::string late = FileTime(yearEnd - offset - 1);
+            SCOPED_TRACE(std::string(zone) + " " + early + " " + late);
+            bool expired = false;
+            const bool earlyShown = !FormatExpiry(early, expired).empty();
+            EXPECT_EQ(expired, earlyShown);
+            EXPECT_EQ(IsExpired(early, kNow), earlyShown);
+            bool unused = false;
+            const bool lateShown = !FormatExpiry(late, unused).empty();
+            EXPECT_EQ(IsExpired(late, lateNow), lateShown);
+        }
+    }
+    // Elsewhere the moments alone are compared.
+    EXPECT_TRUE(IsExpired(FileTime(kNow - 1), kNow));
+    EXPECT_FALSE(IsExpired(FileTime(kNow), kNow));
+    EXPECT_FALSE(IsExpired("", kNow));
+    EXPECT_FALSE(IsExpired("12a", kNow));
+}
+
 class ExpiredNoticeTest : public ::testing::Test {
 protected:
     void SetUp() override { SetSettingsBackend(&m_settings); }

@@ -281,4 +281,43 @@ TEST_F(RecordListTest, ManyEntriesInManyCategories)
         EXPECT_EQ(category.entries.size(), static_cast<std::size_t>(kPerCategory));
 }
 
+TEST_F(RecordListTest, ConsumingTheTextGivesTheSameListAndWipesIt)
+{
+    // Megabytes of records, so that the text is let go piece by piece, with odd tags among
+    // them: a record without its opening tag, tags in other letter cases, a closing tag in
+    // lower case that lets a record run on.
+    std::string document = "<Version>1.1</Version>" + MakeCategoryRecord("Web");
+    for (int i = 0; i < 30000; ++i) {
+        const std::string header = "Category " + std::to_string(i % 37);
+        document += Logon(i % 2 ? header : FoldCase(header), "Entry " + std::to_string(i * 7919 % 30000),
+                          i % 10 == 0 ? FileTime(kNow - kDay) : "");
+        if (i % 5000 == 1)
+            document += "<Header>stray</Header></Entry><ENTRY><Header>Web</Header></entry><Notes>n</Notes></Entry>";
+    }
+    const RecordList expected = BuildRecordList(document);
+    ASSERT_GT(document.size(), 4u << 20);
+
+    std::string text = document;
+    const RecordList list = BuildRecordListConsuming(std::move(text));
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(list.records, expected.records);
+    EXPECT_EQ(list.anyExpired, expected.anyExpired);
+    EXPECT_EQ(list.resaveNeeded, expected.resaveNeeded);
+    EXPECT_EQ(list.resaveDocument, expected.resaveDocument);
+    ASSERT_EQ(list.categories.size(), expected.categories.size());
+    for (std::size_t c = 0; c < list.categories.size(); ++c) {
+        const RecordTreeCategory& got = list.categories[c];
+        const RecordTreeCategory& want = expected.categories[c];
+        EXPECT_EQ(got.name, want.name);
+        EXPECT_EQ(got.record, want.record);
+        EXPECT_EQ(got.expired, want.expired);
+        ASSERT_EQ(got.entries.size(), want.entries.size());
+        for (std::size_t e = 0; e < got.entries.size(); ++e) {
+            EXPECT_EQ(got.entries[e].record, want.entries[e].record);
+            EXPECT_EQ(got.entries[e].expired, want.entries[e].expired);
+        }
+    }
+    ExpectConsistent(list);
+}
+
 }  // namespace

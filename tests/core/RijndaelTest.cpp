@@ -31,6 +31,14 @@ Bytes Sequence(std::size_t length, unsigned char first = 0)
     return bytes;
 }
 
+Bytes RandomBytes(std::mt19937& random, std::size_t length)
+{
+    Bytes bytes(length);
+    for (auto& byte : bytes)
+        byte = static_cast<unsigned char>(random());
+    return bytes;
+}
+
 constexpr int kKeyBytes[] = {16, 24, 32};
 constexpr unsigned char kSentinel = 0xA5;
 
@@ -64,10 +72,13 @@ std::optional<Bytes> Evp(bool encrypt, int keyCode, int mode, const Bytes& key, 
     return output;
 }
 
+using Engine = CRijndaelCipher::Engine;
+
 int EncryptWith(int mode, int keyCode, const Bytes& key, const unsigned char* iv, const Bytes& in,
-                Bytes& out)
+                Bytes& out, Engine engine = Engine::Automatic)
 {
     CRijndaelCipher cipher;
+    cipher.SetEngine(engine);
     const int setup = cipher.Setup(mode, CRijndaelCipher::Encrypt, key.data(), keyCode, iv);
     if (setup != CRijndaelCipher::Success)
         return setup;
@@ -76,9 +87,10 @@ int EncryptWith(int mode, int keyCode, const Bytes& key, const unsigned char* iv
 }
 
 int DecryptWith(int mode, int keyCode, const Bytes& key, const unsigned char* iv, const Bytes& in,
-                Bytes& out)
+                Bytes& out, Engine engine = Engine::Automatic)
 {
     CRijndaelCipher cipher;
+    cipher.SetEngine(engine);
     const int setup = cipher.Setup(mode, CRijndaelCipher::Decrypt, key.data(), keyCode, iv);
     if (setup != CRijndaelCipher::Success)
         return setup;
@@ -107,17 +119,21 @@ TEST_P(RijndaelAppendixCTest, EncryptsAndDecryptsTheExampleBlock)
     const Bytes plain = FromHex("00112233445566778899aabbccddeeff");
     const Bytes expected = FromHex(vector.cipherText);
 
-    // In ECB the first output block is the block cipher on the plaintext alone.
-    Bytes out;
-    ASSERT_EQ(EncryptWith(CRijndaelCipher::ECB, vector.keyCode, key, nullptr, plain, out), 32);
-    EXPECT_EQ(Bytes(out.begin(), out.begin() + 16), expected);
+    for (const Engine engine : {Engine::Automatic, Engine::Software}) {
+        SCOPED_TRACE(engine == Engine::Software ? "tables" : "automatic");
+        // In ECB the first output block is the block cipher on the plaintext alone.
+        Bytes out;
+        ASSERT_EQ(EncryptWith(CRijndaelCipher::ECB, vector.keyCode, key, nullptr, plain, out, engine), 32);
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + 16), expected);
 
-    // The example block followed by the padding block decrypts to the plaintext.
-    Bytes cipherText = expected;
-    cipherText.insert(cipherText.end(), out.begin() + 16, out.begin() + 32);
-    Bytes decrypted;
-    ASSERT_EQ(DecryptWith(CRijndaelCipher::ECB, vector.keyCode, key, nullptr, cipherText, decrypted), 16);
-    EXPECT_EQ(Bytes(decrypted.begin(), decrypted.begin() + 16), plain);
+        // The example block followed by the padding block decrypts to the plaintext.
+        Bytes cipherText = expected;
+        cipherText.insert(cipherText.end(), out.begin() + 16, out.begin() + 32);
+        Bytes decrypted;
+        ASSERT_EQ(DecryptWith(CRijndaelCipher::ECB, vector.keyCode, key, nullptr, cipherText, decrypted, engine),
+                  16);
+        EXPECT_EQ(Bytes(decrypted.begin(), decrypted.begin() + 16), plain);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,15 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
                    "8ea2b7ca516745bfeafc49904b496089"}));
 
-TEST(RijndaelTest, MatchesOpenSSLForRandomKeysModesAndLengths)
+class RijndaelEngineTest : public testing::TestWithParam<Engine> {};
+
+TEST_P(RijndaelEngineTest, MatchesOpenSSLForRandomKeysModesAndLengths)
 {
+    const Engine engine = GetParam();
     std::mt19937 random(0x5EEDu);
-    auto randomBytes = [&random](std::size_t length) {
-        Bytes bytes(length);
-        for (auto& byte : bytes)
-            byte = static_cast<unsigned char>(random());
-        return bytes;
-    };
+    const auto randomBytes = [&random](std::size_t length) { return RandomBytes(random, length); };
 
     for (int i = 0; i < 1200 && !testing::Test::HasFailure(); ++i) {
         const int keyCode = static_cast<int>(random() % 3);
@@ -157,7 +171,7 @@ TEST(RijndaelTest, MatchesOpenSSLForRandomKeysModesAndLengths)
         const std::optional<Bytes> reference = Evp(true, keyCode, mode, key, iv, plain);
         ASSERT_TRUE(reference.has_value());
         Bytes ours;
-        const int written = EncryptWith(mode, keyCode, key, zeroIv ? nullptr : iv.data(), plain, ours);
+        const int written = EncryptWith(mode, keyCode, key, zeroIv ? nullptr : iv.data(), plain, ours, engine);
         if (length == 0) {
             EXPECT_EQ(written, 0);
             continue;
@@ -167,10 +181,71 @@ TEST(RijndaelTest, MatchesOpenSSLForRandomKeysModesAndLengths)
         EXPECT_TRUE(AllEqual(ours.data() + written, ours.data() + ours.size(), kSentinel));
 
         Bytes decrypted;
-        const int read = DecryptWith(mode, keyCode, key, zeroIv ? nullptr : iv.data(), *reference, decrypted);
+        const int read =
+            DecryptWith(mode, keyCode, key, zeroIv ? nullptr : iv.data(), *reference, decrypted, engine);
         ASSERT_EQ(read, static_cast<int>(length));
         EXPECT_EQ(Bytes(decrypted.begin(), decrypted.begin() + read), plain);
         EXPECT_TRUE(AllEqual(decrypted.data() + read, decrypted.data() + decrypted.size(), kSentinel));
+    }
+}
+
+std::string EngineName(const testing::TestParamInfo<Engine>& engine)
+{
+    return engine.param == Engine::Software ? "Tables" : "Automatic";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rijndael, RijndaelEngineTest, testing::Values(Engine::Automatic, Engine::Software),
+                         EngineName);
+
+TEST(RijndaelTest, AesInstructionsGiveTheBytesOfTheTables)
+{
+    if (!CRijndaelCipher::AesInstructionsAvailable())
+        GTEST_SKIP() << "this processor has no AES instructions";
+    const Bytes sampleKey = Sequence(32);
+    CRijndaelCipher probe;
+    ASSERT_EQ(probe.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, sampleKey.data(), CRijndaelCipher::Key32Bytes), 0);
+    ASSERT_TRUE(probe.UsesAesInstructions());
+    probe.SetEngine(Engine::Software);
+    ASSERT_EQ(probe.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, sampleKey.data(), CRijndaelCipher::Key32Bytes), 0);
+    ASSERT_FALSE(probe.UsesAesInstructions());
+
+    std::mt19937 random(0xAE5u);
+    const auto randomBytes = [&random](std::size_t length) { return RandomBytes(random, length); };
+    // Lengths around the groups of blocks the instructions work on together.
+    for (int i = 0; i < 600 && !testing::Test::HasFailure(); ++i) {
+        const int keyCode = i % 3;
+        const int mode = (i / 3) % 2 == 0 ? CRijndaelCipher::CBC : CRijndaelCipher::ECB;
+        const std::size_t length = i % 50 == 49 ? 1000 + random() % 9000 : random() % (16 * 20);
+        const Bytes key = randomBytes(static_cast<std::size_t>(kKeyBytes[keyCode]));
+        const Bytes iv = randomBytes(16);
+        const Bytes plain = randomBytes(length);
+        SCOPED_TRACE("case " + std::to_string(i) + ": key code " + std::to_string(keyCode) + ", mode " +
+                     std::to_string(mode) + ", length " + std::to_string(length));
+
+        Bytes hardware;
+        Bytes tables;
+        const int hardwareWritten = EncryptWith(mode, keyCode, key, iv.data(), plain, hardware, Engine::Automatic);
+        ASSERT_EQ(EncryptWith(mode, keyCode, key, iv.data(), plain, tables, Engine::Software), hardwareWritten);
+        ASSERT_EQ(hardware, tables);
+        if (hardwareWritten <= 0)
+            continue;
+        const Bytes cipherText(hardware.begin(), hardware.begin() + hardwareWritten);
+
+        // Decrypting where the ciphertext lies, as vault files are read.
+        CRijndaelCipher inPlace;
+        ASSERT_EQ(inPlace.Setup(mode, CRijndaelCipher::Decrypt, key.data(), keyCode, iv.data()), 0);
+        Bytes buffer = cipherText;
+        ASSERT_EQ(inPlace.DecryptPadded(buffer.data(), hardwareWritten, buffer.data()), static_cast<int>(length));
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(length)), plain);
+
+        // A damaged last block fails the padding check the same way, after the same blocks.
+        Bytes damaged = cipherText;
+        damaged[damaged.size() - 1 - random() % 16] ^= static_cast<unsigned char>(1 + random() % 255);
+        Bytes hardwareOut;
+        Bytes tablesOut;
+        const int hardwareRead = DecryptWith(mode, keyCode, key, iv.data(), damaged, hardwareOut, Engine::Automatic);
+        EXPECT_EQ(DecryptWith(mode, keyCode, key, iv.data(), damaged, tablesOut, Engine::Software), hardwareRead);
+        EXPECT_EQ(hardwareOut, tablesOut);
     }
 }
 
