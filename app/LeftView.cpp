@@ -127,7 +127,15 @@ void CLeftView::SelectItemByName(std::string_view header, std::string_view descr
 {
     QModelIndex item;
     if (header.empty()) {
-        item = m_pModel->FindRoot(description);
+        // Entries without a category hang under the root item with empty text: that is where
+        // an entry named this way is. The root items themselves are the fallback.
+        if (!description.empty()) {
+            const QModelIndex uncategorised = m_pModel->FindRoot("");
+            if (uncategorised.isValid())
+                item = m_pModel->FindChild(uncategorised, description);
+        }
+        if (!item.isValid())
+            item = m_pModel->FindRoot(description);
     } else {
         const QModelIndex category = m_pModel->FindRoot(header);
         item = category;

@@ -39,8 +39,8 @@ public:
     void ShowTree(std::vector<RecordTreeCategory> categories, const std::vector<std::string>& records);
 
     // Selects the item a category name and an entry description name (exact case); with an
-    // empty category name the root items are searched for the description. The detail pane
-    // follows.
+    // empty category name, the entry of that description without a category, else the root
+    // item of that name. The detail pane follows.
     void SelectItemByName(std::string_view header, std::string_view description);
     // The item data of the selected item, or -1 when nothing is selected.
     int GetSelectedIndex() const;

@@ -405,7 +405,9 @@ void CMainFrame::PlaceFrame(const QRect& frame)
 
 void CMainFrame::ApplyPendingFrame()
 {
-    if (!m_pendingFrame)
+    // A minimised window keeps its rectangle for when it is restored: moving or resizing it
+    // now makes some window managers restore it on the spot.
+    if (!m_pendingFrame || isMinimized())
         return;
     const QWindow* handle = windowHandle();
     const QMargins margins = handle ? handle->frameMargins() : QMargins();
@@ -417,13 +419,21 @@ void CMainFrame::ApplyPendingFrame()
     resize(frame.width() - margins.left() - margins.right(), frame.height() - margins.top() - margins.bottom());
 }
 
+void CMainFrame::SettlePendingFrame()
+{
+    ApplyPendingFrame();
+    // Without a window manager the frame has no margins: the rectangle stands as placed.
+    if (m_pendingFrame && !isMinimized())
+        QTimer::singleShot(1000, this, [this] {
+            if (!isMinimized())
+                m_pendingFrame.reset();
+        });
+}
+
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    ApplyPendingFrame();
-    // Without a window manager the frame has no margins: the rectangle stands as placed.
-    if (m_pendingFrame)
-        QTimer::singleShot(1000, this, [this] { m_pendingFrame.reset(); });
+    SettlePendingFrame();
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)

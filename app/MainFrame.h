@@ -228,6 +228,9 @@ private:
     // decorated the window, so the size is corrected then.
     void PlaceFrame(const QRect& frame);
     void ApplyPendingFrame();
+    // Applies the rectangle once the window is up and not minimised, or lets it stand where
+    // no window manager gives the frame margins.
+    void SettlePendingFrame();
     // Every way of hiding goes through these two: out of the way into the notification
     // area (or minimised where there is none), and back.
     void HideWindow();

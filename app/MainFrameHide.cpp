@@ -149,6 +149,9 @@ void CMainFrame::ShowHiddenWindow()
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // A window that started minimised gets the rectangle it was placed at when it comes up.
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized())
+        SettlePendingFrame();
     // Where hiding minimises, restoring the window from the taskbar is showing it: the
     // vault is asked for as it would be from the notification area, once the window is up.
     if (event->type() == QEvent::WindowStateChange && m_bMinimisedForHide && !isMinimized()) {

@@ -315,8 +315,7 @@ TEST_F(EditingCommandsTest, DeletedEntryLeavesTheDetailPane)
     OpenSample(VaultText({Entry("", "Loose entry", "<UserID>loose-user</UserID>"), Entry("Mail", "Home")}));
     CLeftView* tree = m_frame->GetTreeView();
     CKarvolaView* detail = m_frame->GetDetailView();
-    // An entry without a category hangs under a root item with empty text, which no saved
-    // selection finds again.
+    // An entry without a category hangs under a root item with empty text.
     const QModelIndex loose = tree->Model()->FindChild(tree->Model()->FindRoot(""), "Loose entry");
     ASSERT_TRUE(loose.isValid());
     tree->selectionModel()->setCurrentIndex(loose, QItemSelectionModel::ClearAndSelect);
@@ -767,6 +766,72 @@ TEST_F(EditingCommandsTest, EditedVaultReadsBackWithOpenSslAndTheCommandLineTool
     EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
     EXPECT_EQ(cli.readAllStandardOutput().toStdString(),
               "Bank\n  Amex\n  Chase\n  Zed\nEmpty one\nPost\n  Home\n  Work\n");
+}
+
+// An entry without a category hangs under the root item with empty text. Created or edited,
+// it is the item the rebuilt tree selects, also when a category carries the same name.
+TEST_F(EditingCommandsTest, NewAndEditedEntriesWithoutACategoryAreSelected)
+{
+    const std::string before = VaultText({"<Header>Zed</Header>", Entry("", "Loose"), Entry("Mail", "Home")});
+    OpenSample(before);
+    SelectNothing();
+    const auto expectSelected = [this](const char* description, const char* password) {
+        EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Header), "");
+        EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Description), description);
+        EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Password), password);
+        EXPECT_EQ(m_frame->GetDocument()->m_strRecord, SelectedRecord());
+        EXPECT_FALSE(m_frame->GetDocument()->m_bIsCategory);
+    };
+
+    UiScript script;
+    script.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
+    script.OnDialog(kLogonEditorDlg, SaveLogon("Zed", "pw"));
+    m_frame->OnCreateNewEntry();
+    ExpectNoProblems(script);
+    EXPECT_EQ(FileText(), before + NewLogon("", "Zed", "pw"));
+    expectSelected("Zed", "pw");
+
+    // Renamed by an edit, the entry stays selected under its new name.
+    script.OnDialog(kLogonEditorDlg, SaveLogon("Zed renamed", "new"));
+    m_frame->OnEditEntry();
+    ExpectNoProblems(script);
+    expectSelected("Zed renamed", "new");
+    EXPECT_EQ(TreeTexts(), QStringList({"", "  Loose", "  Zed renamed", "Mail", "  Home", "Zed"}))
+        << TreeTexts().join('|').toStdString();
+}
+
+// A card edited out of the last place in its category leaves the category behind, empty, in
+// the tree and in the file.
+TEST_F(EditingCommandsTest, EditingTheLastCardIntoAnotherCategoryKeepsTheOldOne)
+{
+    CreditCardFields card;
+    card.header = "Credit Cards";
+    card.description = "Visa";
+    card.cardType = "Visa";
+    card.cardNumber = "4111";
+    OpenSample("<Version>1.1</Version>" + MakeCreditCardRecord(card) + "<Entry>" + Entry("Mail", "Home") + "</Entry>");
+    Select("Credit Cards", "Visa");
+
+    UiScript script;
+    script.OnDialog(kCardEditorDlg, [](CDialog& d) {
+        d.SetDlgItemText(1010, QStringLiteral("Wallet"));
+        d.PressButton(IDOK);
+    });
+    m_frame->OnEditEntry();
+    ExpectNoProblems(script);
+
+    EXPECT_EQ(TreeTexts(), QStringList({"Credit Cards", "Mail", "  Home", "Wallet", "  Visa"}))
+        << TreeTexts().join('|').toStdString();
+    card.header = "Wallet";
+    const std::string file = FileText();
+    EXPECT_NE(file.find(MakeCreditCardRecord(card)), std::string::npos) << file;
+    EXPECT_NE(file.find(MakeCategoryRecord("Credit Cards")), std::string::npos) << file;
+    EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Header), "Wallet");
+
+    // Opened again, the vault still shows the empty category.
+    Open(m_path);
+    EXPECT_EQ(TreeTexts(), QStringList({"Credit Cards", "Mail", "  Home", "Wallet", "  Visa"}))
+        << TreeTexts().join('|').toStdString();
 }
 
 }  // namespace

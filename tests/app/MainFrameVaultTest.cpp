@@ -547,9 +547,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectCase{"UnknownEntryLeavesCategory", "Bank", "Nothing", "Bank"},
                       SelectCase{"CategoryCaseCounts", "bank", "", nullptr},
                       SelectCase{"EntryCaseCounts", "Bank", "chase", "Bank"},
-                      // With an empty category name the root items are searched for the description.
+                      // With an empty category name: the entry without a category, else
+                      // the root item of that name.
                       SelectCase{"EmptyCategorySearchesRoots", "", "Alone", "Alone"},
-                      SelectCase{"EmptyCategoryFindsNoEntry", "", "Loose", nullptr},
+                      SelectCase{"EmptyCategoryFindsTheEntryWithoutOne", "", "Loose", "Loose"},
+                      SelectCase{"EmptyCategoryFindsNoOtherEntry", "", "Chase", nullptr},
                       // An unknown category: the root items are searched for the description.
                       SelectCase{"UnknownCategorySearchesRoots", "Nope", "Bank", "Bank"}),
     [](const ::testing::TestParamInfo<SelectCase>& testInfo) { return std::string(testInfo.param.name); });

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Runs a test program on a virtual X display whose notification area is trayer's, reached
 # through the X11 tray protocol: the session bus address is unset, so no StatusNotifier host
-# is asked. The display and the tray host are stopped afterwards, whatever the result.
+# is asked. With --window-manager first, openbox manages the display instead and there is no
+# notification area. The display and its clients are stopped afterwards, whatever the result.
 # Exit code 77 (skipped) when a tool is missing.
 set -euo pipefail
 
+host=trayer
+if [ "${1:-}" = "--window-manager" ]; then
+  host=openbox
+  shift
+fi
 program=$1
 shift
-for tool in Xvfb trayer xdotool; do
+tools=(Xvfb xdotool "$host")
+[ "$host" = openbox ] && tools+=(xprop)
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool is not installed (scripts/deps.sh installs it)" >&2
     exit 77
@@ -43,14 +51,24 @@ fi
 export DISPLAY=":$(head -n1 "$work/display")"
 unset DBUS_SESSION_BUS_ADDRESS
 
-trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
-  --transparent false --tint 0x808080 >"$work/trayer.log" 2>&1 &
-pids+=($!)
+if [ "$host" = openbox ]; then
+  openbox >"$work/$host.log" 2>&1 &
+  pids+=($!)
+  # The window manager owns the screen once it has set its check window on the root.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+else
+  trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
+    --transparent false --tint 0x808080 >"$work/$host.log" 2>&1 &
+  pids+=($!)
+fi
 
 status=0
 QT_QPA_PLATFORM=xcb "$program" "$@" || status=$?
 if [ "$status" -ne 0 ]; then
-  echo "--- trayer's output:" >&2
-  cat "$work/trayer.log" >&2 || true
+  echo "--- $host's output:" >&2
+  cat "$work/$host.log" >&2 || true
 fi
 exit "$status"
