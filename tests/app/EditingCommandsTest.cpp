@@ -3,6 +3,7 @@
 // that a command which stops writes nothing.
 
 #include "AppTestSupport.h"
+#include "FrameTestSupport.h"
 #include "tests/support/OpenSslVault.h"
 
 #include "app/AppMessages.h"
@@ -44,9 +45,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->InitialUpdateFrame();
-        QCoreApplication::removePostedEvents(m_frame.get(), AppEventType(WM_STARTUP_STEP));
+        m_frame = NewStartedFrame();
         // New logon entries store no expiry date unless a test says otherwise.
         WriteSettingDword(Setting::DefaultPassNeverExpires, 1);
     }
