@@ -160,8 +160,9 @@ TEST(SelectPrintItemsDlgTest, PrintWithNothingChosenEmptiesTheListAndCancelKeeps
         dialog.m_pEntries = &entries;
         EXPECT_EQ(dialog.DoModal(), button);
         EXPECT_EQ(entries.empty(), button == IDOK) << button;
-        if (button == IDCANCEL)
+        if (button == IDCANCEL) {
             EXPECT_EQ(entries, ChoosableRecords());
+        }
         ExpectNoProblems(script);
     }
 }
