@@ -124,7 +124,8 @@ public:
     // The clear-passwords timer, so that tests can read its period and run it out.
     QTimer* ClearPasswordsTimer() const { return m_pClearTimer; }
     // Where the frame learns whether the desktop has a notification area to hide into (the
-    // default asks the desktop); without one hiding minimises the window.
+    // default asks the desktop: NotificationAreaAvailable); without one hiding minimises the
+    // window.
     void SetTrayAvailableProbe(std::function<bool()> probe);
 
     // Id of the running clear-passwords timer, 0 when none runs.

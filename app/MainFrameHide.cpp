@@ -12,6 +12,7 @@
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 #include "ui/MessageBox.h"
+#include "ui/NotificationArea.h"
 
 #include <QCloseEvent>
 #include <QTimer>

@@ -8,10 +8,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
-#include <QGuiApplication>
 #include <QHash>
 #include <QMenu>
 
@@ -56,30 +52,7 @@ bool IsListedEntry(const std::string& record)
     return !GetTagValue(record, Tag::Description).empty() && !GetTagValue(record, Tag::URL).empty();
 }
 
-// The protocol Qt picks for the icon: a StatusNotifier host on the session bus when there is
-// one, else the X11 tray.
-TrayProtocol DesktopTrayProtocol()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return TrayProtocol::DBus;
-    // Without a session bus address nothing is asked: no bus is started for the question.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return TrayProtocol::X11;
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher).value())
-        return TrayProtocol::X11;
-    QDBusInterface watcherObject(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
-    return watcherObject.property("IsStatusNotifierHostRegistered").toBool() ? TrayProtocol::DBus
-                                                                               : TrayProtocol::X11;
-}
-
 }  // namespace
-
-bool NotificationAreaAvailable()
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
-}
 
 std::optional<std::size_t> ListedWebSiteEntry(const std::vector<std::string>& records, std::size_t count)
 {

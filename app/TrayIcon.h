@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/NotificationArea.h"
+
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
@@ -25,14 +27,6 @@ inline constexpr int WM_LBUTTONDOWN = 0x0201;
 inline constexpr int WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr int WM_RBUTTONDOWN = 0x0204;
 inline constexpr int WM_MBUTTONDOWN = 0x0207;
-
-// How the desktop shows the icon. On the X11 tray protocol a double click comes as a click
-// followed by a double click; a StatusNotifier host on D-Bus reports one activation only, and
-// shows the icon's menu itself.
-enum class TrayProtocol { X11, DBus };
-
-// Whether the desktop has a notification area to show the icon in now.
-bool NotificationAreaAvailable();
 
 // The index in records of the entry listed count-th (from 0) on the "Load web site:" menu:
 // entries with both a description and a web address, in the order of the list.

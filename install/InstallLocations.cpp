@@ -1,5 +1,6 @@
 #include "install/InstallLocations.h"
 
+#include "platform/ConfigFolder.h"
 #include "platform/RegistryStore.h"
 
 #include <QDir>
@@ -102,6 +103,5 @@ QString MenuDirectoriesFolder()
 
 QString MergedMenusFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/menus/applications-merged");
+    return UserConfigFolder() + QStringLiteral("/menus/applications-merged");
 }

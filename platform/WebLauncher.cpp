@@ -2,6 +2,7 @@
 
 #include "core/Cp1252.h"
 #include "core/SettingsTable.h"
+#include "platform/ConfigFolder.h"
 #include "platform/PlatformMessages.h"
 #include "platform/RegistryStore.h"
 
@@ -47,11 +48,6 @@ QStringList SplitFolders(const QString& list)
             folders << folder;
     }
     return folders;
-}
-
-QString ConfigHome()
-{
-    return EnvironmentOr("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
 }
 
 QStringList ConfigDirs()
@@ -168,7 +164,7 @@ QStringList MimeAppsLists()
     for (const QString& name : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         desktops << name.toLower();
 
-    QStringList folders{ConfigHome()};
+    QStringList folders{UserConfigFolder()};
     folders << ConfigDirs() << ApplicationFolders();
 
     QStringList lists;

@@ -28,6 +28,8 @@ instance="karvola$$"
 instance_conf="/etc/cups/cups-pdf-$instance.conf"
 cupsd_pid=
 
+# Run by the EXIT trap.
+# shellcheck disable=SC2317
 cleanup() {
   if [ -n "$cupsd_pid" ] && kill -0 "$cupsd_pid" 2>/dev/null; then
     kill "$cupsd_pid" 2>/dev/null || true

@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/print/SelectPrintItemsDlg.h"
 #include "core/EntrySorter.h"
+#include "core/FilePaths.h"
 #include "core/SecureWipe.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
@@ -95,10 +96,8 @@ PrintRow MakePrintRow(const CPrintLayout& layout, const PrintFields& fields)
 
 QString VaultPasswordTitle(std::string_view vaultPath, std::string_view password)
 {
-    const std::size_t slash = vaultPath.find_last_of("/\\");
-    const std::string_view name = slash == std::string_view::npos ? vaultPath : vaultPath.substr(slash + 1);
     return QStringLiteral("Karvola - Database: %1  Password: %2")
-        .arg(FromFileSystem(std::string(name)), FromVault(password));
+        .arg(FromFileSystem(FileNameOf(vaultPath)), FromVault(password));
 }
 
 bool PrintCurrentEntry(CMainFrame& frame, CPrintLayout& layout)

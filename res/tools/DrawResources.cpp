@@ -1,10 +1,10 @@
 // Draws Karvola's pictures: the program icon (179), the product picture (139), the
 // tree's image strip (193), the toolbar buttons (128) and the small button bitmaps
-// of the detail view (209 to 215). Not part of the build: run it after changing a
-// picture and commit the PNGs it writes.
+// of the detail view (209 to 215). Built when KARVOLA_DRAW_RESOURCES is on: run it after
+// changing a picture and commit the PNGs it writes.
 //
-//   g++ -std=c++20 -fPIC res/tools/DrawResources.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/draw-resources
-//   QT_QPA_PLATFORM=offscreen /tmp/draw-resources res
+//   cmake --build build --target draw-resources
+//   QT_QPA_PLATFORM=offscreen build/bin/draw-resources res
 //
 // The 16-pixel pictures are drawn pixel by pixel (no smoothing) so they stay crisp;
 // the tree strip is drawn entirely without smoothing, because its mask-colour copy

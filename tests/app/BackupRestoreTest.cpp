@@ -114,16 +114,16 @@ TEST_F(BackupRestoreTest, BackupDialogShowsItsControlsAndBrowseOffersTheSuggeste
     script.ChooseNext(chosen);
     script.OnDialog(CBackupDlg::IDD, [&](CDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Backup"));
-        EXPECT_EQ(TabOrder(dialog), (std::vector<int>{1032, 1001, IDOK, IDCANCEL}));
-        EXPECT_EQ(dialog.GetDlgItemText(1001), QStringLiteral("Browse"));
+        EXPECT_EQ(TabOrder(dialog), (std::vector<int>{CBackupDlg::IDC_BACKUP_PATH, CBackupDlg::IDC_BROWSE, IDOK, IDCANCEL}));
+        EXPECT_EQ(dialog.GetDlgItemText(CBackupDlg::IDC_BROWSE), QStringLiteral("Browse"));
         EXPECT_EQ(dialog.GetDlgItemText(IDOK), QStringLiteral("Backup"));
         EXPECT_TRUE(dialog.GetDlgItemAs<QPushButton>(IDOK)->isDefault());
         EXPECT_EQ(dialog.GetDlgItemText(IDCANCEL), QStringLiteral("Cancel"));
         EXPECT_TRUE(LabelTexts(dialog).contains(QStringLiteral("Select backup location")));
         EXPECT_EQ(dialog.size(), dialog.MapDialogRect(QRect(0, 0, 271, 62)).size());
-        EXPECT_EQ(dialog.GetDlgItemText(1032), QString());
-        dialog.PressButton(1001);
-        EXPECT_EQ(dialog.GetDlgItemText(1032), chosen);
+        EXPECT_EQ(dialog.GetDlgItemText(CBackupDlg::IDC_BACKUP_PATH), QString());
+        dialog.PressButton(CBackupDlg::IDC_BROWSE);
+        EXPECT_EQ(dialog.GetDlgItemText(CBackupDlg::IDC_BACKUP_PATH), chosen);
         dialog.PressButton(IDCANCEL);
     });
     CBackupDlg dlg;
@@ -223,24 +223,24 @@ TEST_F(BackupRestoreTest, RestoreDialogShowsItsControlsAndOffersTheOpenVaultsPat
     UiScript script;
     script.OnDialog(CRestoreDlg::IDD, [&](CDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Restore"));
-        EXPECT_EQ(TabOrder(dialog), (std::vector<int>{1032, 1001, 1034, 1037, 1003, 1004, IDOK, IDCANCEL}));
+        EXPECT_EQ(TabOrder(dialog), (std::vector<int>{CRestoreDlg::IDC_BACKUP_PATH, CRestoreDlg::IDC_BROWSE_BACKUP, CRestoreDlg::IDC_RESTORE_PATH, CRestoreDlg::IDC_READ_LOCATION, CRestoreDlg::IDC_BROWSE_RESTORE, CRestoreDlg::IDC_PASSWORD, IDOK, IDCANCEL}));
         for (const auto& [id, text] : std::vector<std::pair<int, QString>>{
-                 {1001, QStringLiteral("Browse")},
-                 {1037, QStringLiteral("Read location from database")},
-                 {1003, QStringLiteral("Browse")},
+                 {CRestoreDlg::IDC_BROWSE_BACKUP, QStringLiteral("Browse")},
+                 {CRestoreDlg::IDC_READ_LOCATION, QStringLiteral("Read location from database")},
+                 {CRestoreDlg::IDC_BROWSE_RESTORE, QStringLiteral("Browse")},
                  {IDOK, QStringLiteral("Restore")},
                  {IDCANCEL, QStringLiteral("Cancel")}})
             EXPECT_EQ(dialog.GetDlgItemText(id), text) << id;
         EXPECT_TRUE(dialog.GetDlgItemAs<QPushButton>(IDOK)->isDefault());
-        EXPECT_EQ(dialog.GetDlgItemAs<QLineEdit>(1004)->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(dialog.GetDlgItemAs<QLineEdit>(CRestoreDlg::IDC_PASSWORD)->echoMode(), QLineEdit::Password);
         const QStringList labels = LabelTexts(dialog);
         for (const char* label : {"Select database to restore", "Select location to save restored database",
                                   "Enter the password for this database"})
             EXPECT_TRUE(labels.contains(QString::fromLatin1(label))) << label;
         EXPECT_EQ(dialog.size(), dialog.MapDialogRect(QRect(0, 0, 292, 132)).size());
-        EXPECT_EQ(dialog.GetDlgItemText(1032), QString());
-        EXPECT_EQ(dialog.GetDlgItemText(1034), Shown(open));
-        EXPECT_EQ(dialog.GetDlgItemText(1004), QString());
+        EXPECT_EQ(dialog.GetDlgItemText(CRestoreDlg::IDC_BACKUP_PATH), QString());
+        EXPECT_EQ(dialog.GetDlgItemText(CRestoreDlg::IDC_RESTORE_PATH), Shown(open));
+        EXPECT_EQ(dialog.GetDlgItemText(CRestoreDlg::IDC_PASSWORD), QString());
         dialog.PressButton(IDCANCEL);
     });
     CRestoreDlg dlg;

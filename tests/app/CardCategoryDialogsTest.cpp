@@ -28,8 +28,11 @@ namespace {
 using Dlg = CNewCreditCardEntryDlg;
 
 // The sixteen boxes after the category and the description, in id order.
-const std::vector<int> kCardBoxes = {1098, 1099, 1101, 1102, 1103, 1104, 1105, 1106,
-                                     1107, 1108, 1109, 1110, 1111, 1112, 1113, 1114};
+const std::vector<int> kCardBoxes = {
+    Dlg::IDC_CARD_TYPE,        Dlg::IDC_CARD_NUMBER,      Dlg::IDC_NAME_ON_CARD,    Dlg::IDC_EXPIRE_DATE,
+    Dlg::IDC_CCV_NUMBER,       Dlg::IDC_BANK_NAME,        Dlg::IDC_BILLING_NAME,    Dlg::IDC_BILLING_COMPANY,
+    Dlg::IDC_BILLING_ADDRESS1, Dlg::IDC_BILLING_ADDRESS2, Dlg::IDC_BILLING_CITY,    Dlg::IDC_BILLING_STATE,
+    Dlg::IDC_BILLING_POSTCODE, Dlg::IDC_BILLING_COUNTRY,  Dlg::IDC_BILLING_EMAIL,   Dlg::IDC_BILLING_PHONE};
 
 // A record list of three categories, two of them differing in case only, and an entry.
 const std::vector<std::string> kRecords = {
@@ -46,24 +49,24 @@ TEST(CardEntryDialogTest, NewEntryOpensWithMasterCardTheSortedTypesAndTheSelecte
     UiScript script;
     script.OnDialog(Dlg::IDD, [&](CDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - New Credit Card Entry"));
-        EXPECT_EQ(ComboItems(dialog, 1010),
+        EXPECT_EQ(ComboItems(dialog, Dlg::IDC_CATEGORY),
                   (QStringList{QStringLiteral("Banking"), QStringLiteral("credit cards"), QStringLiteral("Web sites")}));
-        EXPECT_EQ(dialog.GetDlgItemText(1010), QStringLiteral("Credit Cards"));
-        EXPECT_EQ(dialog.GetDlgItemText(1011), QString());
-        EXPECT_EQ(ComboItems(dialog, 1098),
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_CATEGORY), QStringLiteral("Credit Cards"));
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_DESCRIPTION), QString());
+        EXPECT_EQ(ComboItems(dialog, Dlg::IDC_CARD_TYPE),
                   (QStringList{QStringLiteral("American Express"), QStringLiteral("Discover"),
                                QStringLiteral("MasterCard"), QStringLiteral("Visa")}));
-        EXPECT_EQ(dialog.GetDlgItemText(1098), QStringLiteral("MasterCard"));
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_CARD_TYPE), QStringLiteral("MasterCard"));
         for (int id : kCardBoxes) {
-            if (id != 1098) {
+            if (id != Dlg::IDC_CARD_TYPE) {
                 EXPECT_EQ(dialog.GetDlgItemText(id), QString()) << id;
             }
         }
         // Both lists take a typed value too.
-        EXPECT_TRUE(dialog.GetDlgItemAs<QComboBox>(1010)->isEditable());
-        EXPECT_TRUE(dialog.GetDlgItemAs<QComboBox>(1098)->isEditable());
+        EXPECT_TRUE(dialog.GetDlgItemAs<QComboBox>(Dlg::IDC_CATEGORY)->isEditable());
+        EXPECT_TRUE(dialog.GetDlgItemAs<QComboBox>(Dlg::IDC_CARD_TYPE)->isEditable());
 
-        std::vector<int> expectedOrder = {1010, 1011};
+        std::vector<int> expectedOrder = {Dlg::IDC_CATEGORY, Dlg::IDC_DESCRIPTION};
         expectedOrder.insert(expectedOrder.end(), kCardBoxes.begin(), kCardBoxes.end());
         expectedOrder.insert(expectedOrder.end(), {IDOK, IDCANCEL});
         EXPECT_EQ(TabOrder(dialog), expectedOrder);
@@ -103,7 +106,7 @@ TEST(CardEntryDialogTest, EditShowsEveryValueAndSavesTheSameRecord)
                                              fields.billingAddress2, fields.billingCity, fields.billingState,
                                              fields.billingPostcode, fields.billingCountry, fields.billingEmail,
                                              fields.billingPhone};
-    std::vector<int> ids = {1010, 1011};
+    std::vector<int> ids = {Dlg::IDC_CATEGORY, Dlg::IDC_DESCRIPTION};
     ids.insert(ids.end(), kCardBoxes.begin(), kCardBoxes.end());
 
     UiScript script;
@@ -128,7 +131,7 @@ TEST(CardEntryDialogTest, EditOfAnEntryWithoutCardFieldsLeavesThemEmptyTypeInclu
 {
     UiScript script;
     script.OnDialog(Dlg::IDD, [&](CDialog& dialog) {
-        EXPECT_EQ(dialog.GetDlgItemText(1011), QStringLiteral("Old card"));
+        EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_DESCRIPTION), QStringLiteral("Old card"));
         for (int id : kCardBoxes)
             EXPECT_EQ(dialog.GetDlgItemText(id), QString()) << id;
         dialog.PressButton(IDCANCEL);
@@ -144,8 +147,8 @@ TEST(CardEntryDialogTest, OnlyADescriptionGivesTheWholeRecordWithEmptyFieldsAndT
 {
     UiScript script;
     script.OnDialog(Dlg::IDD, [&](CDialog& dialog) {
-        dialog.SetDlgItemText(1011, QStringLiteral("Spare card"));
-        dialog.SetDlgItemText(1098, QString());
+        dialog.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("Spare card"));
+        dialog.SetDlgItemText(Dlg::IDC_CARD_TYPE, QString());
         dialog.PressButton(IDOK);
     });
     Dlg dlg;
@@ -169,14 +172,14 @@ TEST(CardEntryDialogTest, SaveIsRefusedWithoutADescriptionOrWithTheVaultsOwnTags
         QString message;
     };
     const std::vector<Case> cases = {
-        {1011, QString(), QStringLiteral("Error, you must enter a description.")},
-        {1010, QStringLiteral("Cards</Header>"),
+        {Dlg::IDC_DESCRIPTION, QString(), QStringLiteral("Error, you must enter a description.")},
+        {Dlg::IDC_CATEGORY, QStringLiteral("Cards</Header>"),
          QStringLiteral("The text in the category box holds \"</Header>\", which Karvola uses to mark its "
                         "fields. Please remove it.")},
-        {1102, QStringLiteral("12<Entry>"),
+        {Dlg::IDC_EXPIRE_DATE, QStringLiteral("12<Entry>"),
          QStringLiteral("The text in the expire date box holds \"<Entry>\", which Karvola uses to mark its "
                         "fields. Please remove it.")},
-        {1114, QStringLiteral("<Notes>x"),
+        {Dlg::IDC_BILLING_PHONE, QStringLiteral("<Notes>x"),
          QStringLiteral("The text in the phone number box holds \"<Notes>\", which Karvola uses to mark its "
                         "fields. Please remove it.")},
     };
@@ -185,7 +188,7 @@ TEST(CardEntryDialogTest, SaveIsRefusedWithoutADescriptionOrWithTheVaultsOwnTags
         UiScript script;
         script.ExpectMessage(c.message);
         script.OnDialog(Dlg::IDD, [&](CDialog& dialog) {
-            dialog.SetDlgItemText(1011, QStringLiteral("Card"));
+            dialog.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("Card"));
             dialog.SetDlgItemText(c.id, c.value);
             dialog.PressButton(IDOK);
             // The dialog stays open with everything typed.
@@ -229,7 +232,7 @@ TEST(CategoryDialogTest, NewAndRenameShowTheirCaptionAndNameAndReturnTheNameUntr
             const QStringList labels = LabelTexts(dialog);
             EXPECT_TRUE(labels.contains(QStringLiteral("Enter new category name")));
             EXPECT_TRUE(labels.contains(QStringLiteral("(eg. 'Email accounts')")));
-            EXPECT_EQ(TabOrder(dialog), (std::vector<int>{1026, IDOK, IDCANCEL}));
+            EXPECT_EQ(TabOrder(dialog), (std::vector<int>{CNewCategoryDlg::IDC_NAME, IDOK, IDCANCEL}));
             if (c.typed)
                 dialog.SetDlgItemText(CNewCategoryDlg::IDC_NAME, *c.typed);
             dialog.PressButton(IDOK);

@@ -6,6 +6,7 @@
 #include "app/AppMessages.h"
 #include "app/Clipboard.h"
 #include "app/Fonts.h"
+#include "app/KarvolaView.h"
 #include "app/MyButton.h"
 #include "app/ResourceImages.h"
 #include "app/MyEdit.h"
@@ -113,7 +114,7 @@ TEST_F(CustomControlsTest, ButtonWithBothPicturesDrawsThePictureOfItsState)
     for (const Case c : {Case{false, 211}, Case{true, 213}}) {
         SCOPED_TRACE(c.pressed ? "pressed" : "up");
         CMyButton button;
-        button.Create(QStringLiteral("Show password"), QRect(0, 0, 20, 20), nullptr, 1028);
+        button.Create(QStringLiteral("Show password"), QRect(0, 0, 20, 20), nullptr, CKarvolaView::kShowPasswordId);
         ASSERT_TRUE(button.SetNormalBitmap(211));
         ASSERT_TRUE(button.SetPressedBitmap(213));
         button.setDown(c.pressed);
@@ -124,7 +125,7 @@ TEST_F(CustomControlsTest, ButtonWithBothPicturesDrawsThePictureOfItsState)
 TEST_F(CustomControlsTest, ButtonWithOnlyANormalPictureShowsASunkenFaceWithTextWhenPressed)
 {
     CMyButton button;
-    button.Create(QStringLiteral("Show"), QRect(0, 0, 80, 24), nullptr, 1028);
+    button.Create(QStringLiteral("Show"), QRect(0, 0, 80, 24), nullptr, CKarvolaView::kShowPasswordId);
     ASSERT_TRUE(button.SetNormalBitmap(211));
     EXPECT_FALSE(button.HasPressedBitmap());
 
@@ -146,7 +147,7 @@ TEST_F(CustomControlsTest, ButtonWithOnlyANormalPictureShowsASunkenFaceWithTextW
 TEST_F(CustomControlsTest, MissingPictureLeavesTheButtonPaintingItsRaisedFace)
 {
     CMyButton button;
-    button.Create(QString(), QRect(0, 0, 30, 20), nullptr, 1067);
+    button.Create(QString(), QRect(0, 0, 30, 20), nullptr, CMyIconEdit::kIconId);
     EXPECT_FALSE(button.SetNormalBitmap(9999));
     EXPECT_FALSE(button.SetPressedBitmap(9998));
     EXPECT_FALSE(button.HasNormalBitmap());
@@ -237,8 +238,8 @@ TEST_F(CustomControlsTest, CreatedButtonTakesItsOwnFontAndAPlacedOneKeepsItsDial
     dialog.setFont(dialogFont);
 
     CMyButton created;
-    created.Create(QStringLiteral("Copy"), QRect(0, 0, 50, 20), &dialog, 1067);
-    EXPECT_EQ(created.GetDlgCtrlID(), 1067);
+    created.Create(QStringLiteral("Copy"), QRect(0, 0, 50, 20), &dialog, CMyIconEdit::kIconId);
+    EXPECT_EQ(created.GetDlgCtrlID(), CMyIconEdit::kIconId);
     EXPECT_EQ(created.font().family(), QStringLiteral("Times New Roman"));
     EXPECT_EQ(created.font().pointSize(), 10);
     EXPECT_FALSE(created.font().bold());

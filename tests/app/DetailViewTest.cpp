@@ -128,8 +128,8 @@ TEST_F(DetailViewTest, ControlsAreCreatedHiddenEditableWithTheirIdsAndButtons)
         int id;
         const char* text;
     } buttons[] = {
-        {m_view->ShowPasswordButton(), 1028, "Show password"},
-        {m_view->ShowPreviousPasswordButton(), 1029, "Show previous password"},
+        {m_view->ShowPasswordButton(), CKarvolaView::kShowPasswordId, "Show password"},
+        {m_view->ShowPreviousPasswordButton(), CKarvolaView::kShowPreviousPasswordId, "Show previous password"},
     };
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.text);

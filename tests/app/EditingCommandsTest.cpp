@@ -3,6 +3,7 @@
 // that a command which stops writes nothing.
 
 #include "AppTestSupport.h"
+#include "FrameTestSupport.h"
 #include "tests/support/OpenSslVault.h"
 
 #include "app/AppMessages.h"
@@ -14,6 +15,13 @@
 #include "app/LeftView.h"
 #include "app/MainFrame.h"
 #include "app/Resources.h"
+#include "app/dialogs/BackupDlg.h"
+#include "app/dialogs/ChooseNewEntryTypeDlg.h"
+#include "app/dialogs/CreateNewEntryDlg.h"
+#include "app/dialogs/LoadDatabaseDlg.h"
+#include "app/dialogs/NewCategoryDlg.h"
+#include "app/dialogs/NewCreditCardEntryDlg.h"
+#include "app/dialogs/RestoreDlg.h"
 #include "core/Clock.h"
 #include "core/SettingsTable.h"
 #include "core/VaultText.h"
@@ -32,21 +40,12 @@ using namespace apptest;
 
 namespace {
 
-constexpr int kChooseTypeDlg = 208;
-constexpr int kLogonEditorDlg = 135;
-constexpr int kCardEditorDlg = 207;
-constexpr int kCategoryDlg = 136;
-constexpr int kBackupDlg = 154;
-constexpr int kRestoreDlg = 155;
-
 class EditingCommandsTest : public AppTest {
 protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->InitialUpdateFrame();
-        QCoreApplication::removePostedEvents(m_frame.get(), AppEventType(WM_STARTUP_STEP));
+        m_frame = NewStartedFrame();
         // New logon entries store no expiry date unless a test says otherwise.
         WriteSettingDword(Setting::DefaultPassNeverExpires, 1);
     }
@@ -61,9 +60,9 @@ protected:
     void Open(const std::string& path)
     {
         UiScript script;
-        script.OnDialog(130, [path](CDialog& d) {
-            d.SetDlgItemText(1000, QString::fromStdString(path));
-            d.SetDlgItemText(1004, QStringLiteral("secret"));
+        script.OnDialog(CLoadDatabaseDlg::IDD, [path](CDialog& d) {
+            d.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+            d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("secret"));
             d.PressButton(IDOK);
         });
         ASSERT_TRUE(m_frame->OpenDatabase());
@@ -123,10 +122,10 @@ UiScript::DialogHandler SaveLogon(const char* description, const char* password,
 {
     return [=](CDialog& d) {
         if (shownCategory)
-            *shownCategory = d.GetDlgItemText(1010);
-        d.SetDlgItemText(1011, QString::fromLatin1(description));
-        d.SetDlgItemText(1004, QString::fromLatin1(password));
-        d.SetDlgItemText(1013, QString::fromLatin1(password));
+            *shownCategory = d.GetDlgItemText(CCreateNewEntryDlg::IDC_CATEGORY);
+        d.SetDlgItemText(CCreateNewEntryDlg::IDC_DESCRIPTION, QString::fromLatin1(description));
+        d.SetDlgItemText(CCreateNewEntryDlg::IDC_PASSWORD, QString::fromLatin1(password));
+        d.SetDlgItemText(CCreateNewEntryDlg::IDC_VERIFY, QString::fromLatin1(password));
         d.PressButton(IDOK);
     };
 }
@@ -151,8 +150,8 @@ TEST_F(EditingCommandsTest, NewEntryPreselectsTheSelectedCategoryAndIsAppendedTo
 
         QString shownCategory = QStringLiteral("unread");
         UiScript script;
-        script.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
-        script.OnDialog(kLogonEditorDlg, SaveLogon("Zed", "pw", &shownCategory));
+        script.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) { d.PressButton(IDOK); });
+        script.OnDialog(CCreateNewEntryDlg::IDD, SaveLogon("Zed", "pw", &shownCategory));
         m_frame->OnCreateNewEntry();
         ExpectNoProblems(script);
 
@@ -171,13 +170,13 @@ TEST_F(EditingCommandsTest, CardEntryIsChosenInTheTypeDialogAndWrittenByteForByt
     Select("Bank", "Amex");
 
     UiScript script;
-    script.OnDialog(kChooseTypeDlg, [](CDialog& d) {
-        d.PressButton(1116);
+    script.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) {
+        d.PressButton(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY);
         d.PressButton(IDOK);
     });
-    script.OnDialog(kCardEditorDlg, [](CDialog& d) {
-        d.SetDlgItemText(1011, QStringLiteral("Gold card"));
-        d.SetDlgItemText(1099, QStringLiteral("4111 1111 1111 1111"));
+    script.OnDialog(CNewCreditCardEntryDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CNewCreditCardEntryDlg::IDC_DESCRIPTION, QStringLiteral("Gold card"));
+        d.SetDlgItemText(CNewCreditCardEntryDlg::IDC_CARD_NUMBER, QStringLiteral("4111 1111 1111 1111"));
         d.PressButton(IDOK);
     });
     m_frame->OnCreateNewEntry();
@@ -198,12 +197,12 @@ TEST_F(EditingCommandsTest, NewCategoryInAnotherLetterCaseShowsAsTheSameCategory
     OpenSample(before);
 
     UiScript script;
-    script.OnDialog(kCategoryDlg, [](CDialog& d) {
-        d.SetDlgItemText(1026, QStringLiteral("bank"));
+    script.OnDialog(CNewCategoryDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("bank"));
         d.PressButton(IDOK);
     });
-    script.OnDialog(kCategoryDlg, [](CDialog& d) {
-        d.SetDlgItemText(1026, QStringLiteral("Travel"));
+    script.OnDialog(CNewCategoryDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("Travel"));
         d.PressButton(IDOK);
     });
     m_frame->OnCreateNewCategory();
@@ -222,9 +221,9 @@ TEST_F(EditingCommandsTest, RenamingThroughAnEntryRenamesItsCategoryAndCanMerge)
 
     QString shownName;
     UiScript script;
-    script.OnDialog(kCategoryDlg, [&shownName](CDialog& d) {
-        shownName = d.GetDlgItemText(1026);
-        d.SetDlgItemText(1026, QStringLiteral("Mail"));
+    script.OnDialog(CNewCategoryDlg::IDD, [&shownName](CDialog& d) {
+        shownName = d.GetDlgItemText(CNewCategoryDlg::IDC_NAME);
+        d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("Mail"));
         d.PressButton(IDOK);
     });
     m_frame->OnEditCategory();
@@ -244,10 +243,10 @@ TEST_F(EditingCommandsTest, EditingChangesEveryCopyOfTheEntryAndSelectsIt)
 
     QString shownPassword;
     UiScript script;
-    script.OnDialog(kLogonEditorDlg, [&shownPassword](CDialog& d) {
-        shownPassword = d.GetDlgItemText(1004);
-        d.SetDlgItemText(1004, QStringLiteral("new"));
-        d.SetDlgItemText(1013, QStringLiteral("new"));
+    script.OnDialog(CCreateNewEntryDlg::IDD, [&shownPassword](CDialog& d) {
+        shownPassword = d.GetDlgItemText(CCreateNewEntryDlg::IDC_PASSWORD);
+        d.SetDlgItemText(CCreateNewEntryDlg::IDC_PASSWORD, QStringLiteral("new"));
+        d.SetDlgItemText(CCreateNewEntryDlg::IDC_VERIFY, QStringLiteral("new"));
         d.PressButton(IDOK);
     });
     m_frame->OnEditEntry();
@@ -279,9 +278,9 @@ TEST_F(EditingCommandsTest, CardEntriesOpenTheCardEditor)
     Select("Cards", "Visa");
 
     UiScript script;
-    script.OnDialog(kCardEditorDlg, [](CDialog& d) {
-        EXPECT_EQ(d.GetDlgItemText(1099), QStringLiteral("1234"));
-        d.SetDlgItemText(1099, QStringLiteral("5678"));
+    script.OnDialog(CNewCreditCardEntryDlg::IDD, [](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(CNewCreditCardEntryDlg::IDC_CARD_NUMBER), QStringLiteral("1234"));
+        d.SetDlgItemText(CNewCreditCardEntryDlg::IDC_CARD_NUMBER, QStringLiteral("5678"));
         d.PressButton(IDOK);
     });
     m_frame->OnEditEntry();
@@ -345,8 +344,8 @@ TEST_F(EditingCommandsTest, RebuildsKeepOpenCategoriesOpenAndSelectTheNewEntry)
 
     // A category record in another letter case merges with the open category, which stays open.
     UiScript script;
-    script.OnDialog(kCategoryDlg, [](CDialog& d) {
-        d.SetDlgItemText(1026, QStringLiteral("bank"));
+    script.OnDialog(CNewCategoryDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("bank"));
         d.PressButton(IDOK);
     });
     m_frame->OnCreateNewCategory();
@@ -356,8 +355,8 @@ TEST_F(EditingCommandsTest, RebuildsKeepOpenCategoriesOpenAndSelectTheNewEntry)
 
     // A new entry is selected and shown, its category opened to show it.
     Select("Mail");
-    script.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
-    script.OnDialog(kLogonEditorDlg, SaveLogon("Zeta", "pw"));
+    script.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) { d.PressButton(IDOK); });
+    script.OnDialog(CCreateNewEntryDlg::IDD, SaveLogon("Zeta", "pw"));
     m_frame->OnCreateNewEntry();
     ExpectNoProblems(script);
     EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Description), "Zeta");
@@ -407,9 +406,9 @@ TEST_F(EditingCommandsTest, TreeKeysDeleteAndEditTheSelectedItem)
     const Case cases[] = {
         {"Delete on an entry", "Bank", "Chase", key(Qt::Key_Delete), {}, deleteEntry},
         {"Delete on a category", "Bank", "", key(Qt::Key_Delete), {}, deleteCategory},
-        {"Return on an entry", "Bank", "Chase", key(Qt::Key_Return), {kLogonEditorDlg}, {}},
-        {"Enter on an entry", "Mail", "Home", key(Qt::Key_Enter), {kLogonEditorDlg}, {}},
-        {"double click on an entry", "Mail", "Work", doubleClick, {kLogonEditorDlg}, {}},
+        {"Return on an entry", "Bank", "Chase", key(Qt::Key_Return), {CCreateNewEntryDlg::IDD}, {}},
+        {"Enter on an entry", "Mail", "Home", key(Qt::Key_Enter), {CCreateNewEntryDlg::IDD}, {}},
+        {"double click on an entry", "Mail", "Work", doubleClick, {CCreateNewEntryDlg::IDD}, {}},
         {"Return on a category", "Mail", "", key(Qt::Key_Return), {}, {}},
         {"double click on a category", "Mail", "", doubleClick, {}, {}, true},
     };
@@ -463,22 +462,22 @@ TEST_F(EditingCommandsTest, AnsweringNoOrCancellingChangesNothing)
         {"delete entry, No", "Bank", "Chase", [](UiScript& s) { s.AnswerNextMessage(IDNO); }, &CMainFrame::OnDeleteItem},
         {"delete category, No", "Bank", "", [](UiScript& s) { s.AnswerNextMessage(IDNO); }, &CMainFrame::OnDeleteItem},
         {"new entry, type cancelled", "Bank", "",
-         [](UiScript& s) { s.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
+         [](UiScript& s) { s.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
          &CMainFrame::OnCreateNewEntry},
         {"new entry, editor cancelled", "Bank", "",
          [](UiScript& s) {
-             s.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
-             s.OnDialog(kLogonEditorDlg, [](CDialog& d) { d.PressButton(IDCANCEL); });
+             s.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) { d.PressButton(IDOK); });
+             s.OnDialog(CCreateNewEntryDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
          },
          &CMainFrame::OnCreateNewEntry},
         {"new category cancelled", "", "",
-         [](UiScript& s) { s.OnDialog(kCategoryDlg, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
+         [](UiScript& s) { s.OnDialog(CNewCategoryDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
          &CMainFrame::OnCreateNewCategory},
         {"rename cancelled", "Bank", "",
-         [](UiScript& s) { s.OnDialog(kCategoryDlg, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
+         [](UiScript& s) { s.OnDialog(CNewCategoryDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
          &CMainFrame::OnEditCategory},
         {"edit cancelled", "Bank", "Chase",
-         [](UiScript& s) { s.OnDialog(kLogonEditorDlg, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
+         [](UiScript& s) { s.OnDialog(CCreateNewEntryDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
          &CMainFrame::OnEditEntry},
     };
     for (const Case& c : cases) {
@@ -554,7 +553,7 @@ TEST_F(EditingCommandsTest, CommandsWithoutAnOpenVaultAskForOneThenSaySo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         UiScript script;
-        script.OnDialog(130, [](CDialog& d) { d.PressButton(IDCANCEL); });
+        script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
         script.ExpectMessage(c.message);
         (m_frame.get()->*c.command)();
         ExpectNoProblems(script);
@@ -577,14 +576,14 @@ TEST_F(EditingCommandsTest, ReReadThatFindsNoVaultOrNoOldTextWritesNothing)
         std::function<void(UiScript&)> answer;
         bool vaultGone;  // the re-read finds no vault (else it finds the vault without the old text)
     };
-    const auto logonEdit = [](UiScript& s) { s.OnDialog(kLogonEditorDlg, SaveLogon("Chase", "x")); };
+    const auto logonEdit = [](UiScript& s) { s.OnDialog(CCreateNewEntryDlg::IDD, SaveLogon("Chase", "x")); };
     const auto newEntry = [](UiScript& s) {
-        s.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
-        s.OnDialog(kLogonEditorDlg, SaveLogon("New", "x"));
+        s.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) { d.PressButton(IDOK); });
+        s.OnDialog(CCreateNewEntryDlg::IDD, SaveLogon("New", "x"));
     };
     const auto category = [](UiScript& s) {
-        s.OnDialog(kCategoryDlg, [](CDialog& d) {
-            d.SetDlgItemText(1026, QStringLiteral("Renamed"));
+        s.OnDialog(CNewCategoryDlg::IDD, [](CDialog& d) {
+            d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("Renamed"));
             d.PressButton(IDOK);
         });
     };
@@ -645,28 +644,28 @@ TEST_F(EditingCommandsTest, FailedSavesSayWhichAndKeepTheVault)
     const Case cases[] = {
         {"new entry", "Bank", "", &CMainFrame::OnCreateNewEntry,
          [](UiScript& s) {
-             s.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
-             s.OnDialog(kLogonEditorDlg, SaveLogon("New", "x"));
+             s.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) { d.PressButton(IDOK); });
+             s.OnDialog(CCreateNewEntryDlg::IDD, SaveLogon("New", "x"));
          },
          QStringLiteral("Error saving new entry to database.")},
         {"new category", "Bank", "", &CMainFrame::OnCreateNewCategory,
          [](UiScript& s) {
-             s.OnDialog(kCategoryDlg, [](CDialog& d) {
-                 d.SetDlgItemText(1026, QStringLiteral("New"));
+             s.OnDialog(CNewCategoryDlg::IDD, [](CDialog& d) {
+                 d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("New"));
                  d.PressButton(IDOK);
              });
          },
          QStringLiteral("Error saving new entry to database.")},
         {"rename", "Bank", "", &CMainFrame::OnEditCategory,
          [](UiScript& s) {
-             s.OnDialog(kCategoryDlg, [](CDialog& d) {
-                 d.SetDlgItemText(1026, QStringLiteral("New"));
+             s.OnDialog(CNewCategoryDlg::IDD, [](CDialog& d) {
+                 d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("New"));
                  d.PressButton(IDOK);
              });
          },
          QStringLiteral("Error saving new category to database.")},
         {"edit", "Bank", "Chase", &CMainFrame::OnEditEntry,
-         [](UiScript& s) { s.OnDialog(kLogonEditorDlg, SaveLogon("Chase", "x")); },
+         [](UiScript& s) { s.OnDialog(CCreateNewEntryDlg::IDD, SaveLogon("Chase", "x")); },
          QStringLiteral("Error saving new entry to database.")},
         {"delete category", "Bank", "", &CMainFrame::OnDeleteItem, [](UiScript& s) { s.AnswerNextMessage(IDYES); },
          QStringLiteral("Error saving deleting category from database.")},
@@ -704,8 +703,8 @@ TEST_F(EditingCommandsTest, BackupThenRestoreBringsTheVaultBack)
     const std::string backup = Path("backups/copy.kvf");
 
     UiScript script;
-    script.OnDialog(kBackupDlg, [&](CDialog& d) {
-        d.SetDlgItemText(1032, QString::fromStdString(backup));
+    script.OnDialog(CBackupDlg::IDD, [&](CDialog& d) {
+        d.SetDlgItemText(CBackupDlg::IDC_BACKUP_PATH, QString::fromStdString(backup));
         d.PressButton(IDOK);
     });
     script.ExpectMessage(QStringLiteral("Backup completed OK... "));
@@ -717,11 +716,11 @@ TEST_F(EditingCommandsTest, BackupThenRestoreBringsTheVaultBack)
     ASSERT_EQ(std::remove(path.c_str()), 0);
     m_frame->m_strVaultPath.clear();
     m_frame->m_strVaultPassword.clear();
-    script.OnDialog(kRestoreDlg, [&](CDialog& d) {
-        d.SetDlgItemText(1004, QStringLiteral("secret"));
-        d.SetDlgItemText(1032, QString::fromStdString(backup));
-        d.PressButton(1037);
-        EXPECT_EQ(d.GetDlgItemText(1034), QString::fromStdString(path));
+    script.OnDialog(CRestoreDlg::IDD, [&](CDialog& d) {
+        d.SetDlgItemText(CRestoreDlg::IDC_PASSWORD, QStringLiteral("secret"));
+        d.SetDlgItemText(CRestoreDlg::IDC_BACKUP_PATH, QString::fromStdString(backup));
+        d.PressButton(CRestoreDlg::IDC_READ_LOCATION);
+        EXPECT_EQ(d.GetDlgItemText(CRestoreDlg::IDC_RESTORE_PATH), QString::fromStdString(path));
         d.PressButton(IDOK);
     });
     script.ExpectMessage(QStringLiteral("Restored database OK... "));
@@ -742,10 +741,10 @@ TEST_F(EditingCommandsTest, EditedVaultReadsBackWithOpenSslAndTheCommandLineTool
     const std::string path = OpenSample(SampleVault());
     Select("Bank", "Chase");
     UiScript script;
-    script.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
-    script.OnDialog(kLogonEditorDlg, SaveLogon("Zed", "pw"));
-    script.OnDialog(kCategoryDlg, [](CDialog& d) {
-        d.SetDlgItemText(1026, QStringLiteral("Post"));
+    script.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) { d.PressButton(IDOK); });
+    script.OnDialog(CCreateNewEntryDlg::IDD, SaveLogon("Zed", "pw"));
+    script.OnDialog(CNewCategoryDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("Post"));
         d.PressButton(IDOK);
     });
     m_frame->OnCreateNewEntry();

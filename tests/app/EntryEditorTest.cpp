@@ -220,23 +220,28 @@ TEST_F(EntryEditorTest, EditorShowsEveryControlInTabOrderWithItsText)
             if (id != IDC_STATIC && (w->focusPolicy() & Qt::TabFocus))
                 tabOrder.push_back(id);
         }
-        const std::vector<int> expectedOrder = {1010, 1011, 1012, 1004, 1024, 1013, 1016, 1017, 1006, 1027, 1014,
-                                                1051, 1015, 1018, 1019, 1020, 1021, 1022, 1025, 1023, 1,    2};
+        const std::vector<int> expectedOrder = {
+            Dlg::IDC_CATEGORY,     Dlg::IDC_DESCRIPTION,       Dlg::IDC_USER_ID,   Dlg::IDC_PASSWORD,
+            Dlg::IDC_SHOW_PASSWORD, Dlg::IDC_VERIFY,           Dlg::IDC_EXPIRES,   Dlg::IDC_NEVER_EXPIRES,
+            Dlg::IDC_PASSWORD_OLD, Dlg::IDC_SHOW_PASSWORD_OLD, Dlg::IDC_URL,       Dlg::IDC_LOCK_DOWN_BROWSER,
+            Dlg::IDC_NOTES,        Dlg::IDC_USE_UPPER,         Dlg::IDC_USE_LOWER, Dlg::IDC_USE_DIGITS,
+            Dlg::IDC_USE_SPECIAL,  Dlg::IDC_EXCLUDE_CHARS,     Dlg::IDC_LENGTH,    Dlg::IDC_GENERATE,
+            IDOK,                  IDCANCEL};
         EXPECT_EQ(tabOrder, expectedOrder);
 
         const std::pair<int, const char*> texts[] = {
-            {1024, "Show password"},
-            {1017, "Never expires"},
-            {1027, "Show previous password"},
-            {1051, "Secure my web browser before loading this web site. (Helps stop spyware from\n"
+            {Dlg::IDC_SHOW_PASSWORD, "Show password"},
+            {Dlg::IDC_NEVER_EXPIRES, "Never expires"},
+            {Dlg::IDC_SHOW_PASSWORD_OLD, "Show previous password"},
+            {Dlg::IDC_LOCK_DOWN_BROWSER, "Secure my web browser before loading this web site. (Helps stop spyware from\n"
                    " stealing your password and personal information)"},
-            {1018, "Use A - Z characters"},
-            {1019, "Use a - z characters"},
-            {1020, "Use 0 - 9 numbers"},
-            {1021, "Use special characters"},
-            {1023, "Generate password"},
-            {1, "Save"},
-            {2, "Cancel"},
+            {Dlg::IDC_USE_UPPER, "Use A - Z characters"},
+            {Dlg::IDC_USE_LOWER, "Use a - z characters"},
+            {Dlg::IDC_USE_DIGITS, "Use 0 - 9 numbers"},
+            {Dlg::IDC_USE_SPECIAL, "Use special characters"},
+            {Dlg::IDC_GENERATE, "Generate password"},
+            {IDOK, "Save"},
+            {IDCANCEL, "Cancel"},
         };
         for (const auto& [id, text] : texts)
             EXPECT_EQ(d.GetDlgItemText(id), QString::fromLatin1(text)) << id;

@@ -2,6 +2,7 @@
 // clipboard commands and the expired-passwords notice.
 
 #include "AppTestSupport.h"
+#include "FrameTestSupport.h"
 #include "app/dialogs/AskCloseOrHideDlg.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
 
@@ -58,9 +59,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->InitialUpdateFrame();
-        QCoreApplication::removePostedEvents(m_frame.get(), AppEventType(WM_STARTUP_STEP));
+        m_frame = NewStartedFrame();
         SetTray(true);
         // Closing asks nothing unless a test wants the question.
         WriteSettingDword(Setting::AskCloseOrHide, 0);

@@ -2,6 +2,7 @@
 // the tree's context menu.
 
 #include "AppTestSupport.h"
+#include "FrameTestSupport.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
 
 #include "app/AppMessages.h"
@@ -36,9 +37,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->InitialUpdateFrame();
-        QCoreApplication::removePostedEvents(m_frame.get(), AppEventType(WM_STARTUP_STEP));
+        m_frame = NewStartedFrame();
     }
 
     void TearDown() override { m_frame.reset(); }

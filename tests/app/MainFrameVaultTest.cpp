@@ -1,6 +1,7 @@
 // Opening, creating and re-keying vaults through the main frame, and the tree it shows.
 
 #include "AppTestSupport.h"
+#include "FrameTestSupport.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/NewDatabaseDlg.h"
 #include "app/dialogs/NewPasswordDlg.h"
@@ -40,10 +41,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->InitialUpdateFrame();
-        // These tests drive the vault commands themselves.
-        QCoreApplication::removePostedEvents(m_frame.get(), AppEventType(WM_STARTUP_STEP));
+        m_frame = NewStartedFrame();
     }
 
     void TearDown() override

@@ -3,6 +3,7 @@
 // PDF file that is read back.
 
 #include "AppTestSupport.h"
+#include "FrameTestSupport.h"
 #include "PdfText.h"
 
 #include "app/AppMessages.h"
@@ -60,9 +61,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->InitialUpdateFrame();
-        QCoreApplication::removePostedEvents(m_frame.get(), AppEventType(WM_STARTUP_STEP));
+        m_frame = NewStartedFrame();
     }
 
     void TearDown() override { m_frame.reset(); }

@@ -2,6 +2,7 @@
 // a listed entry's site, and hiding into the notification area while there is one.
 
 #include "AppTestSupport.h"
+#include "FrameTestSupport.h"
 
 #include "app/AppMessages.h"
 #include "app/KarvolaDoc.h"
@@ -75,9 +76,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->InitialUpdateFrame();
-        QCoreApplication::removePostedEvents(m_frame.get(), AppEventType(WM_STARTUP_STEP));
+        m_frame = NewStartedFrame();
         SetTray(true);
         WriteSettingDword(Setting::AskCloseOrHide, 0);
         m_frame->SetRecordSiteLoader([this](std::size_t index) {

@@ -2,6 +2,7 @@
 // lock-down with its automatic restore, the online help page and the frame's teardown.
 
 #include "AppTestSupport.h"
+#include "FrameTestSupport.h"
 
 #include "app/AppMessages.h"
 #include "app/KarvolaView.h"
@@ -47,9 +48,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        m_frame = std::make_unique<CMainFrame>();
-        m_frame->InitialUpdateFrame();
-        QCoreApplication::removePostedEvents(m_frame.get(), AppEventType(WM_STARTUP_STEP));
+        m_frame = NewStartedFrame();
         m_frame->SetTrayAvailableProbe([] { return true; });
         m_frame->SetWebLauncher([this](const std::string& address) {
             m_launched.push_back(address);

@@ -6,6 +6,7 @@
 #include "app/AppMessages.h"
 #include "app/MainFrame.h"
 #include "app/TrayIcon.h"
+#include "app/dialogs/LoadDatabaseDlg.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
 #include "ui/Dialog.h"
@@ -68,9 +69,9 @@ TEST(TrayOnX11, DocksShowsItsMenuHidesAndShowsTheWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     {
         UiScript script;
-        script.OnDialog(130, [&vault](CDialog& d) {
-            d.SetDlgItemText(1000, QString::fromStdString(vault));
-            d.SetDlgItemText(1004, QStringLiteral("secret"));
+        script.OnDialog(CLoadDatabaseDlg::IDD, [&vault](CDialog& d) {
+            d.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QString::fromStdString(vault));
+            d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("secret"));
             d.PressButton(IDOK);
         });
         ASSERT_TRUE(frame.OpenDatabase());
