@@ -6,12 +6,13 @@
 
 #include <utility>
 
-CCategoryTreeModel::CCategoryTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+CCategoryTreeModel::CCategoryTreeModel(QObject* parent) : QAbstractItemModel(parent)
+{
+}
 
 CCategoryTreeModel::~CCategoryTreeModel() = default;
 
-void CCategoryTreeModel::SetTree(std::vector<RecordTreeCategory> categories,
-                                 const std::vector<std::string>* records)
+void CCategoryTreeModel::SetTree(std::vector<RecordTreeCategory> categories, const std::vector<std::string>* records)
 {
     beginResetModel();
     m_categories = std::move(categories);
@@ -31,8 +32,7 @@ void CCategoryTreeModel::SetImages(std::array<QIcon, 14> images)
 {
     m_images = std::move(images);
     if (!m_categories.empty())
-        emit dataChanged(index(0, 0), index(static_cast<int>(m_categories.size()) - 1, 0),
-                         {Qt::DecorationRole});
+        emit dataChanged(index(0, 0), index(static_cast<int>(m_categories.size()) - 1, 0), {Qt::DecorationRole});
 }
 
 const RecordTreeCategory* CCategoryTreeModel::CategoryOf(const QModelIndex& index) const
@@ -116,8 +116,7 @@ QModelIndex CCategoryTreeModel::index(int row, int column, const QModelIndex& pa
     if (row < 0 || column != 0)
         return {};
     if (!parent.isValid())
-        return static_cast<std::size_t>(row) < m_categories.size() ? createIndex(row, 0, quintptr(0))
-                                                                    : QModelIndex();
+        return static_cast<std::size_t>(row) < m_categories.size() ? createIndex(row, 0, quintptr(0)) : QModelIndex();
     if (!IsCategory(parent))
         return {};
     const RecordTreeCategory* category = CategoryOf(parent);

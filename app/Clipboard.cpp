@@ -39,8 +39,7 @@ bool EmptyClipboard(QWidget* owner, const QString& failureMessage)
     return EmptyClipboard(QGuiApplication::clipboard(), owner, failureMessage);
 }
 
-bool PutFieldTextOnClipboard(QClipboard* clipboard, QWidget* owner, const QString& text,
-                             const QString& failureMessage)
+bool PutFieldTextOnClipboard(QClipboard* clipboard, QWidget* owner, const QString& text, const QString& failureMessage)
 {
     if (!clipboard)
         return Fail(owner, failureMessage);

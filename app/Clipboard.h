@@ -26,8 +26,7 @@ bool PutFieldTextOnClipboard(QWidget* owner, const QString& text, const QString&
 bool EmptyClipboard(QWidget* owner, const QString& failureMessage);
 
 // The same on a given clipboard; null stands for a platform without one. For tests.
-bool PutFieldTextOnClipboard(QClipboard* clipboard, QWidget* owner, const QString& text,
-                             const QString& failureMessage);
+bool PutFieldTextOnClipboard(QClipboard* clipboard, QWidget* owner, const QString& text, const QString& failureMessage);
 bool EmptyClipboard(QClipboard* clipboard, QWidget* owner, const QString& failureMessage);
 
 // The format that carries the hint, and its value.

@@ -4,7 +4,9 @@
 
 #include <utility>
 
-CKarvolaDoc::CKarvolaDoc(QObject* parent) : QObject(parent) {}
+CKarvolaDoc::CKarvolaDoc(QObject* parent) : QObject(parent)
+{
+}
 
 CKarvolaDoc::~CKarvolaDoc()
 {

@@ -4,10 +4,10 @@
 #include "app/KarvolaDoc.h"
 #include "app/LeftView.h"
 #include "app/MyButton.h"
-#include "app/ResourceImages.h"
-#include "app/Resources.h"
 #include "app/MyEdit.h"
 #include "app/MyIconEdit.h"
+#include "app/ResourceImages.h"
+#include "app/Resources.h"
 #include "app/print/ViewPrinting.h"
 #include "core/Expiry.h"
 #include "core/VaultText.h"
@@ -88,8 +88,7 @@ void GiveCopyIcon(CMyIconEdit* field)
 
 }  // namespace
 
-CKarvolaView::CKarvolaView(CKarvolaDoc* document, QWidget* parent)
-    : QAbstractScrollArea(parent), m_pDocument(document)
+CKarvolaView::CKarvolaView(CKarvolaDoc* document, QWidget* parent) : QAbstractScrollArea(parent), m_pDocument(document)
 {
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -171,11 +170,10 @@ void CKarvolaView::CreateFields()
     m_pDescription->SetFontFace(face, 12, true);
     m_pUserId = iconField(CMyEdit::StylePlain, Edges(150, 50, w - 10, 70));
     m_pPassword = iconField(CMyEdit::StylePassword, Edges(150, 80, w - 170, 100));
-    m_pShowPassword = showButton(QStringLiteral("Show password"), Edges(w - 30, 80, w - 10, 100),
-                                 kShowPasswordId);
+    m_pShowPassword = showButton(QStringLiteral("Show password"), Edges(w - 30, 80, w - 10, 100), kShowPasswordId);
     m_pPreviousPassword = iconField(CMyEdit::StylePassword, Edges(150, 110, w - 170, 130));
-    m_pShowPreviousPassword = showButton(QStringLiteral("Show previous password"),
-                                         Edges(w - 30, 110, w - 10, 130), kShowPreviousPasswordId);
+    m_pShowPreviousPassword =
+        showButton(QStringLiteral("Show previous password"), Edges(w - 30, 110, w - 10, 130), kShowPreviousPasswordId);
     m_pExpiry = singleLine(Edges(150, 140, w - 10, 160));
     m_webSiteHome = Edges(150, 170, w - 10, 190);
     m_pWebSite = iconField(CMyEdit::StylePlain, m_webSiteHome);
@@ -191,8 +189,7 @@ void CKarvolaView::CreateFields()
         field = iconField(CMyEdit::StylePlain, QRect());
 
     connect(m_pShowPassword, &QAbstractButton::clicked, this, [this] { OnShowPassword(m_pPassword); });
-    connect(m_pShowPreviousPassword, &QAbstractButton::clicked, this,
-            [this] { OnShowPassword(m_pPreviousPassword); });
+    connect(m_pShowPreviousPassword, &QAbstractButton::clicked, this, [this] { OnShowPassword(m_pPreviousPassword); });
 }
 
 void CKarvolaView::Place(QWidget* control, const QRect& rect)
@@ -227,13 +224,12 @@ void CKarvolaView::ShowFields(bool show, bool creditCard)
         return;
     const bool logon = show && !creditCard;
     m_pDescription->setVisible(show);
-    for (QWidget* field : {static_cast<QWidget*>(m_pUserId), static_cast<QWidget*>(m_pPassword),
-                           static_cast<QWidget*>(m_pPreviousPassword), static_cast<QWidget*>(m_pExpiry),
-                           static_cast<QWidget*>(m_pWebSite), static_cast<QWidget*>(m_pNotes),
-                           static_cast<QWidget*>(m_pShowPassword)})
+    for (QWidget* field :
+         {static_cast<QWidget*>(m_pUserId), static_cast<QWidget*>(m_pPassword),
+          static_cast<QWidget*>(m_pPreviousPassword), static_cast<QWidget*>(m_pExpiry),
+          static_cast<QWidget*>(m_pWebSite), static_cast<QWidget*>(m_pNotes), static_cast<QWidget*>(m_pShowPassword)})
         field->setVisible(logon);
-    const bool hasPrevious = m_pDocument &&
-                             !FindTagValue(m_pDocument->m_strRecord, Tag::PasswordOld).empty();
+    const bool hasPrevious = m_pDocument && !FindTagValue(m_pDocument->m_strRecord, Tag::PasswordOld).empty();
     m_pShowPreviousPassword->setVisible(logon && hasPrevious);
     for (CMyIconEdit* field : m_creditCard)
         field->setVisible(show && creditCard);
@@ -405,12 +401,11 @@ void CKarvolaView::UpdateLogon(const std::string& record)
 void CKarvolaView::PlaceNotes(const QString& notes)
 {
     const QSize notesSize = MultiLineSize(notes);
-    Place(m_pNotes, Edges(150, 200, notesSize.width() + 300,
-                          std::max(notesSize.height() + 200, viewport()->height())));
+    Place(m_pNotes, Edges(150, 200, notesSize.width() + 300, std::max(notesSize.height() + 200, viewport()->height())));
 
     const QRect notesRect = DocumentRect(m_pNotes);
-    const int width = std::max({DocumentRect(m_pShowPassword).right() + 1, notesRect.right() + 1,
-                                DocumentRect(m_pWebSite).width()});
+    const int width =
+        std::max({DocumentRect(m_pShowPassword).right() + 1, notesRect.right() + 1, DocumentRect(m_pWebSite).width()});
     SetScrollSizes(QSize(width, notesRect.bottom() + 1));
 }
 
@@ -524,8 +519,7 @@ void CKarvolaView::DrawWelcome(QPainter& painter)
     painter.drawText(Edges(100, 20, 500, 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      QStringLiteral("Karvola"));
     painter.setFont(FaceFont(QString::fromLatin1(kTimesNewRoman), 12));
-    painter.drawText(Edges(100, 60, 500, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     WelcomeText());
+    painter.drawText(Edges(100, 60, 500, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, WelcomeText());
 }
 
 void CKarvolaView::DrawCategory(QPainter& painter)
@@ -534,8 +528,7 @@ void CKarvolaView::DrawCategory(QPainter& painter)
         QStringLiteral("%1 - Category").arg(FromVault(GetTagValue(m_pDocument->m_strRecord, Tag::Header)));
     painter.setPen(palette().color(QPalette::Text));
     painter.setFont(FaceFont(QString::fromLatin1(kTimesNewRoman), 12));
-    painter.drawText(Edges(100, 20, 500, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     heading);
+    painter.drawText(Edges(100, 20, 500, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, heading);
 }
 
 void CKarvolaView::paintEvent(QPaintEvent*)

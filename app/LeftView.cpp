@@ -50,8 +50,7 @@ CLeftView::CLeftView(CKarvolaDoc* document, QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setModel(m_pModel);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { OnSelectionChanged(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnSelectionChanged(); });
     // The print commands of this pane print its own layout.
     new CViewPrinting(this, m_handlers);
     // A reset drops the selection without telling the selection's listeners.
@@ -141,8 +140,8 @@ void CLeftView::SelectItemByName(std::string_view header, std::string_view descr
         item = category;
         if (!description.empty()) {
             // With no category of that name the root items themselves are searched.
-            const QModelIndex entry = category.isValid() ? m_pModel->FindChild(category, description)
-                                                         : m_pModel->FindRoot(description);
+            const QModelIndex entry =
+                category.isValid() ? m_pModel->FindChild(category, description) : m_pModel->FindRoot(description);
             if (entry.isValid())
                 item = entry;
         }

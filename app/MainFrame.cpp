@@ -55,7 +55,8 @@ constexpr CommandInfo kCommands[] = {
     {ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options", "Print Setup"},
     {ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents", "Exit"},
     {ID_EDIT_COPY, "&Copy Username to Clipboard\tCtrl+C", "Copy username to clipboard", "Copy username to clipboard"},
-    {ID_COPY_PASSWORD, "Copy &Password to Clipboard\tCtrl+P", "Copy password to clipboard", "Copy password to clipboard"},
+    {ID_COPY_PASSWORD, "Copy &Password to Clipboard\tCtrl+P", "Copy password to clipboard",
+     "Copy password to clipboard"},
     {ID_EMPTY_CLIPBOARD, "Empty Password from Clipboard", "Empty clipboard", "Empty clipboard"},
     {ID_EDIT_CATEGORY, "Edit Selected Category", "Edit Selected Category", nullptr},
     {ID_EDIT_ENTRY, "Edit Selected Entry", "Edit Selected Entry", "Edit Selected Entry"},
@@ -91,8 +92,8 @@ struct MenuInfo {
 const MenuInfo kMenus[] = {
     {"&File",
      {ID_FILE_OPEN, ID_FILE_NEW, ID_CHANGE_VAULT_PASSWORD, ID_BACKUP_DATABASE, ID_RESTORE_DATABASE, 0,
-      ID_CREATE_NEW_CATEGORY, ID_CREATE_NEW_ENTRY, 0, ID_PRINT_ENTRIES, ID_FILE_PRINT_PREVIEW,
-      ID_FILE_PRINT_SETUP, 0, ID_APP_EXIT}},
+      ID_CREATE_NEW_CATEGORY, ID_CREATE_NEW_ENTRY, 0, ID_PRINT_ENTRIES, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, 0,
+      ID_APP_EXIT}},
     {"&Edit", {ID_EDIT_COPY, ID_COPY_PASSWORD, ID_EMPTY_CLIPBOARD, 0, ID_EDIT_CATEGORY, ID_EDIT_ENTRY, ID_DELETE_ITEM}},
     {"Tools", {ID_LOCK_DOWN_BROWSER, ID_RESTORE_BROWSER, ID_LOAD_WEB_SITE, 0, ID_OPTIONS}},
     {"&Help", {ID_APP_ABOUT, ID_ONLINE_HELP}},
@@ -100,9 +101,13 @@ const MenuInfo kMenus[] = {
 
 // Toolbar 128, 0 for a separator.
 constexpr int kToolBar[] = {
-    ID_FILE_OPEN,  ID_CREATE_NEW_CATEGORY, ID_CREATE_NEW_ENTRY, ID_EDIT_ENTRY,    ID_DELETE_ITEM, 0,
-    ID_EDIT_COPY,  ID_COPY_PASSWORD,       ID_EMPTY_CLIPBOARD,  0,
-    ID_PRINT_ENTRIES, ID_LOAD_WEB_SITE,    ID_SHOW_POPUP,
+    ID_FILE_OPEN,        ID_CREATE_NEW_CATEGORY,
+    ID_CREATE_NEW_ENTRY, ID_EDIT_ENTRY,
+    ID_DELETE_ITEM,      0,
+    ID_EDIT_COPY,        ID_COPY_PASSWORD,
+    ID_EMPTY_CLIPBOARD,  0,
+    ID_PRINT_ENTRIES,    ID_LOAD_WEB_SITE,
+    ID_SHOW_POPUP,
 };
 
 const char* AcceleratorFor(int id)
@@ -150,8 +155,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     CreateWeb();
     CreateTray();
 
-    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
-                           [this](QWidget*, QWidget* now) { TrackActiveView(now); });
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { TrackActiveView(now); });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->availableGeometry();

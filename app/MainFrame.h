@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/TrayIcon.h"
 #include "core/VaultSession.h"
 #include "platform/InstanceLink.h"
-#include "app/TrayIcon.h"
 #include "ui/Commands.h"
 
 #include <QMainWindow>
@@ -77,14 +77,14 @@ public:
 
     // --- Editing the open vault: every change is written to the file at once, then the tree
     // is rebuilt from what was written. ---
-    void OnCreateNewEntry();       // 32772
-    void OnCreateNewCategory();    // 32774
-    void OnEditCategory();         // 32789
-    void OnEditEntry();            // 32790
-    void OnDeleteItem();           // 32791
+    void OnCreateNewEntry();     // 32772
+    void OnCreateNewCategory();  // 32774
+    void OnEditCategory();       // 32789
+    void OnEditEntry();          // 32790
+    void OnDeleteItem();         // 32791
     void DeleteSelectedEntry();
-    void OnBackupDatabase();       // 32787
-    void OnRestoreDatabase();      // 32786
+    void OnBackupDatabase();   // 32787
+    void OnRestoreDatabase();  // 32786
 
     // --- Messages. ---
     // WM_STARTUP_STEP: open the last vault, or create one, unless starting hidden.
@@ -141,8 +141,8 @@ public:
     void LockBrowser(bool autoUnlock);
     // Writes the browser's remembered extension switch back.
     void RestoreBrowser();
-    void OnLockDownBrowser();   // 32820
-    void OnOnlineHelp();        // 32793
+    void OnLockDownBrowser();  // 32820
+    void OnOnlineHelp();       // 32793
     // What opens an address in the web browser (LaunchWebSite unless a test replaces it).
     void SetWebLauncher(std::function<void(const std::string&)> launcher);
     CPassPopupDlg* Popup() const { return m_pPopup; }
@@ -280,8 +280,8 @@ private:
     // A vault dialog (open or create) is up; a second copy's request must not stack another.
     int m_nVaultDialogsUp = 0;
 
-    CPassPopupDlg* m_pPopup = nullptr;     // created on first use, owned
-    CMyLockDown* m_pLockDown = nullptr;    // created on first use, owned
+    CPassPopupDlg* m_pPopup = nullptr;   // created on first use, owned
+    CMyLockDown* m_pLockDown = nullptr;  // created on first use, owned
     std::function<void(const std::string&)> m_webLauncher;
     bool m_bTearingDown = false;
 };

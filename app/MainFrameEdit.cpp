@@ -15,13 +15,12 @@
 #include "core/Clock.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
-#include "core/VaultFile.h"
 #include "core/VaultEdits.h"
+#include "core/VaultFile.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
-
 
 #include <utility>
 
@@ -250,9 +249,10 @@ void CMainFrame::OnDeleteItem()
         ShowMessage(this, selectMessage);
         return;
     }
-    if (ShowMessage(this,
-                    QStringLiteral("Are you sure you want to delete the selected category and all the items it contains?"),
-                    MessageButtons::YesNo) != IDYES)
+    if (ShowMessage(
+            this,
+            QStringLiteral("Are you sure you want to delete the selected category and all the items it contains?"),
+            MessageButtons::YesNo) != IDYES)
         return;
 
     std::string document = DocumentWithoutCategory(m_records, name);

@@ -20,7 +20,6 @@
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
 
-
 #include <utility>
 
 QString CMainFrame::LoadedMessage(const std::string& vaultPath)

@@ -20,7 +20,8 @@ namespace {
 
 const QString kLockDownFailed = QStringLiteral("Error creating lock down session. Window creation failed...");
 const QString kLockDownWarning = QStringLiteral(
-    "You will need to close any open copies of Internet Explorer\r\n and launch a new copy to ensure you are protected.");
+    "You will need to close any open copies of Internet Explorer\r\n and launch a new copy to ensure you are "
+    "protected.");
 
 }  // namespace
 

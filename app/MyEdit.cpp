@@ -20,7 +20,8 @@ void ApplyFieldColours(QWidget& field)
     QPalette colours = field.palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         colours.setColor(group, QPalette::Base, Qt::white);
-        colours.setColor(group, QPalette::Text, group == QPalette::Disabled ? QColor(109, 109, 109) : QColor(Qt::black));
+        colours.setColor(group, QPalette::Text,
+                         group == QPalette::Disabled ? QColor(109, 109, 109) : QColor(Qt::black));
     }
     field.setPalette(colours);
 }

@@ -5,21 +5,21 @@
 
 // Resources.
 inline constexpr int IDD_ABOUTBOX = 100;
-inline constexpr int IDR_MAINFRAME = 128;       // menu, accelerators, toolbar and title
-inline constexpr int IDS_WELCOME_TEXT = 129;    // the detail pane's text when nothing is shown
-inline constexpr int IDB_PRODUCT = 139;         // product picture, 70 x 50
-inline constexpr int IDI_KARVOLA = 179;         // program icon
-inline constexpr int IDB_TREE_IMAGES = 193;     // tree image strip, 14 cells of 16 x 16
+inline constexpr int IDR_MAINFRAME = 128;     // menu, accelerators, toolbar and title
+inline constexpr int IDS_WELCOME_TEXT = 129;  // the detail pane's text when nothing is shown
+inline constexpr int IDB_PRODUCT = 139;       // product picture, 70 x 50
+inline constexpr int IDI_KARVOLA = 179;       // program icon
+inline constexpr int IDB_TREE_IMAGES = 193;   // tree image strip, 14 cells of 16 x 16
 inline constexpr int IDR_TRAY_MENU = 200;
 
 // Commands of the framework's standard range.
-inline constexpr int ID_FILE_NEW = 57600;            // Create New Database
-inline constexpr int ID_FILE_OPEN = 57601;           // Open Database
+inline constexpr int ID_FILE_NEW = 57600;   // Create New Database
+inline constexpr int ID_FILE_OPEN = 57601;  // Open Database
 inline constexpr int ID_FILE_PRINT_SETUP = 57606;
-inline constexpr int ID_FILE_PRINT = 57607;          // Ctrl+P
+inline constexpr int ID_FILE_PRINT = 57607;  // Ctrl+P
 inline constexpr int ID_FILE_PRINT_DIRECT = 57608;
 inline constexpr int ID_FILE_PRINT_PREVIEW = 57609;
-inline constexpr int ID_EDIT_COPY = 57634;           // Copy Username to Clipboard
+inline constexpr int ID_EDIT_COPY = 57634;  // Copy Username to Clipboard
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 
@@ -36,7 +36,7 @@ inline constexpr int ID_DELETE_ITEM = 32791;
 inline constexpr int ID_ONLINE_HELP = 32793;
 inline constexpr int ID_EMPTY_CLIPBOARD = 32798;
 inline constexpr int ID_CHANGE_VAULT_PASSWORD = 32802;
-inline constexpr int ID_PRINT_ENTRIES = 32803;       // "&Print...": the print selection
+inline constexpr int ID_PRINT_ENTRIES = 32803;  // "&Print...": the print selection
 inline constexpr int ID_EXIT_NOW = 32804;
 inline constexpr int ID_SHOW_HIDE = 32805;
 inline constexpr int ID_TRAY_LOAD_WEB_SITE = 32813;
@@ -44,7 +44,7 @@ inline constexpr int ID_LOCK_DOWN_BROWSER = 32820;
 inline constexpr int ID_RESTORE_BROWSER = 32821;
 inline constexpr int ID_SHOW_POPUP = 32822;
 inline constexpr int ID_OPTIONS = 32826;
-inline constexpr int ID_TRAY_ENTRY_FIRST = 32900;    // tray "Load web site:" items
+inline constexpr int ID_TRAY_ENTRY_FIRST = 32900;  // tray "Load web site:" items
 inline constexpr int ID_TRAY_ENTRY_LAST = 33100;
 
 // Images of the tree strip.

@@ -32,12 +32,12 @@ void ClosePipe()
     }
 }
 
-} // namespace
+}  // namespace
 
 CTerminationSignal::CTerminationSignal(QObject* parent) : QObject(parent)
 {
     if (g_pipe[0] >= 0)
-        return; // another watcher owns the signal
+        return;  // another watcher owns the signal
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         return;

@@ -152,7 +152,13 @@ void CTrayIcon::AddCommand(QMenu* menu, int id, const QString& text)
     // As a command chosen from a menu, it runs once the menu has closed.
     QObject::connect(action, &QAction::triggered, action, [router, id] {
         if (router)
-            QMetaObject::invokeMethod(router, [router, id] { if (router) router->Execute(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                router,
+                [router, id] {
+                    if (router)
+                        router->Execute(id);
+                },
+                Qt::QueuedConnection);
     });
 }
 
@@ -261,8 +267,8 @@ int CTrayIcon::MouseMessageFor(QSystemTrayIcon::ActivationReason reason)
     case QSystemTrayIcon::DoubleClick: {
         // A D-Bus host reports one activation for a click; a double click may come as two,
         // which must not show and then hide the window again.
-        const bool repeated = m_lastActivation.isValid() &&
-                              m_lastActivation.elapsed() < QApplication::doubleClickInterval();
+        const bool repeated =
+            m_lastActivation.isValid() && m_lastActivation.elapsed() < QApplication::doubleClickInterval();
         m_lastActivation.start();
         return repeated && m_protocol == TrayProtocol::DBus ? 0 : WM_LBUTTONDBLCLK;
     }

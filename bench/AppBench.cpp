@@ -272,9 +272,8 @@ void BM_DeleteEntry(benchmark::State& state)
         const std::string description = "Site " + std::to_string(next);
         fixture.Tree().SelectItemByName("Category " + std::to_string(next % 40), description);
         const int selected = fixture.Tree().GetSelectedIndex();
-        const bool found = selected >= 0 &&
-                           GetTagValue(fixture.Frame().m_records[static_cast<std::size_t>(selected)],
-                                       Tag::Description) == description;
+        const bool found = selected >= 0 && GetTagValue(fixture.Frame().m_records[static_cast<std::size_t>(selected)],
+                                                        Tag::Description) == description;
         ++next;
         UiScript script;
         script.AnswerNextMessage(IDYES);

@@ -30,8 +30,7 @@ struct BenchInput {
         for (auto& byte : plain)
             byte = static_cast<unsigned char>(random());
         CRijndaelCipher cipher;
-        cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, key.data(),
-                     CRijndaelCipher::Key32Bytes);
+        cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, key.data(), CRijndaelCipher::Key32Bytes);
         cipher.EncryptPadded(plain.data(), kBufferBytes, cipherText.data());
     }
 };
@@ -47,8 +46,8 @@ void RijndaelEncrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
     const BenchInput& input = Input();
     CRijndaelCipher cipher;
     cipher.SetEngine(engine);
-    if (cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, input.key.data(),
-                     CRijndaelCipher::Key32Bytes) != CRijndaelCipher::Success) {
+    if (cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, input.key.data(), CRijndaelCipher::Key32Bytes) !=
+        CRijndaelCipher::Success) {
         state.SkipWithError("Setup failed");
         return;
     }
@@ -60,8 +59,14 @@ void RijndaelEncrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
     }
     state.SetBytesProcessed(state.iterations() * kBufferBytes);
 }
-void BM_RijndaelEncrypt(benchmark::State& state) { RijndaelEncrypt(state, CRijndaelCipher::Engine::Automatic); }
-void BM_RijndaelEncryptTables(benchmark::State& state) { RijndaelEncrypt(state, CRijndaelCipher::Engine::Software); }
+void BM_RijndaelEncrypt(benchmark::State& state)
+{
+    RijndaelEncrypt(state, CRijndaelCipher::Engine::Automatic);
+}
+void BM_RijndaelEncryptTables(benchmark::State& state)
+{
+    RijndaelEncrypt(state, CRijndaelCipher::Engine::Software);
+}
 BENCHMARK(BM_RijndaelEncrypt);
 BENCHMARK(BM_RijndaelEncryptTables);
 
@@ -70,8 +75,8 @@ void RijndaelDecrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
     const BenchInput& input = Input();
     CRijndaelCipher cipher;
     cipher.SetEngine(engine);
-    if (cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, input.key.data(),
-                     CRijndaelCipher::Key32Bytes) != CRijndaelCipher::Success) {
+    if (cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, input.key.data(), CRijndaelCipher::Key32Bytes) !=
+        CRijndaelCipher::Success) {
         state.SkipWithError("Setup failed");
         return;
     }
@@ -87,8 +92,14 @@ void RijndaelDecrypt(benchmark::State& state, CRijndaelCipher::Engine engine)
     }
     state.SetBytesProcessed(state.iterations() * kBufferBytes);
 }
-void BM_RijndaelDecrypt(benchmark::State& state) { RijndaelDecrypt(state, CRijndaelCipher::Engine::Automatic); }
-void BM_RijndaelDecryptTables(benchmark::State& state) { RijndaelDecrypt(state, CRijndaelCipher::Engine::Software); }
+void BM_RijndaelDecrypt(benchmark::State& state)
+{
+    RijndaelDecrypt(state, CRijndaelCipher::Engine::Automatic);
+}
+void BM_RijndaelDecryptTables(benchmark::State& state)
+{
+    RijndaelDecrypt(state, CRijndaelCipher::Engine::Software);
+}
 BENCHMARK(BM_RijndaelDecrypt);
 BENCHMARK(BM_RijndaelDecryptTables);
 
@@ -98,8 +109,8 @@ struct EvpContextFree {
 using EvpContext = std::unique_ptr<EVP_CIPHER_CTX, EvpContextFree>;
 
 // One padded EVP AES-256-CBC pass over `length` bytes, zero IV, as the vault uses it.
-int EvpPass(EVP_CIPHER_CTX* context, int encrypt, const unsigned char* key,
-            const unsigned char* in, int length, unsigned char* out)
+int EvpPass(EVP_CIPHER_CTX* context, int encrypt, const unsigned char* key, const unsigned char* in, int length,
+            unsigned char* out)
 {
     static const unsigned char zeroIv[16] = {};
     int written = 0;
@@ -117,8 +128,8 @@ void BM_OpenSSLEncrypt(benchmark::State& state)
     EvpContext context(EVP_CIPHER_CTX_new());
     std::vector<unsigned char> output(kBufferBytes + 32);
     for (auto _ : state) {
-        const int written = EvpPass(context.get(), 1, input.key.data(), input.plain.data(),
-                                    kBufferBytes, output.data());
+        const int written =
+            EvpPass(context.get(), 1, input.key.data(), input.plain.data(), kBufferBytes, output.data());
         if (written != kBufferBytes + 16) {
             state.SkipWithError("EVP encryption failed");
             return;
@@ -136,8 +147,8 @@ void BM_OpenSSLDecrypt(benchmark::State& state)
     EvpContext context(EVP_CIPHER_CTX_new());
     std::vector<unsigned char> output(kBufferBytes + 32);
     for (auto _ : state) {
-        const int written = EvpPass(context.get(), 0, input.key.data(), input.cipherText.data(),
-                                    kBufferBytes + 16, output.data());
+        const int written =
+            EvpPass(context.get(), 0, input.key.data(), input.cipherText.data(), kBufferBytes + 16, output.data());
         if (written != kBufferBytes) {
             state.SkipWithError("EVP decryption failed");
             return;

@@ -100,8 +100,7 @@ void BM_Floor(benchmark::State& state)
     const std::string password = GeneratedVault::kPassword;
     std::copy(password.begin(), password.end(), key);
     const unsigned char zeroIv[16] = {};
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                            EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     for (auto _ : state) {
         std::ifstream file(vault.Path(), std::ios::binary | std::ios::ate);
         std::string text(static_cast<std::size_t>(file.tellg()), '\0');

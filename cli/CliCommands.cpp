@@ -77,7 +77,10 @@ struct CommandContext {
     std::ostream& err;
 };
 
-std::string ToUtf8(std::string_view bytes) { return Cp1252ToUtf8(bytes); }
+std::string ToUtf8(std::string_view bytes)
+{
+    return Cp1252ToUtf8(bytes);
+}
 
 bool ReadPassword(CommandContext& ctx, const char* prompt, Secret& into)
 {
@@ -314,8 +317,7 @@ int CommandPasswd(CommandContext& ctx)
     Secret current;
     Secret fresh;
     Secret again;
-    if (!ReadPassword(ctx, "Current password: ", current) ||
-        !ReadPassword(ctx, "New password: ", fresh) ||
+    if (!ReadPassword(ctx, "Current password: ", current) || !ReadPassword(ctx, "New password: ", fresh) ||
         !ReadPassword(ctx, "Repeat new password: ", again))
         return kExitFailed;
     if (fresh.Value() != again.Value()) {
@@ -356,28 +358,38 @@ struct Command {
 const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = {
-        {"ls", CommandList, {},
+        {"ls",
+         CommandList,
+         {},
          "usage: karvola-cli ls VAULT\n\n"
          "Lists the vault's categories in the order the program shows them, each followed by its\n"
          "entries' descriptions, indented. An entry whose password has expired is marked\n"
          "'[password expired]'. The vault is only read, never written.\n"},
-        {"show", CommandShow, {{"--show-password", false}},
+        {"show",
+         CommandShow,
+         {{"--show-password", false}},
          "usage: karvola-cli show [--show-password] VAULT DESCRIPTION\n\n"
          "Shows the fields of the first entry whose description is DESCRIPTION (exact match).\n"
          "The secret fields stay hidden unless --show-password is given: the password and the\n"
          "previous password of a logon, the card number and the verification number of a credit\n"
          "card. The vault is only read.\n"},
-        {"export", CommandExport, {{"--format", true}},
+        {"export",
+         CommandExport,
+         {{"--format", true}},
          "usage: karvola-cli export VAULT --format csv\n\n"
          "Writes every entry as RFC 4180 CSV (UTF-8) to standard output: a header row of the field\n"
          "tags, then one row per entry in the order the program shows them. The output holds the\n"
          "passwords in the clear: keep it safe. The vault is only read.\n"},
-        {"create", CommandCreate, {{"--no-default-categories", false}},
+        {"create",
+         CommandCreate,
+         {{"--no-default-categories", false}},
          "usage: karvola-cli create [--no-default-categories] VAULT\n\n"
          "Creates a new vault, with the categories 'Email accounts', 'Web sites' and 'Credit Cards'\n"
          "unless --no-default-categories is given. An existing file is never replaced. On a\n"
          "terminal the password is asked twice; otherwise one line is read.\n"},
-        {"passwd", CommandPasswd, {},
+        {"passwd",
+         CommandPasswd,
+         {},
          "usage: karvola-cli passwd VAULT\n\n"
          "Gives the vault a new password. Reads the current password, then the new one twice\n"
          "(from the terminal, or three lines of standard input). With a wrong current password\n"
@@ -387,8 +399,7 @@ const std::vector<Command>& Commands()
 }
 
 // Splits the words after the command name into positional words and known options.
-bool ParseInvocation(const Command& command, const std::vector<std::string>& args, Invocation& call,
-                     std::ostream& err)
+bool ParseInvocation(const Command& command, const std::vector<std::string>& args, Invocation& call, std::ostream& err)
 {
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -429,8 +440,7 @@ bool ParseInvocation(const Command& command, const std::vector<std::string>& arg
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, PasswordReader& passwords, std::ostream& out,
-           std::ostream& err)
+int RunCli(const std::vector<std::string>& args, PasswordReader& passwords, std::ostream& out, std::ostream& err)
 {
     if (args.empty()) {
         err << kUsage;

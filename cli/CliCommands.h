@@ -8,5 +8,4 @@ class PasswordReader;
 
 // karvola-cli: lists, shows, exports, creates and re-keys vaults from a terminal or a script.
 // Exit codes: 0 done, 1 the vault could not be opened or written, 2 a usage error.
-int RunCli(const std::vector<std::string>& args, PasswordReader& passwords, std::ostream& out,
-           std::ostream& err);
+int RunCli(const std::vector<std::string>& args, PasswordReader& passwords, std::ostream& out, std::ostream& err);

@@ -92,7 +92,9 @@ std::optional<std::string> PasswordReader::Read(const char* prompt, std::string&
     return bytes;
 }
 
-StdinPasswordReader::StdinPasswordReader() : m_bTerminal(isatty(STDIN_FILENO) != 0) {}
+StdinPasswordReader::StdinPasswordReader() : m_bTerminal(isatty(STDIN_FILENO) != 0)
+{
+}
 
 bool StdinPasswordReader::ReadLine(const char* prompt, std::string& line)
 {

@@ -42,10 +42,7 @@ private:
 // input in memory.
 class StreamPasswordReader : public PasswordReader {
 public:
-    explicit StreamPasswordReader(std::istream& input, bool terminal = false)
-        : m_input(input), m_bTerminal(terminal)
-    {
-    }
+    explicit StreamPasswordReader(std::istream& input, bool terminal = false) : m_input(input), m_bTerminal(terminal) {}
     bool IsTerminal() const override { return m_bTerminal; }
 
 protected:

@@ -15,8 +15,8 @@
 //   sorter.SortEntries();
 class CEntrySorter {
 public:
-    std::string m_strPrimaryKey;    // first sort tag
-    std::string m_strSecondaryKey;  // second sort tag; empty for none
+    std::string m_strPrimaryKey;                  // first sort tag
+    std::string m_strSecondaryKey;                // second sort tag; empty for none
     std::vector<std::string>* m_pList = nullptr;  // the caller's list, sorted in place
 
     void SortEntries();

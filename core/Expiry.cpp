@@ -56,7 +56,7 @@ std::optional<ExpiryMoment> ReadExpiry(std::string_view expires)
     const std::time_t time = static_cast<std::time_t>(moment.unixSeconds);
     if (static_cast<long long>(time) != moment.unixSeconds)
         return std::nullopt;  // beyond what this system's time type holds
-    tzset();  // follow TZ as it is now, as localtime does
+    tzset();                  // follow TZ as it is now, as localtime does
     if (!localtime_r(&time, &moment.local))
         return std::nullopt;
     const long long year = moment.local.tm_year + 1900LL;
@@ -76,9 +76,9 @@ std::string FormatExpiry(std::string_view expires, bool& expired)
         return {};
     expired = moment->unixSeconds < Clock::NowSeconds();
     char text[128];
-    const int length = std::snprintf(text, sizeof text, "%s, %s %02d, %04d", kDayNames[moment->local.tm_wday],
-                                     kMonthNames[moment->local.tm_mon], moment->local.tm_mday,
-                                     moment->local.tm_year + 1900);
+    const int length =
+        std::snprintf(text, sizeof text, "%s, %s %02d, %04d", kDayNames[moment->local.tm_wday],
+                      kMonthNames[moment->local.tm_mon], moment->local.tm_mday, moment->local.tm_year + 1900);
     return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
 }
 

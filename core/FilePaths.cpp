@@ -24,7 +24,7 @@ bool CreateFolderPath(const std::string& path)
             return false;
         // Every prefix that ends before a "/" and has a name of its own, then the
         // path itself; the root and empty parts ("a//b", a trailing "/") are skipped.
-        for (std::size_t slash = path.find('/'); ; slash = path.find('/', slash + 1)) {
+        for (std::size_t slash = path.find('/');; slash = path.find('/', slash + 1)) {
             const std::string prefix = path.substr(0, slash);
             const bool emptyPart = prefix.empty() || prefix.back() == '/';
             if (!emptyPart && !FolderExists(prefix)) {

@@ -6,7 +6,7 @@
 // the errno behind it when the system gave one, and a short reason for people.
 enum class FileProblem {
     None,
-    Missing,         // nothing at the path (ENOENT, or a dangling link)
+    Missing,  // nothing at the path (ENOENT, or a dangling link)
     IsFolder,
     NotRegularFile,  // a FIFO, socket or device
     LinkLoop,        // too many symbolic links (ELOOP)

@@ -13,7 +13,7 @@ bool IsBlank(char c)
 // Characters drawn past the wanted length before the generator gives up.
 constexpr std::int64_t kSpareDraws = 10000;
 
-} // namespace
+}  // namespace
 
 std::vector<CharRange> PasswordRanges(bool upper, bool lower, bool digits, bool special)
 {
@@ -48,8 +48,8 @@ std::int64_t ParsePasswordLength(std::string_view text)
     return negative ? -value : value;
 }
 
-GeneratedPassword GeneratePassword(const std::vector<CharRange>& ranges, std::string_view exclude,
-                                   std::int64_t length, const RandomSource& random)
+GeneratedPassword GeneratePassword(const std::vector<CharRange>& ranges, std::string_view exclude, std::int64_t length,
+                                   const RandomSource& random)
 {
     GeneratedPassword result;
     if (ranges.empty() || length <= 0)

@@ -49,5 +49,5 @@ struct GeneratedPassword {
 // of it (each with the same chance); a character found in `exclude` (exact, case-sensitive)
 // is dropped. The result can be shorter than length, or empty. No ranges or a length of 0 or
 // less give an empty password without drawing.
-GeneratedPassword GeneratePassword(const std::vector<CharRange>& ranges, std::string_view exclude,
-                                   std::int64_t length, const RandomSource& random);
+GeneratedPassword GeneratePassword(const std::vector<CharRange>& ranges, std::string_view exclude, std::int64_t length,
+                                   const RandomSource& random);

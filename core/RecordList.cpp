@@ -257,7 +257,13 @@ std::string SavedDocumentOf(const std::vector<std::string>& records, const std::
         size += records[i].size() + kOpen.size() + kClose.size();
     std::string document;
     document.reserve(size);
-    document.append("<").append(Tag::Version).append(">").append(kVaultVersion).append("</").append(Tag::Version).append(">");
+    document.append("<")
+        .append(Tag::Version)
+        .append(">")
+        .append(kVaultVersion)
+        .append("</")
+        .append(Tag::Version)
+        .append(">");
     for (const std::size_t i : indexes)
         document.append(kOpen).append(records[i]).append(kClose);
     if (document.find("<Entry><Entry>") == std::string::npos)

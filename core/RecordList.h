@@ -15,9 +15,9 @@ struct RecordTreeEntry {
 };
 
 struct RecordTreeCategory {
-    std::string name;     // the first spelling met; names that differ only in case share one category
-    std::size_t record;   // index of the category's record in RecordList::records
-    bool expired;         // holds an expired entry
+    std::string name;    // the first spelling met; names that differ only in case share one category
+    std::size_t record;  // index of the category's record in RecordList::records
+    bool expired;        // holds an expired entry
     std::vector<RecordTreeEntry> entries;
 };
 

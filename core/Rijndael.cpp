@@ -49,8 +49,8 @@ constexpr ByteTable MakeSBox()
         q = static_cast<std::uint8_t>(q ^ (q << 4));
         if ((q & 0x80) != 0)
             q ^= 0x09;
-        box[p] = static_cast<std::uint8_t>(q ^ RotateByte(q, 1) ^ RotateByte(q, 2) ^
-                                           RotateByte(q, 3) ^ RotateByte(q, 4) ^ 0x63);
+        box[p] = static_cast<std::uint8_t>(q ^ RotateByte(q, 1) ^ RotateByte(q, 2) ^ RotateByte(q, 3) ^
+                                           RotateByte(q, 4) ^ 0x63);
     } while (p != 1);
     box[0] = 0x63;
     return box;
@@ -65,11 +65,9 @@ constexpr ByteTable MakeInverseSBox(const ByteTable& box)
 }
 
 // A state column as one word: row 0 in the lowest byte.
-constexpr std::uint32_t Column(std::uint8_t row0, std::uint8_t row1, std::uint8_t row2,
-                               std::uint8_t row3)
+constexpr std::uint32_t Column(std::uint8_t row0, std::uint8_t row1, std::uint8_t row2, std::uint8_t row3)
 {
-    return std::uint32_t{row0} | std::uint32_t{row1} << 8 | std::uint32_t{row2} << 16 |
-           std::uint32_t{row3} << 24;
+    return std::uint32_t{row0} | std::uint32_t{row1} << 8 | std::uint32_t{row2} << 16 | std::uint32_t{row3} << 24;
 }
 
 alignas(64) constexpr ByteTable kSBox = MakeSBox();
@@ -95,9 +93,8 @@ constexpr WordTable MakeInverseMixTable(int row, bool substitute)
     WordTable table{};
     for (int x = 0; x < 256; ++x) {
         const std::uint8_t s = substitute ? kInverseSBox[x] : static_cast<std::uint8_t>(x);
-        table[x] = std::rotl(Column(GfMultiply(s, 14), GfMultiply(s, 9), GfMultiply(s, 13),
-                                    GfMultiply(s, 11)),
-                             8 * row);
+        table[x] =
+            std::rotl(Column(GfMultiply(s, 14), GfMultiply(s, 9), GfMultiply(s, 13), GfMultiply(s, 11)), 8 * row);
     }
     return table;
 }
@@ -115,24 +112,33 @@ alignas(64) constexpr WordTable kTk1 = MakeInverseMixTable(1, false);
 alignas(64) constexpr WordTable kTk2 = MakeInverseMixTable(2, false);
 alignas(64) constexpr WordTable kTk3 = MakeInverseMixTable(3, false);
 
-static_assert(kSBox[0x00] == 0x63 && kSBox[0x01] == 0x7c && kSBox[0x53] == 0xed &&
-              kSBox[0xff] == 0x16);
+static_assert(kSBox[0x00] == 0x63 && kSBox[0x01] == 0x7c && kSBox[0x53] == 0xed && kSBox[0xff] == 0x16);
 static_assert(kInverseSBox[0x63] == 0x00 && kInverseSBox[0x16] == 0xff);
 static_assert(kTe0[0x00] == 0xa56363c6 && kTd0[0x00] == 0x50a7f451);
 
-constexpr std::uint8_t kRoundConstants[10] = {0x01, 0x02, 0x04, 0x08, 0x10,
-                                              0x20, 0x40, 0x80, 0x1b, 0x36};
+constexpr std::uint8_t kRoundConstants[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1b, 0x36};
 
-constexpr std::uint32_t Byte0(std::uint32_t w) { return w & 0xff; }
-constexpr std::uint32_t Byte1(std::uint32_t w) { return (w >> 8) & 0xff; }
-constexpr std::uint32_t Byte2(std::uint32_t w) { return (w >> 16) & 0xff; }
-constexpr std::uint32_t Byte3(std::uint32_t w) { return w >> 24; }
+constexpr std::uint32_t Byte0(std::uint32_t w)
+{
+    return w & 0xff;
+}
+constexpr std::uint32_t Byte1(std::uint32_t w)
+{
+    return (w >> 8) & 0xff;
+}
+constexpr std::uint32_t Byte2(std::uint32_t w)
+{
+    return (w >> 16) & 0xff;
+}
+constexpr std::uint32_t Byte3(std::uint32_t w)
+{
+    return w >> 24;
+}
 
 // Byte order independent; compilers turn these into single moves.
 inline std::uint32_t LoadWord(const unsigned char* p)
 {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
 inline void StoreWord(unsigned char* p, std::uint32_t w)
@@ -158,17 +164,14 @@ struct Block {
         StoreWord(p + 8, w2);
         StoreWord(p + 12, w3);
     }
-    Block operator^(const Block& other) const
-    {
-        return {w0 ^ other.w0, w1 ^ other.w1, w2 ^ other.w2, w3 ^ other.w3};
-    }
+    Block operator^(const Block& other) const { return {w0 ^ other.w0, w1 ^ other.w1, w2 ^ other.w2, w3 ^ other.w3}; }
 };
 
-inline std::uint32_t SubstitutedColumn(const ByteTable& box, std::uint32_t a, std::uint32_t b,
-                                       std::uint32_t c, std::uint32_t d)
+inline std::uint32_t SubstitutedColumn(const ByteTable& box, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                       std::uint32_t d)
 {
-    return std::uint32_t{box[Byte0(a)]} | std::uint32_t{box[Byte1(b)]} << 8 |
-           std::uint32_t{box[Byte2(c)]} << 16 | std::uint32_t{box[Byte3(d)]} << 24;
+    return std::uint32_t{box[Byte0(a)]} | std::uint32_t{box[Byte1(b)]} << 8 | std::uint32_t{box[Byte2(c)]} << 16 |
+           std::uint32_t{box[Byte3(d)]} << 24;
 }
 
 // The cipher on one block; ShiftRows is in the choice of source columns: row r of
@@ -183,24 +186,18 @@ inline Block EncryptWords(const std::uint32_t* roundKeys, Block in)
 #pragma GCC unroll 14
     for (int round = 1; round < Rounds; ++round) {
         const std::uint32_t* k = roundKeys + 4 * round;
-        const std::uint32_t t0 =
-            kTe0[Byte0(a0)] ^ kTe1[Byte1(a1)] ^ kTe2[Byte2(a2)] ^ kTe3[Byte3(a3)] ^ k[0];
-        const std::uint32_t t1 =
-            kTe0[Byte0(a1)] ^ kTe1[Byte1(a2)] ^ kTe2[Byte2(a3)] ^ kTe3[Byte3(a0)] ^ k[1];
-        const std::uint32_t t2 =
-            kTe0[Byte0(a2)] ^ kTe1[Byte1(a3)] ^ kTe2[Byte2(a0)] ^ kTe3[Byte3(a1)] ^ k[2];
-        const std::uint32_t t3 =
-            kTe0[Byte0(a3)] ^ kTe1[Byte1(a0)] ^ kTe2[Byte2(a1)] ^ kTe3[Byte3(a2)] ^ k[3];
+        const std::uint32_t t0 = kTe0[Byte0(a0)] ^ kTe1[Byte1(a1)] ^ kTe2[Byte2(a2)] ^ kTe3[Byte3(a3)] ^ k[0];
+        const std::uint32_t t1 = kTe0[Byte0(a1)] ^ kTe1[Byte1(a2)] ^ kTe2[Byte2(a3)] ^ kTe3[Byte3(a0)] ^ k[1];
+        const std::uint32_t t2 = kTe0[Byte0(a2)] ^ kTe1[Byte1(a3)] ^ kTe2[Byte2(a0)] ^ kTe3[Byte3(a1)] ^ k[2];
+        const std::uint32_t t3 = kTe0[Byte0(a3)] ^ kTe1[Byte1(a0)] ^ kTe2[Byte2(a1)] ^ kTe3[Byte3(a2)] ^ k[3];
         a0 = t0;
         a1 = t1;
         a2 = t2;
         a3 = t3;
     }
     const std::uint32_t* k = roundKeys + 4 * Rounds;
-    return {SubstitutedColumn(kSBox, a0, a1, a2, a3) ^ k[0],
-            SubstitutedColumn(kSBox, a1, a2, a3, a0) ^ k[1],
-            SubstitutedColumn(kSBox, a2, a3, a0, a1) ^ k[2],
-            SubstitutedColumn(kSBox, a3, a0, a1, a2) ^ k[3]};
+    return {SubstitutedColumn(kSBox, a0, a1, a2, a3) ^ k[0], SubstitutedColumn(kSBox, a1, a2, a3, a0) ^ k[1],
+            SubstitutedColumn(kSBox, a2, a3, a0, a1) ^ k[2], SubstitutedColumn(kSBox, a3, a0, a1, a2) ^ k[3]};
 }
 
 // The equivalent inverse cipher on one block, round keys taken from the last one
@@ -216,14 +213,10 @@ inline Block DecryptWords(const std::uint32_t* roundKeys, Block in)
 #pragma GCC unroll 14
     for (int round = Rounds - 1; round > 0; --round) {
         const std::uint32_t* k = roundKeys + 4 * round;
-        const std::uint32_t t0 =
-            kTd0[Byte0(a0)] ^ kTd1[Byte1(a3)] ^ kTd2[Byte2(a2)] ^ kTd3[Byte3(a1)] ^ k[0];
-        const std::uint32_t t1 =
-            kTd0[Byte0(a1)] ^ kTd1[Byte1(a0)] ^ kTd2[Byte2(a3)] ^ kTd3[Byte3(a2)] ^ k[1];
-        const std::uint32_t t2 =
-            kTd0[Byte0(a2)] ^ kTd1[Byte1(a1)] ^ kTd2[Byte2(a0)] ^ kTd3[Byte3(a3)] ^ k[2];
-        const std::uint32_t t3 =
-            kTd0[Byte0(a3)] ^ kTd1[Byte1(a2)] ^ kTd2[Byte2(a1)] ^ kTd3[Byte3(a0)] ^ k[3];
+        const std::uint32_t t0 = kTd0[Byte0(a0)] ^ kTd1[Byte1(a3)] ^ kTd2[Byte2(a2)] ^ kTd3[Byte3(a1)] ^ k[0];
+        const std::uint32_t t1 = kTd0[Byte0(a1)] ^ kTd1[Byte1(a0)] ^ kTd2[Byte2(a3)] ^ kTd3[Byte3(a2)] ^ k[1];
+        const std::uint32_t t2 = kTd0[Byte0(a2)] ^ kTd1[Byte1(a1)] ^ kTd2[Byte2(a0)] ^ kTd3[Byte3(a3)] ^ k[2];
+        const std::uint32_t t3 = kTd0[Byte0(a3)] ^ kTd1[Byte1(a2)] ^ kTd2[Byte2(a1)] ^ kTd3[Byte3(a0)] ^ k[3];
         a0 = t0;
         a1 = t1;
         a2 = t2;
@@ -238,8 +231,8 @@ inline Block DecryptWords(const std::uint32_t* roundKeys, Block in)
 // Block runs for the padded operations. The round count is a template argument so
 // that the rounds unroll completely; `chain` carries the CBC chaining value in and out.
 template <int Rounds>
-void EncryptRunCbc(const std::uint32_t* roundKeys, const unsigned char* in, unsigned char* out,
-                   int blocks, Block& chain)
+void EncryptRunCbc(const std::uint32_t* roundKeys, const unsigned char* in, unsigned char* out, int blocks,
+                   Block& chain)
 {
     Block c = chain;
     for (int i = 0; i < blocks; ++i, in += 16, out += 16) {
@@ -250,8 +243,8 @@ void EncryptRunCbc(const std::uint32_t* roundKeys, const unsigned char* in, unsi
 }
 
 template <int Rounds>
-void DecryptRunCbc(const std::uint32_t* roundKeys, const unsigned char* in, unsigned char* out,
-                   int blocks, Block& chain)
+void DecryptRunCbc(const std::uint32_t* roundKeys, const unsigned char* in, unsigned char* out, int blocks,
+                   Block& chain)
 {
     Block c = chain;
     for (int i = 0; i < blocks; ++i, in += 16, out += 16) {
@@ -264,16 +257,14 @@ void DecryptRunCbc(const std::uint32_t* roundKeys, const unsigned char* in, unsi
 }
 
 template <int Rounds>
-void EncryptRunEcb(const std::uint32_t* roundKeys, const unsigned char* in, unsigned char* out,
-                   int blocks)
+void EncryptRunEcb(const std::uint32_t* roundKeys, const unsigned char* in, unsigned char* out, int blocks)
 {
     for (int i = 0; i < blocks; ++i, in += 16, out += 16)
         EncryptWords<Rounds>(roundKeys, Block::Load(in)).Store(out);
 }
 
 template <int Rounds>
-void DecryptRunEcb(const std::uint32_t* roundKeys, const unsigned char* in, unsigned char* out,
-                   int blocks)
+void DecryptRunEcb(const std::uint32_t* roundKeys, const unsigned char* in, unsigned char* out, int blocks)
 {
     for (int i = 0; i < blocks; ++i, in += 16, out += 16)
         DecryptWords<Rounds>(roundKeys, Block::Load(in)).Store(out);
@@ -305,8 +296,8 @@ struct ScratchBlock {
 }  // namespace
 
 CRijndaelCipher::CRijndaelCipher()
-    : m_nState(NotSetUp), m_nMode(ECB), m_nDirection(Encrypt), m_byInitVector{}, m_nRounds(0),
-      m_uExpandedKey{}, m_eEngine(Engine::Automatic), m_bAesInstructions(false)
+    : m_nState(NotSetUp), m_nMode(ECB), m_nDirection(Encrypt), m_byInitVector{}, m_nRounds(0), m_uExpandedKey{},
+      m_eEngine(Engine::Automatic), m_bAesInstructions(false)
 {
 }
 
@@ -435,8 +426,7 @@ void CRijndaelCipher::DecryptBlock(const unsigned char* input, unsigned char* ou
     WithRounds(m_nRounds, [&]<int Rounds>() { DecryptRunEcb<Rounds>(m_uExpandedKey, input, output, 1); });
 }
 
-int CRijndaelCipher::EncryptPadded(const unsigned char* input, int length,
-                                   unsigned char* output) const
+int CRijndaelCipher::EncryptPadded(const unsigned char* input, int length, unsigned char* output) const
 {
     if (m_nState != Ready || m_nDirection != Encrypt)
         return NotReady;
@@ -471,23 +461,19 @@ int CRijndaelCipher::EncryptPadded(const unsigned char* input, int length,
     }
 #endif
     if (m_nMode == ECB) {
-        WithRounds(m_nRounds, [&]<int Rounds>() {
-            EncryptRunEcb<Rounds>(m_uExpandedKey, input, output, wholeBlocks);
-        });
+        WithRounds(m_nRounds, [&]<int Rounds>() { EncryptRunEcb<Rounds>(m_uExpandedKey, input, output, wholeBlocks); });
         EncryptBlock(last.bytes, output + 16 * wholeBlocks);
     } else {
         Block chain = Block::Load(m_byInitVector);
         WithRounds(m_nRounds, [&]<int Rounds>() {
             EncryptRunCbc<Rounds>(m_uExpandedKey, input, output, wholeBlocks, chain);
-            EncryptRunCbc<Rounds>(m_uExpandedKey, last.bytes, output + 16 * wholeBlocks, 1,
-                                  chain);
+            EncryptRunCbc<Rounds>(m_uExpandedKey, last.bytes, output + 16 * wholeBlocks, 1, chain);
         });
     }
     return 16 * (wholeBlocks + 1);
 }
 
-int CRijndaelCipher::DecryptPadded(const unsigned char* input, int length,
-                                   unsigned char* output) const
+int CRijndaelCipher::DecryptPadded(const unsigned char* input, int length, unsigned char* output) const
 {
     if (m_nState != Ready)
         return NotReady;
@@ -518,10 +504,8 @@ int CRijndaelCipher::DecryptPadded(const unsigned char* input, int length,
         }
     } else
 #endif
-    if (m_nMode == ECB) {
-        WithRounds(m_nRounds, [&]<int Rounds>() {
-            DecryptRunEcb<Rounds>(m_uExpandedKey, input, output, blocks - 1);
-        });
+        if (m_nMode == ECB) {
+        WithRounds(m_nRounds, [&]<int Rounds>() { DecryptRunEcb<Rounds>(m_uExpandedKey, input, output, blocks - 1); });
         DecryptBlock(lastInput, last.bytes);
     } else {
         Block chain = Block::Load(m_byInitVector);

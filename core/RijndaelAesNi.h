@@ -22,15 +22,15 @@ namespace RijndaelAesNi {
 bool AesInstructionsAvailable();
 
 #if KARVOLA_HAVE_AES_INSTRUCTIONS
-void EncryptEcb(const std::uint32_t* roundKeys, int rounds, const unsigned char* in,
-                unsigned char* out, std::size_t blocks);
-void DecryptEcb(const std::uint32_t* roundKeys, int rounds, const unsigned char* in,
-                unsigned char* out, std::size_t blocks);
-void EncryptCbc(const std::uint32_t* roundKeys, int rounds, const unsigned char* in,
-                unsigned char* out, std::size_t blocks, unsigned char chain[16]);
+void EncryptEcb(const std::uint32_t* roundKeys, int rounds, const unsigned char* in, unsigned char* out,
+                std::size_t blocks);
+void DecryptEcb(const std::uint32_t* roundKeys, int rounds, const unsigned char* in, unsigned char* out,
+                std::size_t blocks);
+void EncryptCbc(const std::uint32_t* roundKeys, int rounds, const unsigned char* in, unsigned char* out,
+                std::size_t blocks, unsigned char chain[16]);
 // The input is read before the output is written, so `in` may equal `out`.
-void DecryptCbc(const std::uint32_t* roundKeys, int rounds, const unsigned char* in,
-                unsigned char* out, std::size_t blocks, unsigned char chain[16]);
+void DecryptCbc(const std::uint32_t* roundKeys, int rounds, const unsigned char* in, unsigned char* out,
+                std::size_t blocks, unsigned char chain[16]);
 #endif
 
 }  // namespace RijndaelAesNi

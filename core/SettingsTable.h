@@ -65,21 +65,35 @@ inline constexpr TextSetting InstallPath{"InstallPath", ""};
 inline constexpr TextSetting OnlineHelpHost{"OnlineHelpHost", "https://www.ornswell.example"};
 
 inline constexpr std::array kAllDword{
-    AskCloseOrHide,          MinimizeOnClose,         ClearClipOnClose,
-    MinimizeOnStart,         StartWhenWindowsStarts,  ClearPassOnMinimize,
-    ClearPassOnMinimizeTimeMins, PopupOnWebMenu,      AutoHideAppWhenLoadURL,
-    AutoUnlockBrowser,       AutoUnlockBrowserTimeSecs, DefaultPassNeverExpires,
-    DefaultPassExpireInDays, DontShowExpireDlg,       DontShowLockDownWarning,
-    MainWndX1,               MainWndY1,               MainWndX2,
-    MainWndY2,               PopupX1,                 PopupY1,
-    PopupX2,                 PopupY2,
+    AskCloseOrHide,
+    MinimizeOnClose,
+    ClearClipOnClose,
+    MinimizeOnStart,
+    StartWhenWindowsStarts,
+    ClearPassOnMinimize,
+    ClearPassOnMinimizeTimeMins,
+    PopupOnWebMenu,
+    AutoHideAppWhenLoadURL,
+    AutoUnlockBrowser,
+    AutoUnlockBrowserTimeSecs,
+    DefaultPassNeverExpires,
+    DefaultPassExpireInDays,
+    DontShowExpireDlg,
+    DontShowLockDownWarning,
+    MainWndX1,
+    MainWndY1,
+    MainWndX2,
+    MainWndY2,
+    PopupX1,
+    PopupY1,
+    PopupX2,
+    PopupY2,
 };
 
 inline constexpr std::array kAllText{
-    LastDataPath, LastHeader, LastDescription, PassExcludeChars, CurrentBHOEnabled, InstallPath,
-    OnlineHelpHost,
+    LastDataPath, LastHeader, LastDescription, PassExcludeChars, CurrentBHOEnabled, InstallPath, OnlineHelpHost,
 };
-} // namespace Setting
+}  // namespace Setting
 
 inline std::uint32_t ReadSettingDword(const DwordSetting& setting)
 {

@@ -127,7 +127,7 @@ std::string SuggestedBackupName(const std::string& vaultPath, std::chrono::syste
     name = dot == std::string::npos ? std::string() : name.substr(0, dot);
 
     const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&seconds, &local);
     char date[16] = {};
     std::strftime(date, sizeof date, "%m/%d/%y", &local);

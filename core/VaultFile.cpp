@@ -1,7 +1,7 @@
 #include "core/VaultFile.h"
 
-#include "core/Rijndael.h"
 #include "core/FilePaths.h"
+#include "core/Rijndael.h"
 #include "core/SecureWipe.h"
 
 #include <algorithm>
@@ -54,8 +54,8 @@ private:
 bool SetUpCipher(CRijndaelCipher& cipher, int direction, std::string_view password)
 {
     const VaultKey key(password);
-    return cipher.Setup(CRijndaelCipher::CBC, direction, key.Data(), CRijndaelCipher::Key32Bytes,
-                        nullptr) == CRijndaelCipher::Success;
+    return cipher.Setup(CRijndaelCipher::CBC, direction, key.Data(), CRijndaelCipher::Key32Bytes, nullptr) ==
+           CRijndaelCipher::Success;
 }
 
 // Closes a descriptor on every way out.
@@ -327,9 +327,8 @@ std::optional<std::string> EncryptVault(std::string_view text, std::string_view 
         CRijndaelCipher cipher;
         if (!SetUpCipher(cipher, CRijndaelCipher::Encrypt, password))
             return std::nullopt;
-        const int written =
-            cipher.EncryptPadded(reinterpret_cast<const unsigned char*>(text.data()), length,
-                                 reinterpret_cast<unsigned char*>(cipherText.data()));
+        const int written = cipher.EncryptPadded(reinterpret_cast<const unsigned char*>(text.data()), length,
+                                                 reinterpret_cast<unsigned char*>(cipherText.data()));
         if (written < 0)
             return std::nullopt;
         cipherText.resize(static_cast<std::size_t>(written));

@@ -66,9 +66,7 @@ std::size_t FindIgnoringCase(std::string_view text, std::string_view needle, std
     const std::size_t last = text.size() - needle.size();
     const char first = needle.front();
     const std::string_view rest = needle.substr(1);
-    const auto restMatches = [&](std::size_t at) {
-        return EqualsIgnoringCase(text.substr(at + 1, rest.size()), rest);
-    };
+    const auto restMatches = [&](std::size_t at) { return EqualsIgnoringCase(text.substr(at + 1, rest.size()), rest); };
     if (!IsAsciiLetter(first)) {
         // Tags begin with '<': let memchr skip to the candidates.
         for (std::size_t at = from; at <= last; ++at) {
@@ -198,8 +196,8 @@ std::vector<std::string> SplitRecords(std::string_view document)
 void ForEachRecord(std::string_view document,
                    const std::function<void(std::string_view record, std::size_t doneBefore)>& onRecord)
 {
-    static constexpr std::size_t kOpeningSize = 7;   // "<Entry>"
-    static constexpr std::size_t kClosingSize = 8;   // "</Entry>"
+    static constexpr std::size_t kOpeningSize = 7;  // "<Entry>"
+    static constexpr std::size_t kClosingSize = 8;  // "</Entry>"
     const RecordTagPositions tags(document);
     PositionCursor nextEnd(tags.exactEnds);
     PositionCursor nextOpening(tags.openings);
@@ -223,8 +221,7 @@ void ForEachRecord(std::string_view document,
     }
 }
 
-void FindTagValues(std::string_view text, std::span<const std::string_view> tags,
-                   std::span<std::string_view> values)
+void FindTagValues(std::string_view text, std::span<const std::string_view> tags, std::span<std::string_view> values)
 {
     struct Field {
         std::size_t valueStart = std::string_view::npos;  // after the first opening tag

@@ -52,13 +52,12 @@ inline constexpr std::string_view BillingPhone = "BillingPhone";
 
 // Every field tag an entry can hold: the logon fields, then the credit card fields.
 inline constexpr std::array<std::string_view, 26> kEntryFieldTags = {
-    Tag::Header,          Tag::Description,    Tag::CreditCard,     Tag::UserID,
-    Tag::Password,        Tag::URL,            Tag::Notes,          Tag::Expires,
-    Tag::LockDownBrowser, Tag::PasswordOld,    Tag::CardType,       Tag::CardNumber,
-    Tag::NameOnCard,      Tag::Expiredate,     Tag::CCVNumber,      Tag::BankName,
-    Tag::BillingName,     Tag::BillingCompany, Tag::BillingAddress1, Tag::BillingAddress2,
-    Tag::BillingCity,     Tag::BillingState,   Tag::BillingPostcode, Tag::BillingCountry,
-    Tag::BillingEmail,    Tag::BillingPhone,
+    Tag::Header,       Tag::Description,  Tag::CreditCard,      Tag::UserID,          Tag::Password,
+    Tag::URL,          Tag::Notes,        Tag::Expires,         Tag::LockDownBrowser, Tag::PasswordOld,
+    Tag::CardType,     Tag::CardNumber,   Tag::NameOnCard,      Tag::Expiredate,      Tag::CCVNumber,
+    Tag::BankName,     Tag::BillingName,  Tag::BillingCompany,  Tag::BillingAddress1, Tag::BillingAddress2,
+    Tag::BillingCity,  Tag::BillingState, Tag::BillingPostcode, Tag::BillingCountry,  Tag::BillingEmail,
+    Tag::BillingPhone,
 };
 
 // Flag values are these words, upper case.
@@ -81,8 +80,7 @@ std::string GetTagValue(std::string_view text, std::string_view tag);
 std::string_view FindTagValue(std::string_view text, std::string_view tag);
 // The values of several tags at once, values[i] = FindTagValue(text, tags[i]), in one pass
 // over the text: for readers that take a few fields of every record.
-void FindTagValues(std::string_view text, std::span<const std::string_view> tags,
-                   std::span<std::string_view> values);
+void FindTagValues(std::string_view text, std::span<const std::string_view> tags, std::span<std::string_view> values);
 // The text with the value of the first field of `tag` replaced (the closing tag is the
 // first one in the whole text), white space trimmed from both ends of the result; or,
 // when the text has no such field, with the whole field appended untrimmed.
@@ -122,9 +120,9 @@ struct LogonFields {
 std::string MakeLogonRecord(const LogonFields& fields);
 
 struct CreditCardFields {
-    std::string header, description, cardType, cardNumber, nameOnCard, expireDate, ccvNumber, bankName,
-        billingName, billingCompany, billingAddress1, billingAddress2, billingCity, billingState,
-        billingPostcode, billingCountry, billingEmail, billingPhone;
+    std::string header, description, cardType, cardNumber, nameOnCard, expireDate, ccvNumber, bankName, billingName,
+        billingCompany, billingAddress1, billingAddress2, billingCity, billingState, billingPostcode, billingCountry,
+        billingEmail, billingPhone;
 };
 std::string MakeCreditCardRecord(const CreditCardFields& fields);
 

@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr RegistryHive kHives[] = {RegistryHive::LocalMachine, RegistryHive::CurrentUser,
-                                   RegistryHive::ClassesRoot};
+constexpr RegistryHive kHives[] = {RegistryHive::LocalMachine, RegistryHive::CurrentUser, RegistryHive::ClassesRoot};
 
 void Check(bool condition)
 {
@@ -35,7 +34,7 @@ void CheckShape(const RegistryTree& tree)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -34,9 +34,8 @@ std::string_view NextPart(std::string_view& input)
 
 bool IsTrimmedValue(std::string_view value)
 {
-    return value.empty() ||
-           (std::string_view(" \t\r\n\v\f").find(value.front()) == std::string_view::npos &&
-            value.back() != ' ' && value.back() != '\t');
+    return value.empty() || (std::string_view(" \t\r\n\v\f").find(value.front()) == std::string_view::npos &&
+                             value.back() != ' ' && value.back() != '\t');
 }
 
 void CheckTagValues(std::string_view text, std::string_view tag, std::string_view value)

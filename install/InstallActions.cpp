@@ -24,11 +24,20 @@ QString EscapeValue(const QString& value)
     escaped.reserve(value.size());
     for (const QChar ch : value) {
         switch (ch.unicode()) {
-        case '\\': escaped += QStringLiteral("\\\\"); break;
-        case '\n': escaped += QStringLiteral("\\n"); break;
-        case '\r': escaped += QStringLiteral("\\r"); break;
-        case '\t': escaped += QStringLiteral("\\t"); break;
-        default: escaped += ch;
+        case '\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case '\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        case '\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        default:
+            escaped += ch;
         }
     }
     return escaped;
@@ -67,7 +76,6 @@ bool WriteTextFile(const QString& path, const QString& text, QFileDevice::Permis
     return QFile::setPermissions(path, permissions);
 }
 
-
 // Makes the folder of a link when the relative link names one, then writes the entry.
 bool CreateShortcutBelow(const QString& folder, const QString& target, const QString& relativeLink,
                          const QString& description, const QString& iconPath, InstallRecord& record)
@@ -95,7 +103,7 @@ std::string EntryKey(const QString& displayName)
     return std::string(kUninstallKey) + '\\' + displayName.toStdString();
 }
 
-} // namespace
+}  // namespace
 
 void ClearFileAttributes(const QString& path)
 {
@@ -155,11 +163,10 @@ QString DesktopExecLine(const QStringList& commandLine)
     return quoted.join(QLatin1Char(' '));
 }
 
-bool CreateShortcut(const QString& target, const QString& linkPath, const QString& description,
-                    const QString& iconPath)
+bool CreateShortcut(const QString& target, const QString& linkPath, const QString& description, const QString& iconPath)
 {
-    const QStringList command = IsWebAddress(target) ? QStringList{QStringLiteral("xdg-open"), target}
-                                                     : QStringList{target};
+    const QStringList command =
+        IsWebAddress(target) ? QStringList{QStringLiteral("xdg-open"), target} : QStringList{target};
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
     text += QStringLiteral("Name=") + EscapeValue(QFileInfo(linkPath).completeBaseName()) + QLatin1Char('\n');
     text += QStringLiteral("Comment=") + EscapeValue(description) + QLatin1Char('\n');
@@ -190,7 +197,8 @@ bool CreateProgramsSubmenu(const QString& iconPath, InstallRecord& record)
 
     const QString directoryFolder = MenuDirectoriesFolder();
     const QString directoryPath = directoryFolder + QLatin1Char('/') + QLatin1String(kMenuDirectoryFile);
-    QString directory = QStringLiteral("[Desktop Entry]\nType=Directory\nVersion=1.0\nName=") + product + QLatin1Char('\n');
+    QString directory =
+        QStringLiteral("[Desktop Entry]\nType=Directory\nVersion=1.0\nName=") + product + QLatin1Char('\n');
     if (!iconPath.isEmpty())
         directory += QStringLiteral("Icon=") + EscapeValue(iconPath) + QLatin1Char('\n');
     if (!CreateFolderPath(directoryFolder, record) || !WriteTextFile(directoryPath, directory, kDataPermissions))

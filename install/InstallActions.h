@@ -43,9 +43,9 @@ inline constexpr QFileDevice::Permissions kProgramPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
     QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
     QFileDevice::ReadOther | QFileDevice::ExeOther;
-inline constexpr QFileDevice::Permissions kDataPermissions =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
-    QFileDevice::ReadGroup | QFileDevice::ReadOther;
+inline constexpr QFileDevice::Permissions kDataPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 // The Exec value of a desktop entry that runs a program with arguments, each quoted as
 // the desktop entry rules ask (no shell ever reads it).

@@ -36,7 +36,7 @@ QString WithoutTrailingSeparator(QString path)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 InstallSystem InstallSystem::Current()
 {

@@ -25,8 +25,8 @@ inline constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVe
 inline constexpr char kMakerKey[] = "SOFTWARE\\ORNSWELL";
 
 struct InstallSystem {
-    QString root = QStringLiteral("/"); // the system folders lie below it
-    bool superUser = false;             // root installs for the whole machine
+    QString root = QStringLiteral("/");  // the system folders lie below it
+    bool superUser = false;              // root installs for the whole machine
 
     // The running process: "/" and whether it runs as root.
     static InstallSystem Current();

@@ -54,7 +54,7 @@ bool Exists(const QFileInfo& info)
     return info.exists() || info.isSymLink();
 }
 
-} // namespace
+}  // namespace
 
 void InstallRecord::AddFile(const QString& path)
 {
@@ -94,7 +94,7 @@ std::optional<InstallRecord> InstallRecord::Load()
 bool InstallRecord::SaveMerged() const
 {
     if (IsEmpty())
-        return true; // nothing to add, and no entry is made for nothing
+        return true;  // nothing to add, and no entry is made for nothing
     InstallRecord merged = Load().value_or(InstallRecord{});
     merged.Merge(*this);
     RegistryStore store;
@@ -167,8 +167,8 @@ RemovalReport RemoveRecorded(const InstallRecord& record)
     for (const QString& folder : kept) {
         const QDir dir(folder);
         RemovalReport::KeptFolder keptFolder{folder, {}};
-        const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                QDir::Name);
+        const QStringList names =
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : names) {
             if (!explained.contains(dir.filePath(name)))
                 keptFolder.foreignNames.append(name);

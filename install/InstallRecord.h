@@ -41,9 +41,9 @@ struct RemovalReport {
     // A folder of ours that stays because it holds things the install did not make.
     struct KeptFolder {
         QString path;
-        QStringList foreignNames; // what in it is not ours
+        QStringList foreignNames;  // what in it is not ours
     };
-    QStringList failedFiles; // files of ours that are still there
+    QStringList failedFiles;  // files of ours that are still there
     std::vector<KeptFolder> keptFolders;
 };
 

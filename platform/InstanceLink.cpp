@@ -38,7 +38,7 @@ constexpr char kActivateReply[] = "OK";
 
 // Who is at the other end of a connected local socket, where the system says.
 struct SocketPeer {
-    bool sameUser = true; // unknown counts as ours: the socket sits in the user's own folder
+    bool sameUser = true;  // unknown counts as ours: the socket sits in the user's own folder
     std::optional<qint64> pid;
 };
 
@@ -48,8 +48,8 @@ SocketPeer PeerOf(const QLocalSocket& socket)
 #ifdef SO_PEERCRED
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
-                     &credentials, &size) == 0 && size == sizeof credentials) {
+    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+        size == sizeof credentials) {
         peer.sameUser = credentials.uid == ::getuid();
         if (credentials.pid > 0)
             peer.pid = credentials.pid;
@@ -62,8 +62,8 @@ SocketPeer PeerOf(const QLocalSocket& socket)
 
 // What a running copy said to one request.
 struct InstanceAnswer {
-    std::optional<qint64> peerPid; // from the system, where it tells
-    std::optional<QByteArray> reply; // the reply line without its newline; nothing when none came
+    std::optional<qint64> peerPid;    // from the system, where it tells
+    std::optional<QByteArray> reply;  // the reply line without its newline; nothing when none came
 };
 
 // Sends one request to the copy that listens under the class name. Nothing when no
@@ -169,7 +169,7 @@ bool SomeoneListens(const QString& socketPath)
     return connected;
 }
 
-} // namespace
+}  // namespace
 
 QString InstanceSocketPath(const QString& className)
 {
@@ -179,8 +179,7 @@ QString InstanceSocketPath(const QString& className)
     return folder + QLatin1Char('/') + className + QLatin1Char('-') + QString::number(::getuid());
 }
 
-InstanceServer::InstanceServer(QObject* parent)
-    : QObject(parent)
+InstanceServer::InstanceServer(QObject* parent) : QObject(parent)
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &InstanceServer::OnNewConnection);
@@ -275,7 +274,7 @@ bool TerminateRunningInstance(const QString& className)
 {
     const auto answer = AskRunningInstance(className, kPidRequest);
     if (!answer)
-        return true; // no copy runs
+        return true;  // no copy runs
     // A hung copy gives no reply, but the system still says who listens.
     std::optional<qint64> pid = answer->peerPid;
     if (!pid && answer->reply)

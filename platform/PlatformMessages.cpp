@@ -18,7 +18,7 @@ MessageSink& CurrentSink()
     return sink;
 }
 
-} // namespace
+}  // namespace
 
 void SetMessageSink(MessageSink sink)
 {

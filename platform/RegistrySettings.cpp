@@ -30,7 +30,7 @@ RegistryType ToRegistryType(StoredSetting::Type type)
     return RegistryType::String;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<StoredSetting> RegistrySettingsBackend::Read(std::string_view name)
 {

@@ -43,7 +43,7 @@ bool IsValidKeyName(std::string_view name)
     return !name.empty() && name.size() <= kRegistryKeyNameMax && name.find('\\') == std::string_view::npos;
 }
 
-} // namespace
+}  // namespace
 
 std::string_view RegistryHiveName(RegistryHive hive)
 {
@@ -162,8 +162,7 @@ const RegistryValue* RegistryTree::FindValue(RegistryHive hive, const KeyPath& p
     return it == key->values.end() ? nullptr : &it->second.value;
 }
 
-bool RegistryTree::SetValue(RegistryHive hive, const KeyPath& path, std::string_view name,
-                            const RegistryValue& value)
+bool RegistryTree::SetValue(RegistryHive hive, const KeyPath& path, std::string_view name, const RegistryValue& value)
 {
     const bool created = CreateKey(hive, path);
     Key* key = FindKey(hive, path);
@@ -272,12 +271,24 @@ void AppendQuoted(std::string& out, std::string_view bytes)
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         switch (ch) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
         default:
             if (IsPlainAscii(c)) {
                 out += ch;
@@ -324,12 +335,24 @@ std::optional<std::string> ParseQuoted(std::string_view line, std::size_t& pos)
         if (++pos >= line.size())
             return std::nullopt;
         switch (line[pos]) {
-        case '\\': bytes += '\\'; break;
-        case '"': bytes += '"'; break;
-        case 'n': bytes += '\n'; break;
-        case 'r': bytes += '\r'; break;
-        case 't': bytes += '\t'; break;
-        case '0': bytes += '\0'; break;
+        case '\\':
+            bytes += '\\';
+            break;
+        case '"':
+            bytes += '"';
+            break;
+        case 'n':
+            bytes += '\n';
+            break;
+        case 'r':
+            bytes += '\r';
+            break;
+        case 't':
+            bytes += '\t';
+            break;
+        case '0':
+            bytes += '\0';
+            break;
         case 'x': {
             if (pos + 2 >= line.size())
                 return std::nullopt;
@@ -345,7 +368,7 @@ std::optional<std::string> ParseQuoted(std::string_view line, std::size_t& pos)
             return std::nullopt;
         }
     }
-    return std::nullopt; // no closing quote: a truncated line
+    return std::nullopt;  // no closing quote: a truncated line
 }
 
 std::optional<std::uint32_t> ParseDword(std::string_view digits)
@@ -459,7 +482,7 @@ std::string_view TrimLine(std::string_view line)
     return line;
 }
 
-} // namespace
+}  // namespace
 
 RegistryParseResult RegistryStore::Parse(const QByteArray& bytes)
 {
@@ -500,7 +523,7 @@ QByteArray RegistryStore::Serialize(const RegistryTree& tree)
     for (const RegistryHive hive : kHives) {
         for (const auto& [folded, key] : tree.Keys(hive)) {
             if (key.path.empty() && key.values.empty())
-                continue; // the hive itself, when it holds no values
+                continue;  // the hive itself, when it holds no values
             out += "\n[";
             out += RegistryHiveName(hive);
             for (const auto& name : key.path) {
@@ -599,8 +622,8 @@ bool EnsureFolder(const QString& folder)
 bool KeepDamagedCopy(const QString& storePath, const QByteArray& bytes)
 {
     for (int number = 0; number < 10000; ++number) {
-        const QString copyPath = storePath + QStringLiteral(".damaged") +
-                                 (number == 0 ? QString() : QStringLiteral(".%1").arg(number));
+        const QString copyPath =
+            storePath + QStringLiteral(".damaged") + (number == 0 ? QString() : QStringLiteral(".%1").arg(number));
         if (QFileInfo(copyPath).exists() || QFileInfo(copyPath).isSymLink())
             continue;
         QFile copy(copyPath);
@@ -631,7 +654,7 @@ bool WriteStoreFile(const QString& path, const QByteArray& bytes, bool isNew)
     return file.commit();
 }
 
-} // namespace
+}  // namespace
 
 QString RegistryStore::DefaultPath()
 {
@@ -641,13 +664,11 @@ QString RegistryStore::DefaultPath()
     return UserConfigFolder() + QStringLiteral("/karvola/registry");
 }
 
-RegistryStore::RegistryStore()
-    : m_filePath(DefaultPath())
+RegistryStore::RegistryStore() : m_filePath(DefaultPath())
 {
 }
 
-RegistryStore::RegistryStore(QString filePath)
-    : m_filePath(std::move(filePath))
+RegistryStore::RegistryStore(QString filePath) : m_filePath(std::move(filePath))
 {
 }
 
@@ -667,7 +688,7 @@ bool RegistryStore::Modify(const std::function<bool(RegistryTree&)>& change)
     const bool isNew = !QFileInfo(m_filePath).exists();
     const auto bytes = ReadStoreFile(m_filePath);
     if (!bytes)
-        return false; // never write over what could not be read
+        return false;  // never write over what could not be read
     RegistryParseResult current = Parse(*bytes);
     if (!change(current.tree))
         return true;
@@ -711,9 +732,9 @@ bool RegistryStore::DeleteValue(RegistryHive hive, std::string_view keyPath, std
     const auto path = SplitRegistryPath(keyPath);
     bool found = false;
     const bool stored = path && Modify([&](RegistryTree& tree) {
-        found = tree.DeleteValue(hive, *path, valueName);
-        return found;
-    });
+                            found = tree.DeleteValue(hive, *path, valueName);
+                            return found;
+                        });
     return stored && found;
 }
 
@@ -722,9 +743,9 @@ bool RegistryStore::DeleteKeyTree(RegistryHive hive, std::string_view keyPath)
     const auto path = SplitRegistryPath(keyPath);
     bool found = false;
     const bool stored = path && Modify([&](RegistryTree& tree) {
-        found = tree.DeleteKeyTree(hive, *path);
-        return found;
-    });
+                            found = tree.DeleteKeyTree(hive, *path);
+                            return found;
+                        });
     return stored && found;
 }
 

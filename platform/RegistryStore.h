@@ -24,15 +24,15 @@ enum class RegistryHive { LocalMachine, CurrentUser, ClassesRoot };
 std::string_view RegistryHiveName(RegistryHive hive);
 
 enum class RegistryType {
-    Dword,        // REG_DWORD: a 32-bit unsigned number
-    String,       // REG_SZ: bytes
-    ExpandString, // REG_EXPAND_SZ: bytes, never expanded by the store
+    Dword,         // REG_DWORD: a 32-bit unsigned number
+    String,        // REG_SZ: bytes
+    ExpandString,  // REG_EXPAND_SZ: bytes, never expanded by the store
 };
 
 struct RegistryValue {
     RegistryType type = RegistryType::String;
-    std::uint32_t dword = 0; // REG_DWORD only
-    std::string text;        // REG_SZ and REG_EXPAND_SZ only; any bytes, zero bytes included
+    std::uint32_t dword = 0;  // REG_DWORD only
+    std::string text;         // REG_SZ and REG_EXPAND_SZ only; any bytes, zero bytes included
 
     static RegistryValue Dword(std::uint32_t number);
     static RegistryValue String(std::string bytes);
@@ -57,13 +57,13 @@ public:
     using KeyPath = std::vector<std::string>;
 
     struct NamedValue {
-        std::string name; // as first written
+        std::string name;  // as first written
         RegistryValue value;
         bool operator==(const NamedValue&) const = default;
     };
     struct Key {
-        KeyPath path;                            // as first written, hive excluded
-        std::map<std::string, NamedValue> values; // by ASCII-folded name
+        KeyPath path;                              // as first written, hive excluded
+        std::map<std::string, NamedValue> values;  // by ASCII-folded name
         bool operator==(const Key&) const = default;
     };
     // Keys of one hive by ASCII-folded path; a key sorts right before its subkeys.
@@ -99,7 +99,7 @@ private:
 
 struct RegistryParseResult {
     RegistryTree tree;
-    bool damaged = false; // some lines could not be read and were left out
+    bool damaged = false;  // some lines could not be read and were left out
 };
 
 // The store file. Reads take no lock: a write replaces the whole file by a rename,
@@ -113,7 +113,7 @@ public:
     // $KARVOLA_REGISTRY when set, else <XDG config folder>/karvola/registry.
     static QString DefaultPath();
 
-    RegistryStore(); // the store at DefaultPath(), as it is at this moment
+    RegistryStore();  // the store at DefaultPath(), as it is at this moment
     explicit RegistryStore(QString filePath);
     const QString& FilePath() const { return m_filePath; }
 

@@ -23,11 +23,20 @@ std::string EscapeDesktopString(std::string_view text)
     std::string escaped;
     for (const char ch : text) {
         switch (ch) {
-        case '\\': escaped += "\\\\"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        case '\t': escaped += "\\t"; break;
-        default: escaped += ch;
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        default:
+            escaped += ch;
         }
     }
     return escaped;
@@ -38,7 +47,8 @@ std::string AutostartEntry(const std::string& programPath)
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Karvola\n"
-           "Exec=" + QuoteDesktopExecArgument(programPath) + "\n";
+           "Exec=" +
+           QuoteDesktopExecArgument(programPath) + "\n";
 }
 
 bool WriteEntry(const QString& path, const std::string& content)
@@ -54,7 +64,7 @@ bool WriteEntry(const QString& path, const std::string& content)
     return file.commit();
 }
 
-} // namespace
+}  // namespace
 
 std::string QuoteDesktopExecArgument(std::string_view argument)
 {
@@ -63,7 +73,7 @@ std::string QuoteDesktopExecArgument(std::string_view argument)
         if (ch == '"' || ch == '`' || ch == '$' || ch == '\\')
             quoted += '\\';
         if (ch == '%')
-            quoted += '%'; // a lone '%' would start a field code
+            quoted += '%';  // a lone '%' would start a field code
         quoted += ch;
     }
     quoted += '"';
@@ -77,9 +87,8 @@ std::string AutostartEntryPath()
 
 std::string RunningProgramPath()
 {
-    const QString path = QCoreApplication::instance()
-                             ? QCoreApplication::applicationFilePath()
-                             : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                      : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     return QFile::encodeName(path).toStdString();
 }
 

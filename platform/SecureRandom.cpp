@@ -24,7 +24,7 @@ std::uint32_t SystemRandomWord()
     return word;
 }
 
-} // namespace
+}  // namespace
 
 std::uint32_t UniformBelow(std::uint32_t n, const std::function<std::uint32_t()>& next32)
 {
@@ -32,7 +32,7 @@ std::uint32_t UniformBelow(std::uint32_t n, const std::function<std::uint32_t()>
         return 0;
     // 2^32 mod n, computed without leaving 32 bits: the count of words to reject.
     const std::uint32_t rejected = static_cast<std::uint32_t>(-n) % n;
-    const std::uint32_t limit = static_cast<std::uint32_t>(0u - rejected); // 2^32 - rejected
+    const std::uint32_t limit = static_cast<std::uint32_t>(0u - rejected);  // 2^32 - rejected
     for (;;) {
         const std::uint32_t word = next32();
         if (rejected == 0 || word < limit)

@@ -76,12 +76,24 @@ QString UnescapeDesktopString(const QString& value)
         }
         const QChar next = value[++i];
         switch (next.unicode()) {
-        case 's': text += QLatin1Char(' '); break;
-        case 'n': text += QLatin1Char('\n'); break;
-        case 't': text += QLatin1Char('\t'); break;
-        case 'r': text += QLatin1Char('\r'); break;
-        case '\\': text += QLatin1Char('\\'); break;
-        default: text += QLatin1Char('\\'); text += next;
+        case 's':
+            text += QLatin1Char(' ');
+            break;
+        case 'n':
+            text += QLatin1Char('\n');
+            break;
+        case 't':
+            text += QLatin1Char('\t');
+            break;
+        case 'r':
+            text += QLatin1Char('\r');
+            break;
+        case '\\':
+            text += QLatin1Char('\\');
+            break;
+        default:
+            text += QLatin1Char('\\');
+            text += next;
         }
     }
     return text;
@@ -245,8 +257,8 @@ std::optional<QStringList> SplitExecLine(const QString& exec, const QString& add
     addressUsed = false;
     QStringList arguments;
     QString current;
-    bool inArgument = false;  // something, even an empty pair of quotes, started an argument
-    bool dropIfEmpty = false; // only dropped codes made this argument
+    bool inArgument = false;   // something, even an empty pair of quotes, started an argument
+    bool dropIfEmpty = false;  // only dropped codes made this argument
 
     const auto finish = [&] {
         if (inArgument && !(current.isEmpty() && dropIfEmpty))
@@ -313,13 +325,20 @@ std::optional<QStringList> SplitExecLine(const QString& exec, const QString& add
 BrowserFamily BrowserFamilyOf(const QString& program)
 {
     static const QSet<QString> chromium{
-        QStringLiteral("chromium"),       QStringLiteral("chromium-browser"),
-        QStringLiteral("google-chrome"),  QStringLiteral("google-chrome-stable"),
-        QStringLiteral("google-chrome-beta"), QStringLiteral("google-chrome-unstable"),
-        QStringLiteral("chrome"),         QStringLiteral("brave"),
-        QStringLiteral("brave-browser"),  QStringLiteral("microsoft-edge"),
-        QStringLiteral("microsoft-edge-stable"), QStringLiteral("vivaldi"),
-        QStringLiteral("vivaldi-stable"), QStringLiteral("opera"),
+        QStringLiteral("chromium"),
+        QStringLiteral("chromium-browser"),
+        QStringLiteral("google-chrome"),
+        QStringLiteral("google-chrome-stable"),
+        QStringLiteral("google-chrome-beta"),
+        QStringLiteral("google-chrome-unstable"),
+        QStringLiteral("chrome"),
+        QStringLiteral("brave"),
+        QStringLiteral("brave-browser"),
+        QStringLiteral("microsoft-edge"),
+        QStringLiteral("microsoft-edge-stable"),
+        QStringLiteral("vivaldi"),
+        QStringLiteral("vivaldi-stable"),
+        QStringLiteral("opera"),
     };
     static const QSet<QString> firefox{
         QStringLiteral("firefox"),   QStringLiteral("firefox-esr"), QStringLiteral("firefox-bin"),
@@ -349,8 +368,8 @@ QString LockedDownBrowserFolder(BrowserFamily family)
     QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty())
         dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString name = family == BrowserFamily::Firefox ? QStringLiteral("firefox-profile")
-                                                          : QStringLiteral("chromium-data");
+    const QString name =
+        family == BrowserFamily::Firefox ? QStringLiteral("firefox-profile") : QStringLiteral("chromium-data");
     return dataHome + QStringLiteral("/karvola/locked-browser/") + name;
 }
 
@@ -390,8 +409,7 @@ QString AddressText(const std::string& address)
 
 }  // namespace
 
-std::optional<BrowserInvocation> BuildBrowserInvocation(const std::string& commandLine,
-                                                        const std::string& address)
+std::optional<BrowserInvocation> BuildBrowserInvocation(const std::string& commandLine, const std::string& address)
 {
     // Doubled quotes in a registered command stand for one; the address is never touched.
     QString command = QString::fromLocal8Bit(commandLine);

@@ -50,8 +50,7 @@ struct BrowserInvocation {
     QString program;
     QStringList arguments;
 };
-std::optional<BrowserInvocation> BuildBrowserInvocation(const std::string& commandLine,
-                                                        const std::string& address);
+std::optional<BrowserInvocation> BuildBrowserInvocation(const std::string& commandLine, const std::string& address);
 
 // Splits an Exec value (its string escapes already undone) into arguments: blanks separate
 // arguments, double quotes group them, and inside quotes a backslash escapes '"', '`', '$'

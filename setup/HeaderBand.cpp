@@ -3,9 +3,9 @@
 #include "ui/Dialog.h"
 
 #include <QFile>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
-#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -24,15 +24,14 @@ namespace {
 QFont TimesFont(int points)
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
-    });
+    std::call_once(
+        once, [] { QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")); });
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSize(points);
     return font;
 }
 
-} // namespace
+}  // namespace
 
 void InitInstallerResources()
 {
@@ -70,12 +69,13 @@ QString LicenceText(int maxLength)
 void PaintHeaderBand(QPainter& painter, const QWidget& window, const QString& header, const QString& note)
 {
     painter.fillRect(QRect(0, 0, window.width(), kHeaderBandHeight), Qt::white);
-    painter.setPen(Qt::black); // the band is white whatever the colour scheme
+    painter.setPen(Qt::black);  // the band is white whatever the colour scheme
     painter.setFont(TimesFont(14));
     painter.drawText(QRect(QPoint(10, 10), QPoint(379, 99)), Qt::AlignLeft | Qt::AlignTop, header);
     if (!note.isEmpty()) {
         painter.setFont(TimesFont(12));
-        painter.drawText(QRect(QPoint(10, 100), QPoint(474, 287)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, note);
+        painter.drawText(QRect(QPoint(10, 100), QPoint(474, 287)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         note);
     }
 }
 

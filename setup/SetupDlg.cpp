@@ -28,8 +28,7 @@ const QString kUninstallerCopyFailed = QStringLiteral(
     "Error, failed to copy uninstaller, check disk space free and uninstall any old versions of this software.");
 const QString kLaunchFailed = QStringLiteral("Error, failed to launch application.");
 
-
-} // namespace
+}  // namespace
 
 CSetupDlg::CSetupDlg(QWidget* parent)
     : CDialog(IDD, parent), m_system(InstallSystem::Current()),
@@ -126,10 +125,17 @@ void CSetupDlg::OnOK()
 void CSetupDlg::OnNext()
 {
     switch (m_nPage) {
-    case 1: ShowLicencePage(); break;
-    case 2: ShowFolderPage(); break;
-    case 3: Install(); break;
-    default: break;
+    case 1:
+        ShowLicencePage();
+        break;
+    case 2:
+        ShowFolderPage();
+        break;
+    case 3:
+        Install();
+        break;
+    default:
+        break;
     }
 }
 
@@ -193,7 +199,7 @@ void CSetupDlg::Install()
     const QString clean = typed.isEmpty() ? typed : QDir::cleanPath(typed);
     InstallRecord record;
     if (IsRefusedFolder(clean) || !CreateFolderPath(clean, record)) {
-        record.SaveMerged(); // folders made before a failure stay, and so does their record
+        record.SaveMerged();  // folders made before a failure stay, and so does their record
         ShowMessage(this, kFolderRefused);
         return;
     }

@@ -62,9 +62,8 @@ int CDialog::RunScripted(UiScript& script)
     show();
     handler(*this);
     if (!m_bEnded) {
-        script.AddProblem(QStringLiteral("dialog %1 (\"%2\") was left open by its handler")
-                              .arg(m_nTemplateId)
-                              .arg(windowTitle()));
+        script.AddProblem(
+            QStringLiteral("dialog %1 (\"%2\") was left open by its handler").arg(m_nTemplateId).arg(windowTitle()));
         hide();
         return IDCANCEL;
     }
@@ -76,8 +75,7 @@ void CDialog::PrepareForShow()
     if (OnInitDialog()) {
         // The first control of the tab order that takes the focus gets it.
         for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-            if (isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(this) &&
-                (w->focusPolicy() & Qt::TabFocus)) {
+            if (isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(this) && (w->focusPolicy() & Qt::TabFocus)) {
                 w->setFocus(Qt::TabFocusReason);
                 break;
             }

@@ -59,7 +59,10 @@ public:
     void RegisterControl(int id, QWidget* control);
     QWidget* GetDlgItem(int id) const;
     template <class T>
-    T* GetDlgItemAs(int id) const { return qobject_cast<T*>(GetDlgItem(id)); }
+    T* GetDlgItemAs(int id) const
+    {
+        return qobject_cast<T*>(GetDlgItem(id));
+    }
     // The id a control was registered under, or IDC_STATIC.
     int GetDlgCtrlID(const QWidget* control) const;
 

@@ -12,12 +12,11 @@ int MulDivRounded(int x, int numerator, int denominator)
 {
     const long long product = static_cast<long long>(x) * numerator;
     const long long half = denominator / 2;
-    const long long rounded = product >= 0 ? (product + half) / denominator
-                                           : -((-product + half) / denominator);
+    const long long rounded = product >= 0 ? (product + half) / denominator : -((-product + half) / denominator);
     return static_cast<int>(rounded);
 }
 
-} // namespace
+}  // namespace
 
 QFont DialogFont()
 {

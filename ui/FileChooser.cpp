@@ -89,10 +89,9 @@ void SetUpFileDialog(QFileDialog& dialog, const QString& filter, const QString& 
     }
 }
 
-} // namespace
+}  // namespace
 
-std::optional<QString> ChooseFileToOpen(QWidget* parent, const QString& filter,
-                                        const QString& defaultExtension,
+std::optional<QString> ChooseFileToOpen(QWidget* parent, const QString& filter, const QString& defaultExtension,
                                         const QString& initialName)
 {
     if (UiScript* script = UiScript::Current()) {
@@ -106,8 +105,7 @@ std::optional<QString> ChooseFileToOpen(QWidget* parent, const QString& filter,
     return RunFileDialog(dialog);
 }
 
-std::optional<QString> ChooseFileToSave(QWidget* parent, const QString& filter,
-                                        const QString& defaultExtension,
+std::optional<QString> ChooseFileToSave(QWidget* parent, const QString& filter, const QString& defaultExtension,
                                         const QString& initialName)
 {
     if (UiScript* script = UiScript::Current()) {
@@ -130,8 +128,7 @@ std::optional<QString> ChooseFileToSave(QWidget* parent, const QString& filter,
 std::optional<QString> ChooseFolder(QWidget* parent, const QString& title, const QString& start)
 {
     if (UiScript* script = UiScript::Current()) {
-        return script->AnswerChooser(
-            {UiScript::ChooserKind::Folder, title, QString(), QString(), start, std::nullopt});
+        return script->AnswerChooser({UiScript::ChooserKind::Folder, title, QString(), QString(), start, std::nullopt});
     }
     QFileDialog dialog(parent, title, start);
     dialog.setFileMode(QFileDialog::Directory);

@@ -21,14 +21,12 @@ QString WithDefaultExtension(const QString& path, const QString& defaultExtensio
 
 // Asks for an existing file to open. filter is in the pipe form; initialName (a name or a
 // path) is preselected. Returns the chosen absolute path, or nothing when the user cancels.
-std::optional<QString> ChooseFileToOpen(QWidget* parent, const QString& filter,
-                                        const QString& defaultExtension,
+std::optional<QString> ChooseFileToOpen(QWidget* parent, const QString& filter, const QString& defaultExtension,
                                         const QString& initialName);
 
 // Asks for a file to write. The dialog asks before an existing file is chosen; a name typed
 // without an extension gets defaultExtension (also for a scripted answer).
-std::optional<QString> ChooseFileToSave(QWidget* parent, const QString& filter,
-                                        const QString& defaultExtension,
+std::optional<QString> ChooseFileToSave(QWidget* parent, const QString& filter, const QString& defaultExtension,
                                         const QString& initialName);
 
 // Asks for an existing folder, starting in start. Returns its path or nothing on cancel.

@@ -4,8 +4,8 @@
 
 #ifdef KARVOLA_HAVE_X11
 // The X headers define macros that clash with Qt's names, so they come after every Qt header.
-#include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <QGuiApplication>
 
 #include <X11/XKBlib.h>
 

@@ -41,7 +41,7 @@ int SafeAnswer(MessageButtons buttons)
     return IDOK;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -101,8 +101,7 @@ int MessageAnswerFor(int standardButton, MessageButtons buttons)
     return IsValidMessageAnswer(answer, buttons) ? answer : SafeAnswer(buttons);
 }
 
-std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text,
-                                            MessageButtons buttons)
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text, MessageButtons buttons)
 {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setIcon(QMessageBox::NoIcon);

@@ -24,6 +24,5 @@ TrayProtocol DesktopTrayProtocol()
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher).value())
         return TrayProtocol::X11;
     QDBusInterface watcherObject(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
-    return watcherObject.property("IsStatusNotifierHostRegistered").toBool() ? TrayProtocol::DBus
-                                                                               : TrayProtocol::X11;
+    return watcherObject.property("IsStatusNotifierHostRegistered").toBool() ? TrayProtocol::DBus : TrayProtocol::X11;
 }

@@ -12,7 +12,7 @@ QString Quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-} // namespace
+}  // namespace
 
 UiScript::UiScript() : m_pPrevious(g_pCurrentScript)
 {
@@ -121,8 +121,8 @@ int UiScript::AnswerMessage(const QString& text, MessageButtons buttons)
         const QueuedAnswer queued = m_messageAnswers.front();
         m_messageAnswers.pop_front();
         if (queued.expectedText && *queued.expectedText != text) {
-            AddProblem(QStringLiteral("expected message %1 but %2 was shown")
-                           .arg(Quoted(*queued.expectedText), Quoted(text)));
+            AddProblem(
+                QStringLiteral("expected message %1 but %2 was shown").arg(Quoted(*queued.expectedText), Quoted(text)));
         }
         if (IsValidMessageAnswer(queued.answer, buttons)) {
             answer = queued.answer;
@@ -160,8 +160,7 @@ UiScript::DialogHandler UiScript::TakeDialogHandler(int templateId, const QStrin
             return handler;
         }
     }
-    AddProblem(QStringLiteral("dialog %1 (%2) run with no handler queued: cancelled")
-                   .arg(templateId)
-                   .arg(Quoted(caption)));
+    AddProblem(
+        QStringLiteral("dialog %1 (%2) run with no handler queued: cancelled").arg(templateId).arg(Quoted(caption)));
     return {};
 }

@@ -34,10 +34,10 @@ public:
 
     struct ChooserRequest {
         ChooserKind kind;
-        QString title;             // folder chooser
-        QString filter;            // file choosers, in the pipe form given by the caller
-        QString defaultExtension;  // file choosers
-        QString initialName;       // file choosers: initial name; folder chooser: start folder
+        QString title;                  // folder chooser
+        QString filter;                 // file choosers, in the pipe form given by the caller
+        QString defaultExtension;       // file choosers
+        QString initialName;            // file choosers: initial name; folder chooser: start folder
         std::optional<QString> answer;  // the queued answer, before any default extension
     };
 
@@ -122,8 +122,7 @@ void UiScript::OnDialogAs(int templateId, std::function<void(T&)> handler)
         if (T* typed = dynamic_cast<T*>(&dialog)) {
             handler(*typed);
         } else {
-            AddProblem(QStringLiteral("dialog %1 is not of the class the handler expects")
-                           .arg(templateId));
+            AddProblem(QStringLiteral("dialog %1 is not of the class the handler expects").arg(templateId));
         }
     });
 }

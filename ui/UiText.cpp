@@ -40,15 +40,14 @@ void ForEachCodePoint(const QString& text, Visit visit)
 
 QString ShowCodePoint(char32_t codePoint)
 {
-    const bool invisible = QChar::isSurrogate(codePoint) || !QChar::isPrint(codePoint) ||
-                           QChar::isSpace(codePoint);
+    const bool invisible = QChar::isSurrogate(codePoint) || !QChar::isPrint(codePoint) || QChar::isSpace(codePoint);
     if (invisible) {
         return QStringLiteral("U+%1").arg(static_cast<uint>(codePoint), 4, 16, QLatin1Char('0')).toUpper();
     }
     return QString::fromUcs4(&codePoint, 1);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> ToVault(const QString& text)
 {
@@ -86,8 +85,7 @@ QStringList UnstorableCharacters(const QString& text)
     return characters;
 }
 
-bool ToVaultOrComplain(QWidget* parent, const QString& text, const QString& fieldName,
-                       std::string& out)
+bool ToVaultOrComplain(QWidget* parent, const QString& text, const QString& fieldName, std::string& out)
 {
     if (auto bytes = ToVault(text)) {
         // `out` may hold a password typed before: wipe it rather than let it go unwiped.

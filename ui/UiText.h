@@ -26,8 +26,7 @@ QStringList UnstorableCharacters(const QString& text);
 // ToVault for a dialog field: on success stores the bytes in out and returns true; otherwise
 // shows "The text in <fieldName> holds characters that Karvola cannot store: <characters>"
 // (OK button), leaves out unchanged and returns false.
-bool ToVaultOrComplain(QWidget* parent, const QString& text, const QString& fieldName,
-                       std::string& out);
+bool ToVaultOrComplain(QWidget* parent, const QString& text, const QString& fieldName, std::string& out);
 
 // Paths are the file system's own bytes, not vault text: a path shown in a box or a message
 // and a path typed in a box.

@@ -37,10 +37,11 @@ QString FolderKept(const RemovalReport::KeptFolder& kept)
     if (kept.foreignNames.size() > kNamesShown)
         names.append(QStringLiteral("..."));
     return QStringLiteral("The folder %1 was kept because it holds files that were not installed with Karvola: %2")
-        .arg(kept.path, names.join(QStringLiteral(", "))) + QLatin1Char('.');
+               .arg(kept.path, names.join(QStringLiteral(", "))) +
+           QLatin1Char('.');
 }
 
-} // namespace
+}  // namespace
 
 CUninstallDlg::CUninstallDlg(QWidget* parent)
     : CDialog(IDD, parent), m_system(InstallSystem::Current()),

@@ -3,9 +3,9 @@
 #include "app/dialogs/EditorSupport.h"
 #include "app/dialogs/VaultFileChooser.h"
 #include "core/SecureWipe.h"
+#include "core/VaultEdits.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
-#include "core/VaultEdits.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
@@ -65,8 +65,7 @@ void CBackupDlg::OnOK()
         return;
     }
     if (!MakeFolderOfPath(m_strBackupPath)) {
-        ShowMessage(this,
-                    QStringLiteral("Error, failed to create file please try again or select another location."));
+        ShowMessage(this, QStringLiteral("Error, failed to create file please try again or select another location."));
         return;
     }
 

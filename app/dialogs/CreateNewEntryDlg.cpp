@@ -67,7 +67,7 @@ void ToggleMasking(QLineEdit* edit, QLineEdit::EchoMode mode)
     edit->update();
 }
 
-} // namespace
+}  // namespace
 
 CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), m_dtExpires(Now())
 {
@@ -132,10 +132,10 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     url->setGeometry(MapDialogRect(QRect(7, 206, 279, 12)));
     label(QStringLiteral("Web site URL"), QRect(7, 196, 170, 8), url);
 
-    QCheckBox* lockDown = AddCheckBox(
-        IDC_LOCK_DOWN_BROWSER,
-        QStringLiteral("Secure my web browser before loading this web site. (Helps stop spyware from\n"
-                       " stealing your password and personal information)"));
+    QCheckBox* lockDown =
+        AddCheckBox(IDC_LOCK_DOWN_BROWSER,
+                    QStringLiteral("Secure my web browser before loading this web site. (Helps stop spyware from\n"
+                                   " stealing your password and personal information)"));
     lockDown->setGeometry(MapDialogRect(QRect(7, 221, 279, 18)));
 
     QPlainTextEdit* notes = AddMultiLineEdit(IDC_NOTES);
@@ -311,8 +311,8 @@ void CCreateNewEntryDlg::OnShowPassword()
 
 void CCreateNewEntryDlg::OnShowPasswordOld()
 {
-    ToggleMasking(m_editPasswordOld, m_editPasswordOld->echoMode() == QLineEdit::Password ? QLineEdit::Normal
-                                                                                          : QLineEdit::Password);
+    ToggleMasking(m_editPasswordOld,
+                  m_editPasswordOld->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 void CCreateNewEntryDlg::OnNeverExpires()
@@ -327,11 +327,10 @@ void CCreateNewEntryDlg::OnOK()
         return;
     std::string password;
     std::string verify;
-    const bool readable =
-        ToVaultOrComplain(this, GetDlgItemText(IDC_PASSWORD).left(kMaxPasswordChars),
-                          QStringLiteral("the password box"), password) &&
-        ToVaultOrComplain(this, GetDlgItemText(IDC_VERIFY).left(kMaxPasswordChars),
-                          QStringLiteral("the verify password box"), verify);
+    const bool readable = ToVaultOrComplain(this, GetDlgItemText(IDC_PASSWORD).left(kMaxPasswordChars),
+                                            QStringLiteral("the password box"), password) &&
+                          ToVaultOrComplain(this, GetDlgItemText(IDC_VERIFY).left(kMaxPasswordChars),
+                                            QStringLiteral("the verify password box"), verify);
     const bool matching = password == verify;
     SecureWipe(verify);
     if (!readable) {

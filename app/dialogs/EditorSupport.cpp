@@ -24,9 +24,8 @@ void FillCategoryCombo(QComboBox& combo, const std::vector<std::string>* records
         if (seen.insert(FoldCase(name)).second)
             names.push_back(std::move(name));
     }
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return FoldCase(a) < FoldCase(b);
-    });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return FoldCase(a) < FoldCase(b); });
     QStringList items;
     items.reserve(static_cast<qsizetype>(names.size()));
     for (const std::string& name : names)

@@ -1,10 +1,10 @@
 #include "app/dialogs/LoadDatabaseDlg.h"
 
 #include "app/dialogs/NewDatabaseDlg.h"
+#include "app/dialogs/VaultFileChooser.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
-#include "app/dialogs/VaultFileChooser.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
@@ -91,8 +91,7 @@ void CLoadDatabaseDlg::MembersToBoxes()
 
 void CLoadDatabaseDlg::OnBrowse()
 {
-    const std::optional<QString> chosen =
-        ChooseVaultFileToOpen(this, NewVaultFileName());
+    const std::optional<QString> chosen = ChooseVaultFileToOpen(this, NewVaultFileName());
     if (!chosen)
         return;
     m_strPath = ToFileSystem(*chosen);

@@ -29,8 +29,8 @@ CNewDatabaseDlg::CNewDatabaseDlg(QWidget* parent) : CDialog(IDD, parent)
     QLabel* pathLabel = AddLabel(QStringLiteral("Select new database file path"));
     QLabel* passwordLabel = AddLabel(QStringLiteral("Enter password for this database"));
     QLabel* againLabel = AddLabel(QStringLiteral("Re-enter password"));
-    QLabel* intro = AddLabel(QStringLiteral(
-        "Enter your new database location and a password you can write down and remember."));
+    QLabel* intro =
+        AddLabel(QStringLiteral("Enter your new database location and a password you can write down and remember."));
     QCheckBox* defaultCategories =
         AddCheckBox(IDC_DEFAULT_CATEGORIES, QStringLiteral("Create default categories in new database"));
     intro->setWordWrap(true);
@@ -89,8 +89,7 @@ bool CNewDatabaseDlg::BoxesToMembers()
     m_strPath = ToFileSystem(GetDlgItemText(IDC_PATH));
     m_bDefaultCategories = IsDlgButtonChecked(IDC_DEFAULT_CATEGORIES) ? 1 : 0;
     return GetDlgItemVaultText(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword) &&
-           GetDlgItemVaultText(IDC_PASSWORD_AGAIN, QStringLiteral("the re-enter password box"),
-                               m_strPasswordAgain);
+           GetDlgItemVaultText(IDC_PASSWORD_AGAIN, QStringLiteral("the re-enter password box"), m_strPasswordAgain);
 }
 
 void CNewDatabaseDlg::MembersToBoxes()
@@ -103,8 +102,7 @@ void CNewDatabaseDlg::MembersToBoxes()
 
 void CNewDatabaseDlg::OnBrowse()
 {
-    const std::optional<QString> chosen =
-        ChooseVaultFileToSave(this, NewVaultFileName());
+    const std::optional<QString> chosen = ChooseVaultFileToSave(this, NewVaultFileName());
     if (!chosen)
         return;
     m_strChosenPath = *chosen;
@@ -120,10 +118,10 @@ bool CNewDatabaseDlg::MayReplaceExistingFile()
     // A folder is never offered for replacing: writing there fails and says so.
     if (!FileExists(m_strPath) || FolderExists(m_strPath))
         return true;
-    return ShowMessage(this,
-                       QStringLiteral("The file %1 already exists. Replace it with a new, empty database?")
-                           .arg(shownPath),
-                       MessageButtons::YesNo) == IDYES;
+    return ShowMessage(
+               this,
+               QStringLiteral("The file %1 already exists. Replace it with a new, empty database?").arg(shownPath),
+               MessageButtons::YesNo) == IDYES;
 }
 
 void CNewDatabaseDlg::OnOK()
@@ -149,8 +147,7 @@ void CNewDatabaseDlg::OnOK()
         saved = SaveDatabase(m_strPath, m_strPassword, MakeNewVaultText(m_bDefaultCategories != 0));
     }
     if (!saved) {
-        ShowMessage(this, QStringLiteral("Error, failed to save database... ") +
-                              FromFileSystem(m_strPath));
+        ShowMessage(this, QStringLiteral("Error, failed to save database... ") + FromFileSystem(m_strPath));
         return;
     }
     ShowMessage(this, QStringLiteral("Database created OK. It is VERY important you write down the "

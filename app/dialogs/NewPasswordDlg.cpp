@@ -58,10 +58,8 @@ CNewPasswordDlg::~CNewPasswordDlg()
 
 bool CNewPasswordDlg::BoxesToMembers()
 {
-    return GetDlgItemVaultText(IDC_OLD_PASSWORD, QStringLiteral("the current password box"),
-                               m_strOldPassword) &&
-           GetDlgItemVaultText(IDC_NEW_PASSWORD, QStringLiteral("the new password box"),
-                               m_strNewPassword) &&
+    return GetDlgItemVaultText(IDC_OLD_PASSWORD, QStringLiteral("the current password box"), m_strOldPassword) &&
+           GetDlgItemVaultText(IDC_NEW_PASSWORD, QStringLiteral("the new password box"), m_strNewPassword) &&
            GetDlgItemVaultText(IDC_NEW_PASSWORD_AGAIN, QStringLiteral("the repeat new password box"),
                                m_strNewPasswordAgain);
 }

@@ -82,8 +82,8 @@ COptionsDlg::COptionsDlg(QWidget* parent) : CDialog(IDD, parent)
     row(AddCheckBox(IDC_HIDE_ON_CLOSE, QStringLiteral("Keep icon in Windows system tray when closed")));
     row(AddCheckBox(IDC_START_IN_TRAY, QStringLiteral("Only load icon in Windows system tray when started")));
     row(AddCheckBox(IDC_CLEAR_CLIP_ON_CLOSE, QStringLiteral("Empty passwords from memory when application is closed")));
-    QCheckBox* screenSaver =
-        AddCheckBox(IDC_CLEAR_ON_SCREEN_SAVER, QStringLiteral("Empty passwords from memory when screen saver activated"));
+    QCheckBox* screenSaver = AddCheckBox(IDC_CLEAR_ON_SCREEN_SAVER,
+                                         QStringLiteral("Empty passwords from memory when screen saver activated"));
     screenSaver->hide();
 
     heading("Empty passwords when minimized to system tray");
@@ -119,7 +119,8 @@ COptionsDlg::~COptionsDlg() = default;
 int COptionsDlg::LeadingInteger(const QString& text)
 {
     qsizetype i = 0;
-    while (i < text.size() && (text[i] == QLatin1Char(' ') || (text[i] >= QLatin1Char('\t') && text[i] <= QLatin1Char('\r'))))
+    while (i < text.size() &&
+           (text[i] == QLatin1Char(' ') || (text[i] >= QLatin1Char('\t') && text[i] <= QLatin1Char('\r'))))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
@@ -170,8 +171,8 @@ bool COptionsDlg::OnInitDialog()
     m_strUnlockSeconds = Decimal(unlockSeconds % 60);
 
     // A mode of no known value selects none of the three and leaves the minutes box enabled.
-    const int clearRadio = clearMode == kKeepPasswords ? IDC_KEEP_PASSWORDS
-                           : clearMode == kClearAtOnce ? IDC_CLEAR_AT_ONCE
+    const int clearRadio = clearMode == kKeepPasswords     ? IDC_KEEP_PASSWORDS
+                           : clearMode == kClearAtOnce     ? IDC_CLEAR_AT_ONCE
                            : clearMode == kClearAfterDelay ? IDC_CLEAR_AFTER
                                                            : 0;
     SetRadioRow(kClearRow, clearRadio);
@@ -197,8 +198,8 @@ void COptionsDlg::UpdateData(bool fromControls)
         int id;
         int* flag;
     } boxes[] = {
-        {IDC_RUN_AT_STARTUP, &m_bRunAtStartup},   {IDC_HIDE_ON_CLOSE, &m_bHideOnClose},
-        {IDC_START_IN_TRAY, &m_bStartInTray},     {IDC_CLEAR_CLIP_ON_CLOSE, &m_bClearClipOnClose},
+        {IDC_RUN_AT_STARTUP, &m_bRunAtStartup},      {IDC_HIDE_ON_CLOSE, &m_bHideOnClose},
+        {IDC_START_IN_TRAY, &m_bStartInTray},        {IDC_CLEAR_CLIP_ON_CLOSE, &m_bClearClipOnClose},
         {IDC_POPUP_ON_WEB_LOAD, &m_bPopupOnWebLoad}, {IDC_HIDE_ON_WEB_LOAD, &m_bHideOnWebLoad},
     };
     const struct {
@@ -225,7 +226,9 @@ void COptionsDlg::UpdateData(bool fromControls)
 
 void COptionsDlg::OnRadio(int clicked)
 {
-    const auto inRow = [clicked](const auto& row) { return std::find(std::begin(row), std::end(row), clicked) != std::end(row); };
+    const auto inRow = [clicked](const auto& row) {
+        return std::find(std::begin(row), std::end(row), clicked) != std::end(row);
+    };
     if (inRow(kClearRow)) {
         SetRadioRow(kClearRow, clicked);
         EnableDlgItem(IDC_CLEAR_MINUTES, clicked == IDC_CLEAR_AFTER);
@@ -268,8 +271,8 @@ void COptionsDlg::OnOK()
                                              "browser security settings after x minutes x secs'"));
             return;
         }
-        WriteSettingDword(Setting::AutoUnlockBrowserTimeSecs,
-                          static_cast<std::uint32_t>(std::min<std::int64_t>(seconds, std::numeric_limits<std::uint32_t>::max())));
+        WriteSettingDword(Setting::AutoUnlockBrowserTimeSecs, static_cast<std::uint32_t>(std::min<std::int64_t>(
+                                                                  seconds, std::numeric_limits<std::uint32_t>::max())));
     }
     WriteSettingDword(Setting::AutoUnlockBrowser, unlock ? 1 : 0);
 

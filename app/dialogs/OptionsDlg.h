@@ -16,23 +16,23 @@ class COptionsDlg : public CDialog {
 public:
     static constexpr int IDD = 204;
 
-    static constexpr int IDC_RUN_AT_STARTUP = 1063;      // "StartWhenWindowsStarts"
-    static constexpr int IDC_HIDE_ON_CLOSE = 1064;       // "MinimizeOnClose"
-    static constexpr int IDC_START_IN_TRAY = 1065;       // "MinimizeOnStart"
-    static constexpr int IDC_CLEAR_CLIP_ON_CLOSE = 1066; // "ClearClipOnClose"
+    static constexpr int IDC_RUN_AT_STARTUP = 1063;         // "StartWhenWindowsStarts"
+    static constexpr int IDC_HIDE_ON_CLOSE = 1064;          // "MinimizeOnClose"
+    static constexpr int IDC_START_IN_TRAY = 1065;          // "MinimizeOnStart"
+    static constexpr int IDC_CLEAR_CLIP_ON_CLOSE = 1066;    // "ClearClipOnClose"
     static constexpr int IDC_CLEAR_ON_SCREEN_SAVER = 1081;  // hidden, bound to nothing
-    static constexpr int IDC_KEEP_PASSWORDS = 1073;      // "ClearPassOnMinimize" 0
-    static constexpr int IDC_CLEAR_AT_ONCE = 1072;       // 1
-    static constexpr int IDC_CLEAR_AFTER = 1074;         // 2
+    static constexpr int IDC_KEEP_PASSWORDS = 1073;         // "ClearPassOnMinimize" 0
+    static constexpr int IDC_CLEAR_AT_ONCE = 1072;          // 1
+    static constexpr int IDC_CLEAR_AFTER = 1074;            // 2
     static constexpr int IDC_CLEAR_MINUTES = 1075;
-    static constexpr int IDC_POPUP_ON_WEB_LOAD = 1076;   // "PopupOnWebMenu"
-    static constexpr int IDC_HIDE_ON_WEB_LOAD = 1077;    // "AutoHideAppWhenLoadURL"
-    static constexpr int IDC_AUTO_UNLOCK = 1078;         // "AutoUnlockBrowser" 1
+    static constexpr int IDC_POPUP_ON_WEB_LOAD = 1076;  // "PopupOnWebMenu"
+    static constexpr int IDC_HIDE_ON_WEB_LOAD = 1077;   // "AutoHideAppWhenLoadURL"
+    static constexpr int IDC_AUTO_UNLOCK = 1078;        // "AutoUnlockBrowser" 1
     static constexpr int IDC_UNLOCK_MINUTES = 1079;
-    static constexpr int IDC_KEEP_LOCKED = 1080;         // "AutoUnlockBrowser" 0
+    static constexpr int IDC_KEEP_LOCKED = 1080;  // "AutoUnlockBrowser" 0
     static constexpr int IDC_UNLOCK_SECONDS = 1082;
-    static constexpr int IDC_NEVER_EXPIRES = 1083;       // "DefaultPassNeverExpires" 1
-    static constexpr int IDC_EXPIRES_AFTER = 1084;       // 0
+    static constexpr int IDC_NEVER_EXPIRES = 1083;  // "DefaultPassNeverExpires" 1
+    static constexpr int IDC_EXPIRES_AFTER = 1084;  // 0
     static constexpr int IDC_EXPIRE_DAYS = 1085;
 
     explicit COptionsDlg(QWidget* parent = nullptr);

@@ -1,9 +1,9 @@
 #include "app/dialogs/RestoreDlg.h"
 
 #include "app/dialogs/VaultFileChooser.h"
-#include "core/VaultEdits.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
+#include "core/VaultEdits.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
@@ -27,7 +27,7 @@ std::optional<std::string> ReadOriginalPath(const std::string& path, const std::
     return originalPath;
 }
 
-} // namespace
+}  // namespace
 
 CRestoreDlg::CRestoreDlg(QWidget* parent) : CDialog(IDD, parent)
 {
@@ -100,8 +100,7 @@ void CRestoreDlg::OnBrowseBackup()
     // A password typed before Browse counts.
     if (!BoxesToMembers())
         return;
-    const std::optional<QString> chosen =
-        ChooseVaultFileToOpen(this, QString());
+    const std::optional<QString> chosen = ChooseVaultFileToOpen(this, QString());
     if (!chosen)
         return;
     m_strBackupPath = ToFileSystem(*chosen);
@@ -116,8 +115,7 @@ void CRestoreDlg::OnBrowseBackup()
 
 void CRestoreDlg::OnBrowseRestore()
 {
-    const std::optional<QString> chosen =
-        ChooseVaultFileToSave(this, QString());
+    const std::optional<QString> chosen = ChooseVaultFileToSave(this, QString());
     if (!chosen)
         return;
     m_strRestorePath = ToFileSystem(*chosen);
@@ -156,7 +154,8 @@ void CRestoreDlg::OnOK()
         return;
     }
     if (!FileExists(m_strBackupPath)) {
-        ShowMessage(this, QStringLiteral("Error, ") + FromFileSystem(m_strBackupPath) + QStringLiteral(" does not exist."));
+        ShowMessage(this,
+                    QStringLiteral("Error, ") + FromFileSystem(m_strBackupPath) + QStringLiteral(" does not exist."));
         return;
     }
     if (!MakeFolderOfPath(m_strRestorePath)) {

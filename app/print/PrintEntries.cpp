@@ -82,9 +82,9 @@ void ReadPrintFields(std::string_view entry, PrintFields& fields)
 
 PrintRow MakePrintRow(const CPrintLayout& layout, const PrintFields& fields)
 {
-    const std::array<int, CPrintLayout::kColumnCount> printed = {
-        layout.m_bCategory, layout.m_bDescription, layout.m_bUsername,
-        layout.m_bPassword, layout.m_bWebSite,    layout.m_bNotes};
+    const std::array<int, CPrintLayout::kColumnCount> printed = {layout.m_bCategory, layout.m_bDescription,
+                                                                 layout.m_bUsername, layout.m_bPassword,
+                                                                 layout.m_bWebSite,  layout.m_bNotes};
     PrintRow row;
     std::size_t cell = 0;
     for (std::size_t c = 0; c < fields.columns.size(); ++c) {

@@ -251,8 +251,8 @@ void CPrintLayout::BeginPrinting(QPainter& painter, CPrintInfo& info)
     const int printableBottom = m_rectPrintable.top() + m_rectPrintable.height();
     const int headerHeight = m_nHeaderLines * m_sizeTitleChar.height();
     const int footerHeight = m_nFooterLines * m_sizeFooterChar.height();
-    m_rectHeader = FromEdges(m_rectPrintable.left(), m_rectPrintable.top(), printableRight,
-                             m_rectPrintable.top() + headerHeight);
+    m_rectHeader =
+        FromEdges(m_rectPrintable.left(), m_rectPrintable.top(), printableRight, m_rectPrintable.top() + headerHeight);
     m_rectFooter = FromEdges(m_rectPrintable.left(), printableBottom - footerHeight, printableRight, printableBottom);
     m_rectBody = FromEdges(m_rectPrintable.left(), m_rectPrintable.top() + headerHeight, printableRight,
                            printableBottom - footerHeight);
@@ -321,8 +321,8 @@ void CPrintLayout::DrawFooter(QPainter& painter, int page)
     const int ruleTop = m_rectFooter.top() + m_sizeTitleChar.height() / 2;
     painter.fillRect(QRect(m_rectFooter.left(), ruleTop, m_rectFooter.width(), kRuleThickness), Qt::black);
     const int lineHeight = m_sizeFooterChar.height();
-    const QRect line(m_rectFooter.left(), m_rectFooter.top() + m_rectFooter.height() - lineHeight,
-                     m_rectFooter.width(), lineHeight);
+    const QRect line(m_rectFooter.left(), m_rectFooter.top() + m_rectFooter.height() - lineHeight, m_rectFooter.width(),
+                     lineHeight);
     painter.drawText(line, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
                      QStringLiteral("Page %1 of %2").arg(page).arg(qMax(m_nPages, 1)));
     painter.setFont(previous);

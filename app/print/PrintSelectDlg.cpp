@@ -15,9 +15,9 @@ CPrintSelectDlg::CPrintSelectDlg(QWidget* parent) : CDialog(IDD, parent)
         const char* text;
         int top;
     };
-    for (const Choice& choice : {Choice{IDC_PRINT_CURRENT, "Print current item", 16},
-                                 Choice{IDC_PRINT_ALL, "Print all items", 28},
-                                 Choice{IDC_PRINT_CHOSEN, "Choose items to print", 40}}) {
+    for (const Choice& choice :
+         {Choice{IDC_PRINT_CURRENT, "Print current item", 16}, Choice{IDC_PRINT_ALL, "Print all items", 28},
+          Choice{IDC_PRINT_CHOSEN, "Choose items to print", 40}}) {
         // Each choice is a group of its own; the click handler keeps exactly one checked.
         auto* radio = new QRadioButton(QString::fromLatin1(choice.text), this);
         radio->setAutoExclusive(false);
@@ -31,12 +31,12 @@ CPrintSelectDlg::CPrintSelectDlg(QWidget* parent) : CDialog(IDD, parent)
         const char* text;
         QRect rect;
     };
-    for (const Box& box : {Box{IDC_CATEGORY, "Category", QRect(102, 16, 52, 10)},
-                           Box{IDC_DESCRIPTION, "Description", QRect(102, 28, 52, 10)},
-                           Box{IDC_USERNAME, "Username", QRect(102, 40, 52, 10)},
-                           Box{IDC_PASSWORD, "Password", QRect(158, 16, 50, 10)},
-                           Box{IDC_WEB_SITE, "Web site", QRect(158, 28, 50, 10)},
-                           Box{IDC_PRINT_DATABASE_PASSWORD, "Print database password", QRect(158, 40, 100, 10)}})
+    for (const Box& box :
+         {Box{IDC_CATEGORY, "Category", QRect(102, 16, 52, 10)},
+          Box{IDC_DESCRIPTION, "Description", QRect(102, 28, 52, 10)},
+          Box{IDC_USERNAME, "Username", QRect(102, 40, 52, 10)}, Box{IDC_PASSWORD, "Password", QRect(158, 16, 50, 10)},
+          Box{IDC_WEB_SITE, "Web site", QRect(158, 28, 50, 10)},
+          Box{IDC_PRINT_DATABASE_PASSWORD, "Print database password", QRect(158, 40, 100, 10)}})
         AddCheckBox(box.id, QString::fromLatin1(box.text))->setGeometry(MapDialogRect(box.rect));
 
     AddPushButton(IDOK, QStringLiteral("Print"))->setGeometry(MapDialogRect(QRect(212, 7, 45, 14)));
@@ -73,10 +73,10 @@ void CPrintSelectDlg::UpdateData(bool save)
         else
             CheckDlgButton(choice.id, choice.member == 0);
     }
-    for (const Choice& box : {Choice{IDC_DESCRIPTION, m_bDescription}, Choice{IDC_USERNAME, m_bUsername},
-                              Choice{IDC_PASSWORD, m_bPassword}, Choice{IDC_WEB_SITE, m_bWebSite},
-                              Choice{IDC_CATEGORY, m_bCategory},
-                              Choice{IDC_PRINT_DATABASE_PASSWORD, m_bPrintDatabasePassword}}) {
+    for (const Choice& box :
+         {Choice{IDC_DESCRIPTION, m_bDescription}, Choice{IDC_USERNAME, m_bUsername}, Choice{IDC_PASSWORD, m_bPassword},
+          Choice{IDC_WEB_SITE, m_bWebSite}, Choice{IDC_CATEGORY, m_bCategory},
+          Choice{IDC_PRINT_DATABASE_PASSWORD, m_bPrintDatabasePassword}}) {
         if (save)
             box.member = IsDlgButtonChecked(box.id) ? 1 : 0;
         else

@@ -61,8 +61,8 @@ void CMyPrintListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& op
     const QPalette& colours = palette();
 
     const QRect filled(bounds.left(), bounds.top(), bounds.width(), bounds.height());
-    painter->fillRect(filled, highlighted ? colours.color(QPalette::Active, QPalette::Highlight)
-                                          : colours.color(QPalette::Base));
+    painter->fillRect(
+        filled, highlighted ? colours.color(QPalette::Active, QPalette::Highlight) : colours.color(QPalette::Base));
     painter->setPen(highlighted ? colours.color(QPalette::Active, QPalette::HighlightedText)
                                 : colours.color(QPalette::Text));
 

@@ -19,8 +19,7 @@ const QString kProductTitle = QStringLiteral("Karvola");
 
 }  // namespace
 
-CViewPrinting::CViewPrinting(QWidget* view, CommandHandlers& handlers)
-    : QObject(view), m_pView(view), m_layout(view)
+CViewPrinting::CViewPrinting(QWidget* view, CommandHandlers& handlers) : QObject(view), m_pView(view), m_layout(view)
 {
     setObjectName(QStringLiteral("ViewPrinting"));
     handlers.Set(ID_PRINT_ENTRIES, [this] { OnPrintItems(); });

@@ -73,8 +73,8 @@ const QColor Graphite(0x30, 0x30, 0x30);
 const QColor Eraser(0xF0, 0x8C, 0x9C);
 const QColor Band(0xA0, 0xA6, 0xAE);
 const QColor Keyhole(0x2A, 0x1C, 0x05);
-const QColor TreeMask(0, 128, 128); // the tree strip's transparent colour
-} // namespace Palette
+const QColor TreeMask(0, 128, 128);  // the tree strip's transparent colour
+}  // namespace Palette
 
 QImage NewImage(int width, int height)
 {
@@ -202,8 +202,12 @@ void Pencil(QPainter& p)
                 "................",
                 "................",
             },
-            {{'e', Palette::PencilEdge}, {'y', Palette::PencilBody}, {'E', Palette::Eraser},
-             {'b', Palette::Band.darker(130)}, {'B', Palette::Band}, {'w', Palette::Wood},
+            {{'e', Palette::PencilEdge},
+             {'y', Palette::PencilBody},
+             {'E', Palette::Eraser},
+             {'b', Palette::Band.darker(130)},
+             {'B', Palette::Band},
+             {'w', Palette::Wood},
              {'g', Palette::Graphite}});
 }
 
@@ -257,8 +261,7 @@ void Person(QPainter& p, int x, int y)
                 "bBBBBBb",
                 "bbbbbbb",
             },
-            {{'s', Palette::SkinEdge}, {'S', Palette::Skin}, {'b', Palette::ShirtEdge},
-             {'B', Palette::Shirt}});
+            {{'s', Palette::SkinEdge}, {'S', Palette::Skin}, {'b', Palette::ShirtEdge}, {'B', Palette::Shirt}});
 }
 
 void Key(QPainter& p, int x, int y)
@@ -302,9 +305,9 @@ void Globe(QPainter& p, int x, int y, int size)
             // Normalised position on the disc, for the land masses.
             const qreal u = dx / radius;
             const qreal v = dy / radius;
-            const bool land = ((u + 0.25) * (u + 0.25) * 2.2 + (v + 0.3) * (v + 0.3) * 1.3 < 0.28)
-                              || ((u - 0.45) * (u - 0.45) * 3.0 + (v - 0.35) * (v - 0.35) * 1.6 < 0.22)
-                              || ((u - 0.35) * (u - 0.35) * 6.0 + (v + 0.55) * (v + 0.55) * 6.0 < 0.08);
+            const bool land = ((u + 0.25) * (u + 0.25) * 2.2 + (v + 0.3) * (v + 0.3) * 1.3 < 0.28) ||
+                              ((u - 0.45) * (u - 0.45) * 3.0 + (v - 0.35) * (v - 0.35) * 1.6 < 0.22) ||
+                              ((u - 0.35) * (u - 0.35) * 6.0 + (v + 0.55) * (v + 0.55) * 6.0 < 0.08);
             QColor color = land ? Palette::Land : Palette::Sea;
             if (distance > radius - 1.1)
                 color = Palette::SeaDark;
@@ -488,9 +491,14 @@ void SmallPadlock(QPainter& p)
                 "..eeeeeeeeeeee..",
                 "................",
             },
-            {{'k', Palette::SteelEdge}, {'L', Palette::SteelLight}, {'S', Palette::Steel},
-             {'e', Palette::GoldEdge}, {'Y', Palette::GoldLight}, {'G', Palette::Gold},
-             {'D', Palette::Gold.darker(125)}, {'h', Palette::Keyhole}});
+            {{'k', Palette::SteelEdge},
+             {'L', Palette::SteelLight},
+             {'S', Palette::Steel},
+             {'e', Palette::GoldEdge},
+             {'Y', Palette::GoldLight},
+             {'G', Palette::Gold},
+             {'D', Palette::Gold.darker(125)},
+             {'h', Palette::Keyhole}});
 }
 
 QImage ProgramIcon(int size)
@@ -653,7 +661,7 @@ bool Save(const QImage& image, const QString& path)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -699,12 +707,28 @@ int main(int argc, char* argv[])
     // Toolbar 128, one button per command in toolbar order.
     const std::vector<std::pair<int, CellPainter>> buttons = {
         {57601, OpenFolder},
-        {32774, [](QPainter& p) { ClosedFolder(p); Plus(p, 12, 12); }},
-        {32772, [](QPainter& p) { Page(p); Plus(p, 12, 12); }},
+        {32774,
+         [](QPainter& p) {
+             ClosedFolder(p);
+             Plus(p, 12, 12);
+         }},
+        {32772,
+         [](QPainter& p) {
+             Page(p);
+             Plus(p, 12, 12);
+         }},
         {32790, Pencil},
         {32791, DeleteCross},
-        {57634, [](QPainter& p) { Clipboard(p, 0, 1, true); Person(p, 9, 7); }},
-        {32785, [](QPainter& p) { Clipboard(p, 0, 1, true); Key(p, 7, 10); }},
+        {57634,
+         [](QPainter& p) {
+             Clipboard(p, 0, 1, true);
+             Person(p, 9, 7);
+         }},
+        {32785,
+         [](QPainter& p) {
+             Clipboard(p, 0, 1, true);
+             Key(p, 7, 10);
+         }},
         {32798, [](QPainter& p) { Clipboard(p, 2, 1, false); }},
         {32803, Printer},
         {1033, [](QPainter& p) { Globe(p, 0, 0, 15); }},

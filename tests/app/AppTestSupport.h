@@ -7,9 +7,9 @@
 #include "app/LeftView.h"
 #include "core/Settings.h"
 #include "core/VaultFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
-#include "tests/support/FileSizeLimit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

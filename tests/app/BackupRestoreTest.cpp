@@ -26,11 +26,11 @@
 
 namespace {
 
-using apptest::InodeOf;
-using apptest::ReadBytes;
 using apptest::ExpectNoProblems;
 using apptest::ExpectOneVaultFileChooser;
+using apptest::InodeOf;
 using apptest::LabelTexts;
+using apptest::ReadBytes;
 using apptest::TabOrder;
 
 const QString kFileFilter = QStringLiteral("Karvola Files (*.kvf)|*.kvf|All Files (*.*)|*.*||");
@@ -114,7 +114,8 @@ TEST_F(BackupRestoreTest, BackupDialogShowsItsControlsAndBrowseOffersTheSuggeste
     script.ChooseNext(chosen);
     script.OnDialog(CBackupDlg::IDD, [&](CDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Backup"));
-        EXPECT_EQ(TabOrder(dialog), (std::vector<int>{CBackupDlg::IDC_BACKUP_PATH, CBackupDlg::IDC_BROWSE, IDOK, IDCANCEL}));
+        EXPECT_EQ(TabOrder(dialog),
+                  (std::vector<int>{CBackupDlg::IDC_BACKUP_PATH, CBackupDlg::IDC_BROWSE, IDOK, IDCANCEL}));
         EXPECT_EQ(dialog.GetDlgItemText(CBackupDlg::IDC_BROWSE), QStringLiteral("Browse"));
         EXPECT_EQ(dialog.GetDlgItemText(IDOK), QStringLiteral("Backup"));
         EXPECT_TRUE(dialog.GetDlgItemAs<QPushButton>(IDOK)->isDefault());
@@ -148,7 +149,8 @@ TEST_F(BackupRestoreTest, BackupAddsOrFillsTheOriginalPathAndCreatesMissingFolde
         {"restored", "<Version>1.1</Version><OriginalPath></OriginalPath><Entry><Header>A</Header></Entry>",
          "new/deeper/backup.kvf", "<Version>1.1</Version><OriginalPath>",
          "</OriginalPath><Entry><Header>A</Header></Entry>"},
-        {"older backup", "<Version>1.1</Version><Entry><Header>A</Header></Entry><originalpath>/old/v.kvf</originalpath>",
+        {"older backup",
+         "<Version>1.1</Version><Entry><Header>A</Header></Entry><originalpath>/old/v.kvf</originalpath>",
          "existing.kvf", "<Version>1.1</Version><Entry><Header>A</Header></Entry><originalpath>", "</originalpath>"},
     };
     ASSERT_TRUE(apptest::WriteBytes(QString::fromStdString(Path("existing.kvf")), "an older file"));
@@ -223,7 +225,10 @@ TEST_F(BackupRestoreTest, RestoreDialogShowsItsControlsAndOffersTheOpenVaultsPat
     UiScript script;
     script.OnDialog(CRestoreDlg::IDD, [&](CDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Restore"));
-        EXPECT_EQ(TabOrder(dialog), (std::vector<int>{CRestoreDlg::IDC_BACKUP_PATH, CRestoreDlg::IDC_BROWSE_BACKUP, CRestoreDlg::IDC_RESTORE_PATH, CRestoreDlg::IDC_READ_LOCATION, CRestoreDlg::IDC_BROWSE_RESTORE, CRestoreDlg::IDC_PASSWORD, IDOK, IDCANCEL}));
+        EXPECT_EQ(TabOrder(dialog),
+                  (std::vector<int>{CRestoreDlg::IDC_BACKUP_PATH, CRestoreDlg::IDC_BROWSE_BACKUP,
+                                    CRestoreDlg::IDC_RESTORE_PATH, CRestoreDlg::IDC_READ_LOCATION,
+                                    CRestoreDlg::IDC_BROWSE_RESTORE, CRestoreDlg::IDC_PASSWORD, IDOK, IDCANCEL}));
         for (const auto& [id, text] : std::vector<std::pair<int, QString>>{
                  {CRestoreDlg::IDC_BROWSE_BACKUP, QStringLiteral("Browse")},
                  {CRestoreDlg::IDC_READ_LOCATION, QStringLiteral("Read location from database")},
@@ -251,9 +256,15 @@ TEST_F(BackupRestoreTest, RestoreDialogShowsItsControlsAndOffersTheOpenVaultsPat
 
 TEST_F(BackupRestoreTest, BackupRestoreAndBackupAgainKeepTheElementInItsPlace)
 {
-    const std::string vault = MakeVault("vault.kvf", kVaultText, "b\xE4" "ckup");
+    const std::string vault = MakeVault("vault.kvf", kVaultText,
+                                        "b\xE4"
+                                        "ckup");
     const std::string backup = Path("backups/first.kvf");
-    ASSERT_EQ(RunBackup(vault, "b\xE4" "ckup", Shown(backup), QStringLiteral("Backup completed OK... ")), IDOK);
+    ASSERT_EQ(RunBackup(vault,
+                        "b\xE4"
+                        "ckup",
+                        Shown(backup), QStringLiteral("Backup completed OK... ")),
+              IDOK);
 
     // Restored into folders that do not exist yet, over nothing.
     const std::string restored = Path("restored/here/vault.kvf");
@@ -261,13 +272,25 @@ TEST_F(BackupRestoreTest, BackupRestoreAndBackupAgainKeepTheElementInItsPlace)
     ASSERT_EQ(RunRestore(Shown(backup), Shown(restored), QStringLiteral("b\u00E4ckup"),
                          QStringLiteral("Restored database OK... "), &password),
               IDOK);
-    EXPECT_EQ(password, "b\xE4" "ckup");
-    EXPECT_EQ(LoadDatabase(restored, "b\xE4" "ckup"), kVaultText + "<OriginalPath></OriginalPath>");
+    EXPECT_EQ(password,
+              "b\xE4"
+              "ckup");
+    EXPECT_EQ(LoadDatabase(restored,
+                           "b\xE4"
+                           "ckup"),
+              kVaultText + "<OriginalPath></OriginalPath>");
     EXPECT_EQ(ReadSettingString(Setting::LastDataPath), restored);
 
     const std::string second = Path("backups/second.kvf");
-    ASSERT_EQ(RunBackup(restored, "b\xE4" "ckup", Shown(second), QStringLiteral("Backup completed OK... ")), IDOK);
-    EXPECT_EQ(LoadDatabase(second, "b\xE4" "ckup"), kVaultText + "<OriginalPath>" + restored + "</OriginalPath>");
+    ASSERT_EQ(RunBackup(restored,
+                        "b\xE4"
+                        "ckup",
+                        Shown(second), QStringLiteral("Backup completed OK... ")),
+              IDOK);
+    EXPECT_EQ(LoadDatabase(second,
+                           "b\xE4"
+                           "ckup"),
+              kVaultText + "<OriginalPath>" + restored + "</OriginalPath>");
 }
 
 TEST_F(BackupRestoreTest, RestoringAPlainVaultOverAnExistingFileAddsAnEmptyOriginalPath)
@@ -322,7 +345,8 @@ TEST_F(BackupRestoreTest, RefusedRestoreSaysWhyAndLeavesTargetAndSettingAlone)
 
 TEST_F(BackupRestoreTest, BrowseForTheBackupReadsTheLocationOnlyWithNoVaultOpenAndAPassword)
 {
-    const std::string backup = MakeVault("backup.kvf", kVaultText + "<OriginalPath>/home/me/v.kvf</OriginalPath>", "pw");
+    const std::string backup =
+        MakeVault("backup.kvf", kVaultText + "<OriginalPath>/home/me/v.kvf</OriginalPath>", "pw");
     const QString typedLocation = QStringLiteral("/typed/place.kvf");
     struct Case {
         const char* name;
@@ -387,7 +411,8 @@ TEST_F(BackupRestoreTest, BrowseForTheLocationPutsTheChosenPathInTheBox)
 
 TEST_F(BackupRestoreTest, ReadLocationFillsTheBoxFromTheBackupOrSaysWhatIsMissing)
 {
-    const std::string backup = MakeVault("backup.kvf", kVaultText + "<OriginalPath>/home/me/v.kvf</OriginalPath>", "pw");
+    const std::string backup =
+        MakeVault("backup.kvf", kVaultText + "<OriginalPath>/home/me/v.kvf</OriginalPath>", "pw");
     const std::string plain = MakeVault("plain.kvf", kVaultText, "pw");
     const QString before = QStringLiteral("/before.kvf");
     struct Case {

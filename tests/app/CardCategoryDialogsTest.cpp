@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+using apptest::ComboItems;
 using apptest::ExpectNoProblems;
 using apptest::LabelTexts;
-using apptest::ComboItems;
 using apptest::TabOrder;
 
 namespace {
@@ -29,10 +29,10 @@ using Dlg = CNewCreditCardEntryDlg;
 
 // The sixteen boxes after the category and the description, in id order.
 const std::vector<int> kCardBoxes = {
-    Dlg::IDC_CARD_TYPE,        Dlg::IDC_CARD_NUMBER,      Dlg::IDC_NAME_ON_CARD,    Dlg::IDC_EXPIRE_DATE,
-    Dlg::IDC_CCV_NUMBER,       Dlg::IDC_BANK_NAME,        Dlg::IDC_BILLING_NAME,    Dlg::IDC_BILLING_COMPANY,
-    Dlg::IDC_BILLING_ADDRESS1, Dlg::IDC_BILLING_ADDRESS2, Dlg::IDC_BILLING_CITY,    Dlg::IDC_BILLING_STATE,
-    Dlg::IDC_BILLING_POSTCODE, Dlg::IDC_BILLING_COUNTRY,  Dlg::IDC_BILLING_EMAIL,   Dlg::IDC_BILLING_PHONE};
+    Dlg::IDC_CARD_TYPE,        Dlg::IDC_CARD_NUMBER,      Dlg::IDC_NAME_ON_CARD,  Dlg::IDC_EXPIRE_DATE,
+    Dlg::IDC_CCV_NUMBER,       Dlg::IDC_BANK_NAME,        Dlg::IDC_BILLING_NAME,  Dlg::IDC_BILLING_COMPANY,
+    Dlg::IDC_BILLING_ADDRESS1, Dlg::IDC_BILLING_ADDRESS2, Dlg::IDC_BILLING_CITY,  Dlg::IDC_BILLING_STATE,
+    Dlg::IDC_BILLING_POSTCODE, Dlg::IDC_BILLING_COUNTRY,  Dlg::IDC_BILLING_EMAIL, Dlg::IDC_BILLING_PHONE};
 
 // A record list of three categories, two of them differing in case only, and an entry.
 const std::vector<std::string> kRecords = {
@@ -49,8 +49,9 @@ TEST(CardEntryDialogTest, NewEntryOpensWithMasterCardTheSortedTypesAndTheSelecte
     UiScript script;
     script.OnDialog(Dlg::IDD, [&](CDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - New Credit Card Entry"));
-        EXPECT_EQ(ComboItems(dialog, Dlg::IDC_CATEGORY),
-                  (QStringList{QStringLiteral("Banking"), QStringLiteral("credit cards"), QStringLiteral("Web sites")}));
+        EXPECT_EQ(
+            ComboItems(dialog, Dlg::IDC_CATEGORY),
+            (QStringList{QStringLiteral("Banking"), QStringLiteral("credit cards"), QStringLiteral("Web sites")}));
         EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_CATEGORY), QStringLiteral("Credit Cards"));
         EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_DESCRIPTION), QString());
         EXPECT_EQ(ComboItems(dialog, Dlg::IDC_CARD_TYPE),
@@ -76,12 +77,26 @@ TEST(CardEntryDialogTest, NewEntryOpensWithMasterCardTheSortedTypesAndTheSelecte
         EXPECT_TRUE(save->isDefault());
         EXPECT_EQ(dialog.GetDlgItemText(IDCANCEL), QStringLiteral("Cancel"));
         const QStringList labels = LabelTexts(dialog);
-        for (const char* label : {"Select or enter a new category to place this entry in", "Enter a description",
-                                  "Credit card type", "Credit card number", "Name on card", "Expire date",
-                                  "Credit card verification number", "(Last few digits on back of card)",
-                                  "Bank name on card", "Billing information", "Full name", "Company",
-                                  "Billing address line 1", "Billing address line 2", "City", "State",
-                                  "Postcode", "Country", "Email address", "Phone number"})
+        for (const char* label : {"Select or enter a new category to place this entry in",
+                                  "Enter a description",
+                                  "Credit card type",
+                                  "Credit card number",
+                                  "Name on card",
+                                  "Expire date",
+                                  "Credit card verification number",
+                                  "(Last few digits on back of card)",
+                                  "Bank name on card",
+                                  "Billing information",
+                                  "Full name",
+                                  "Company",
+                                  "Billing address line 1",
+                                  "Billing address line 2",
+                                  "City",
+                                  "State",
+                                  "Postcode",
+                                  "Country",
+                                  "Email address",
+                                  "Phone number"})
             EXPECT_TRUE(labels.contains(QString::fromLatin1(label))) << label;
         EXPECT_EQ(dialog.size(), dialog.MapDialogRect(QRect(0, 0, 316, 318)).size());
         dialog.PressButton(IDCANCEL);
@@ -96,16 +111,30 @@ TEST(CardEntryDialogTest, NewEntryOpensWithMasterCardTheSortedTypesAndTheSelecte
 
 TEST(CardEntryDialogTest, EditShowsEveryValueAndSavesTheSameRecord)
 {
-    CreditCardFields fields{"Credit Cards", "Travel card", "Diners Club", "3056 9309 0259 04", "J. S\xE9verin",
-                            "next spring", "123", "First Bank", "Jean S\xE9verin", "Acme", "1 Main St",
-                            "Floor 2", "Lyon", "Rh\xF4ne", "69001", "France", "js@example.org", "+33 4 00"};
+    CreditCardFields fields{"Credit Cards",
+                            "Travel card",
+                            "Diners Club",
+                            "3056 9309 0259 04",
+                            "J. S\xE9verin",
+                            "next spring",
+                            "123",
+                            "First Bank",
+                            "Jean S\xE9verin",
+                            "Acme",
+                            "1 Main St",
+                            "Floor 2",
+                            "Lyon",
+                            "Rh\xF4ne",
+                            "69001",
+                            "France",
+                            "js@example.org",
+                            "+33 4 00"};
     const std::string record = MakeCreditCardRecord(fields);
-    const std::vector<std::string> values = {fields.header, fields.description, fields.cardType, fields.cardNumber,
-                                             fields.nameOnCard, fields.expireDate, fields.ccvNumber, fields.bankName,
-                                             fields.billingName, fields.billingCompany, fields.billingAddress1,
-                                             fields.billingAddress2, fields.billingCity, fields.billingState,
-                                             fields.billingPostcode, fields.billingCountry, fields.billingEmail,
-                                             fields.billingPhone};
+    const std::vector<std::string> values = {
+        fields.header,          fields.description,     fields.cardType,    fields.cardNumber,   fields.nameOnCard,
+        fields.expireDate,      fields.ccvNumber,       fields.bankName,    fields.billingName,  fields.billingCompany,
+        fields.billingAddress1, fields.billingAddress2, fields.billingCity, fields.billingState, fields.billingPostcode,
+        fields.billingCountry,  fields.billingEmail,    fields.billingPhone};
     std::vector<int> ids = {Dlg::IDC_CATEGORY, Dlg::IDC_DESCRIPTION};
     ids.insert(ids.end(), kCardBoxes.begin(), kCardBoxes.end());
 
@@ -137,8 +166,9 @@ TEST(CardEntryDialogTest, EditOfAnEntryWithoutCardFieldsLeavesThemEmptyTypeInclu
         dialog.PressButton(IDCANCEL);
     });
     Dlg dlg;
-    dlg.m_strEditEntry = "<Entry><Header>Cards</Header><Description>Old card</Description>"
-                         "<CreditCard>TRUE</CreditCard></Entry>";
+    dlg.m_strEditEntry =
+        "<Entry><Header>Cards</Header><Description>Old card</Description>"
+        "<CreditCard>TRUE</CreditCard></Entry>";
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     ExpectNoProblems(script);
 }

@@ -8,9 +8,9 @@
 #include "app/Fonts.h"
 #include "app/KarvolaView.h"
 #include "app/MyButton.h"
-#include "app/ResourceImages.h"
 #include "app/MyEdit.h"
 #include "app/MyIconEdit.h"
+#include "app/ResourceImages.h"
 #include "ui/UiScript.h"
 
 #include <QClipboard>
@@ -28,8 +28,8 @@
 namespace {
 
 using apptest::AppTest;
-using apptest::Pump;
 using apptest::ExpectNoProblems;
+using apptest::Pump;
 
 const QColor kFaceBlue(0, 84, 200);
 
@@ -382,7 +382,8 @@ TEST_F(IconEditTest, CreatedFieldIsAHiddenChildWithId1HoldingTheField)
 
 TEST_F(IconEditTest, IconSitsTenPixelsAfterTheTextAndCutsTheFieldThere)
 {
-    for (const QString& text : {QStringLiteral("a"), QStringLiteral("someone@example.com"), QStringLiteral("WWW MMM")}) {
+    for (const QString& text :
+         {QStringLiteral("a"), QStringLiteral("someone@example.com"), QStringLiteral("WWW MMM")}) {
         SCOPED_TRACE(text.toStdString());
         m_field.SetText(text);
         SetCopyIcon();

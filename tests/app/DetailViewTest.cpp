@@ -216,11 +216,11 @@ TEST_P(LogonLayoutTest, FieldsAreSizedFromTheMeasuredValues)
         EXPECT_EQ(web->GetIcon()->toolTip(), QStringLiteral("Load web site"));
     }
 
-    for (QWidget* field : {static_cast<QWidget*>(m_view->DescriptionField()),
-                           static_cast<QWidget*>(m_view->UserIdField()), static_cast<QWidget*>(password),
-                           static_cast<QWidget*>(previous), static_cast<QWidget*>(m_view->ExpiryField()),
-                           static_cast<QWidget*>(web), static_cast<QWidget*>(m_view->NotesField()),
-                           static_cast<QWidget*>(m_view->ShowPasswordButton())})
+    for (QWidget* field :
+         {static_cast<QWidget*>(m_view->DescriptionField()), static_cast<QWidget*>(m_view->UserIdField()),
+          static_cast<QWidget*>(password), static_cast<QWidget*>(previous),
+          static_cast<QWidget*>(m_view->ExpiryField()), static_cast<QWidget*>(web),
+          static_cast<QWidget*>(m_view->NotesField()), static_cast<QWidget*>(m_view->ShowPasswordButton())})
         EXPECT_TRUE(Shown(field));
     for (int i = 0; i < CKarvolaView::kCreditCardFieldCount; ++i)
         EXPECT_FALSE(Shown(m_view->CreditCardField(i))) << i;
@@ -233,14 +233,15 @@ TEST_P(LogonLayoutTest, FieldsAreSizedFromTheMeasuredValues)
     EXPECT_EQ(labels[6].text, QStringLiteral("Notes:"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, LogonLayoutTest,
-    ::testing::Values(LogonCase{"NoPreviousNoWebSite", "secret", "", "", ""},
-                      LogonCase{"PreviousAndWebSite", "a much longer password 123", "old one",
-                                "https://mail.example.com/login", "FALSE"},
-                      LogonCase{"LowerCaseTrueIsLogon", "pw", "", "http://x.example", "true"},
-                      LogonCase{"Windows1252Bytes", "p\xE9\x80ss", "\xFC", "", ""}),
-    [](const ::testing::TestParamInfo<LogonCase>& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Entries, LogonLayoutTest,
+                         ::testing::Values(LogonCase{"NoPreviousNoWebSite", "secret", "", "", ""},
+                                           LogonCase{"PreviousAndWebSite", "a much longer password 123", "old one",
+                                                     "https://mail.example.com/login", "FALSE"},
+                                           LogonCase{"LowerCaseTrueIsLogon", "pw", "", "http://x.example", "true"},
+                                           LogonCase{"Windows1252Bytes", "p\xE9\x80ss", "\xFC", "", ""}),
+                         [](const ::testing::TestParamInfo<LogonCase>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
 
 TEST_F(DetailViewTest, AnEntryWithoutAddressDropsTheWebIconOfTheOneBefore)
 {
@@ -261,19 +262,20 @@ TEST_F(DetailViewTest, FullWidthFieldsFollowTheWidthTheViewGetsAfterItsInitialUp
         Pump();
         Show(Record({{"Description", "Shop"}, {"UserID", "jane"}}));
         const int right = m_view->viewport()->width() - 10;
-        for (const QWidget* field : {static_cast<const QWidget*>(m_view->DescriptionField()),
-                                     static_cast<const QWidget*>(m_view->UserIdField()),
-                                     static_cast<const QWidget*>(m_view->ExpiryField()),
-                                     static_cast<const QWidget*>(m_view->WebSiteField())})
+        for (const QWidget* field :
+             {static_cast<const QWidget*>(m_view->DescriptionField()),
+              static_cast<const QWidget*>(m_view->UserIdField()), static_cast<const QWidget*>(m_view->ExpiryField()),
+              static_cast<const QWidget*>(m_view->WebSiteField())})
             EXPECT_EQ(Rect(field).right() + 1, right) << width;
     }
 }
 
 TEST_F(DetailViewTest, NotesFieldIsSizedFromItsTextAndSetsTheScrollSizes)
 {
-    const std::string notes = "first line\r\nsecond line that is a good deal longer than the first\r\n"
-                              "3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n15\r\n16\r\n"
-                              "17\r\n18\r\n19\r\n20\r\n21\r\n22\r\n23\r\n24\r\n25\r\n26\r\n27\r\n28\r\n29";
+    const std::string notes =
+        "first line\r\nsecond line that is a good deal longer than the first\r\n"
+        "3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n15\r\n16\r\n"
+        "17\r\n18\r\n19\r\n20\r\n21\r\n22\r\n23\r\n24\r\n25\r\n26\r\n27\r\n28\r\n29";
     Show(Record({{"Description", "Notes"}, {"Password", "x"}, {"Notes", notes}}));
 
     const QFontMetrics metrics(FaceFont(QString::fromLatin1(kTimesNewRoman), 12, false, true));
@@ -281,7 +283,8 @@ TEST_F(DetailViewTest, NotesFieldIsSizedFromItsTextAndSetsTheScrollSizes)
         metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, FromVault(notes)).size();
     const QRect rect = Rect(m_view->NotesField());
     EXPECT_EQ(rect, Edges(150, 200, size.width() + 300, std::max(size.height() + 200, m_view->viewport()->height())));
-    EXPECT_EQ(m_view->NotesField()->toPlainText(), FromVault(notes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(m_view->NotesField()->toPlainText(),
+              FromVault(notes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_EQ(m_view->GetTotalSize().height(), rect.bottom() + 1);
     EXPECT_GE(m_view->GetTotalSize().width(), rect.right() + 1);
 }
@@ -385,10 +388,10 @@ INSTANTIATE_TEST_SUITE_P(Widths, CreditCardLayoutTest,
 
 TEST_F(DetailViewTest, EveryCreditCardFieldHasItsLabelInOrder)
 {
-    const char* expected[] = {"Card Type:",     "Card number:",     "Name on Card:",   "Expire Date:",
-                              "Verification Num:", "Bank Name:",    "Billing Name:",   "Company:",
-                              "Address Line 1:", "Address Line 2:", "City:",           "State:",
-                              "Postcode:",      "County:",          "Email:",          "Phone:"};
+    const char* expected[] = {"Card Type:",        "Card number:",    "Name on Card:", "Expire Date:",
+                              "Verification Num:", "Bank Name:",      "Billing Name:", "Company:",
+                              "Address Line 1:",   "Address Line 2:", "City:",         "State:",
+                              "Postcode:",         "County:",         "Email:",        "Phone:"};
     std::string record = Record({{"Description", "Card"}, {"CreditCard", "TRUE"}});
     for (int i = 0; i < CKarvolaView::kCreditCardFieldCount; ++i) {
         const std::string tag(CKarvolaView::CreditCardTag(i));
@@ -437,8 +440,7 @@ TEST_F(DetailViewTest, ExpiryFieldShowsNeverTheDateOrTheExpiredWarning)
 
 TEST_F(DetailViewTest, ShowButtonsRevealThePasswordUntilTheNextUpdate)
 {
-    const std::string record =
-        Record({{"Description", "Mail"}, {"Password", "now"}, {"PasswordOld", "before"}});
+    const std::string record = Record({{"Description", "Mail"}, {"Password", "now"}, {"PasswordOld", "before"}});
     Show(record);
     const struct {
         CMyButton* button;
@@ -537,10 +539,8 @@ TEST_F(DetailViewTest, NoControlKeepsAValueOnceTheRecordIsGone)
                                       {"Password", "hunter2-now"},
                                       {"PasswordOld", "hunter2-before"},
                                       {"Notes", "pin hunter2-pin"}});
-    const std::string card = Record({{"Description", "Card"},
-                                     {"CreditCard", "TRUE"},
-                                     {"Password", "hunter2-card"},
-                                     {"CCVNumber", "hunter2-ccv"}});
+    const std::string card = Record(
+        {{"Description", "Card"}, {"CreditCard", "TRUE"}, {"Password", "hunter2-card"}, {"CCVNumber", "hunter2-ccv"}});
     const struct {
         const char* name;
         std::string next;

@@ -10,10 +10,10 @@
 #include "app/CategoryTreeModel.h"
 #include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
-#include "app/MyButton.h"
-#include "app/MyIconEdit.h"
 #include "app/LeftView.h"
 #include "app/MainFrame.h"
+#include "app/MyButton.h"
+#include "app/MyIconEdit.h"
 #include "app/Resources.h"
 #include "app/dialogs/BackupDlg.h"
 #include "app/dialogs/ChooseNewEntryTypeDlg.h"
@@ -86,7 +86,6 @@ public:
     void SelectNothing() { m_frame->GetTreeView()->selectionModel()->clear(); }
 
 protected:
-
     QStringList TreeTexts() const { return apptest::TreeTexts(*m_frame->GetTreeView()); }
 
     std::string SelectedRecord() const
@@ -102,8 +101,8 @@ protected:
 std::string SampleVault()
 {
     return VaultText({"<Header>Empty one</Header>",
-                      Entry("Bank", "Chase", "<UserID>me</UserID><Password>p1</Password>"),
-                      Entry("Mail", "Work"), Entry("Bank", "Amex"), Entry("Mail", "Home")});
+                      Entry("Bank", "Chase", "<UserID>me</UserID><Password>p1</Password>"), Entry("Mail", "Work"),
+                      Entry("Bank", "Amex"), Entry("Mail", "Home")});
 }
 
 // A logon record as the editor writes it for a new entry that never expires.
@@ -211,7 +210,8 @@ TEST_F(EditingCommandsTest, NewCategoryInAnotherLetterCaseShowsAsTheSameCategory
 
     EXPECT_EQ(FileText(), before + "<Entry><Header>bank</Header></Entry><Entry><Header>Travel</Header></Entry>");
     // One root item; the category record sorts before the entries, so its spelling shows.
-    EXPECT_EQ(TreeTexts(), QStringList({"bank", "  Amex", "  Chase", "Empty one", "Mail", "  Home", "  Work", "Travel"}));
+    EXPECT_EQ(TreeTexts(),
+              QStringList({"bank", "  Amex", "  Chase", "Empty one", "Mail", "  Home", "  Work", "Travel"}));
 }
 
 TEST_F(EditingCommandsTest, RenamingThroughAnEntryRenamesItsCategoryAndCanMerge)
@@ -393,9 +393,7 @@ TEST_F(EditingCommandsTest, TreeKeysDeleteAndEditTheSelectedItem)
         QString message;  // the question asked (answered No), if any
         bool togglesOpen = false;
     };
-    const auto key = [](Qt::Key k) {
-        return [k](CLeftView* t, const QModelIndex&) { QTest::keyClick(t, k); };
-    };
+    const auto key = [](Qt::Key k) { return [k](CLeftView* t, const QModelIndex&) { QTest::keyClick(t, k); }; };
     // The events of a double click: a click, then the second press and its release.
     const auto doubleClick = [](CLeftView* t, const QModelIndex& item) {
         const QPoint at = t->visualRect(item).center();
@@ -459,7 +457,8 @@ TEST_F(EditingCommandsTest, AnsweringNoOrCancellingChangesNothing)
         void (CMainFrame::*command)();
     };
     const Case cases[] = {
-        {"delete entry, No", "Bank", "Chase", [](UiScript& s) { s.AnswerNextMessage(IDNO); }, &CMainFrame::OnDeleteItem},
+        {"delete entry, No", "Bank", "Chase", [](UiScript& s) { s.AnswerNextMessage(IDNO); },
+         &CMainFrame::OnDeleteItem},
         {"delete category, No", "Bank", "", [](UiScript& s) { s.AnswerNextMessage(IDNO); }, &CMainFrame::OnDeleteItem},
         {"new entry, type cancelled", "Bank", "",
          [](UiScript& s) { s.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); }); },
@@ -587,7 +586,9 @@ TEST_F(EditingCommandsTest, ReReadThatFindsNoVaultOrNoOldTextWritesNothing)
             d.PressButton(IDOK);
         });
     };
-    const auto garbage = [](const std::string& path) { WriteBytes(QString::fromStdString(path), std::string(64, 'x')); };
+    const auto garbage = [](const std::string& path) {
+        WriteBytes(QString::fromStdString(path), std::string(64, 'x'));
+    };
     const auto otherPassword = [](const std::string& path) { SaveDatabase(path, "other", SampleVault()); };
     const auto changedEntry = [](const std::string& path) {
         SaveDatabase(path, "secret", ReplaceAll(SampleVault(), "<Password>p1</Password>", "<Password>p2</Password>"));
@@ -597,13 +598,12 @@ TEST_F(EditingCommandsTest, ReReadThatFindsNoVaultOrNoOldTextWritesNothing)
     };
     const Case cases[] = {
         {"new entry, file replaced by junk", garbage, "Bank", &CMainFrame::OnCreateNewEntry, newEntry, true},
-        {"new category, file under another password", otherPassword, "Bank", &CMainFrame::OnCreateNewCategory,
-         category, true},
+        {"new category, file under another password", otherPassword, "Bank", &CMainFrame::OnCreateNewCategory, category,
+         true},
         {"rename, file junk", garbage, "Bank", &CMainFrame::OnEditCategory, category, true},
         {"edit, file junk", garbage, "Bank/Chase", &CMainFrame::OnEditEntry, logonEdit, true},
         {"edit, entry changed in the file", changedEntry, "Bank/Chase", &CMainFrame::OnEditEntry, logonEdit, false},
-        {"rename, category gone from the file", renamedElsewhere, "Bank", &CMainFrame::OnEditCategory, category,
-         false},
+        {"rename, category gone from the file", renamedElsewhere, "Bank", &CMainFrame::OnEditCategory, category, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -127,8 +127,10 @@ TEST_F(EntryEditorTest, EntryTypeDialogSwitchesBetweenItsTwoButtons)
     script.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) {
         auto& dialog = static_cast<CChooseNewEntryTypeDlg&>(d);
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Karvola - Choose Entry Type"));
-        EXPECT_EQ(d.GetDlgItemText(CChooseNewEntryTypeDlg::IDC_LOGON_ENTRY), QStringLiteral("Username and password logon entry"));
-        EXPECT_EQ(d.GetDlgItemText(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY), QStringLiteral("Credit card details entry"));
+        EXPECT_EQ(d.GetDlgItemText(CChooseNewEntryTypeDlg::IDC_LOGON_ENTRY),
+                  QStringLiteral("Username and password logon entry"));
+        EXPECT_EQ(d.GetDlgItemText(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY),
+                  QStringLiteral("Credit card details entry"));
         EXPECT_TRUE(d.IsDlgButtonChecked(CChooseNewEntryTypeDlg::IDC_LOGON_ENTRY));
         EXPECT_FALSE(d.IsDlgButtonChecked(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY));
         EXPECT_EQ(dialog.m_bLogonEntry, 1);
@@ -220,21 +222,37 @@ TEST_F(EntryEditorTest, EditorShowsEveryControlInTabOrderWithItsText)
             if (id != IDC_STATIC && (w->focusPolicy() & Qt::TabFocus))
                 tabOrder.push_back(id);
         }
-        const std::vector<int> expectedOrder = {
-            Dlg::IDC_CATEGORY,     Dlg::IDC_DESCRIPTION,       Dlg::IDC_USER_ID,   Dlg::IDC_PASSWORD,
-            Dlg::IDC_SHOW_PASSWORD, Dlg::IDC_VERIFY,           Dlg::IDC_EXPIRES,   Dlg::IDC_NEVER_EXPIRES,
-            Dlg::IDC_PASSWORD_OLD, Dlg::IDC_SHOW_PASSWORD_OLD, Dlg::IDC_URL,       Dlg::IDC_LOCK_DOWN_BROWSER,
-            Dlg::IDC_NOTES,        Dlg::IDC_USE_UPPER,         Dlg::IDC_USE_LOWER, Dlg::IDC_USE_DIGITS,
-            Dlg::IDC_USE_SPECIAL,  Dlg::IDC_EXCLUDE_CHARS,     Dlg::IDC_LENGTH,    Dlg::IDC_GENERATE,
-            IDOK,                  IDCANCEL};
+        const std::vector<int> expectedOrder = {Dlg::IDC_CATEGORY,
+                                                Dlg::IDC_DESCRIPTION,
+                                                Dlg::IDC_USER_ID,
+                                                Dlg::IDC_PASSWORD,
+                                                Dlg::IDC_SHOW_PASSWORD,
+                                                Dlg::IDC_VERIFY,
+                                                Dlg::IDC_EXPIRES,
+                                                Dlg::IDC_NEVER_EXPIRES,
+                                                Dlg::IDC_PASSWORD_OLD,
+                                                Dlg::IDC_SHOW_PASSWORD_OLD,
+                                                Dlg::IDC_URL,
+                                                Dlg::IDC_LOCK_DOWN_BROWSER,
+                                                Dlg::IDC_NOTES,
+                                                Dlg::IDC_USE_UPPER,
+                                                Dlg::IDC_USE_LOWER,
+                                                Dlg::IDC_USE_DIGITS,
+                                                Dlg::IDC_USE_SPECIAL,
+                                                Dlg::IDC_EXCLUDE_CHARS,
+                                                Dlg::IDC_LENGTH,
+                                                Dlg::IDC_GENERATE,
+                                                IDOK,
+                                                IDCANCEL};
         EXPECT_EQ(tabOrder, expectedOrder);
 
         const std::pair<int, const char*> texts[] = {
             {Dlg::IDC_SHOW_PASSWORD, "Show password"},
             {Dlg::IDC_NEVER_EXPIRES, "Never expires"},
             {Dlg::IDC_SHOW_PASSWORD_OLD, "Show previous password"},
-            {Dlg::IDC_LOCK_DOWN_BROWSER, "Secure my web browser before loading this web site. (Helps stop spyware from\n"
-                   " stealing your password and personal information)"},
+            {Dlg::IDC_LOCK_DOWN_BROWSER,
+             "Secure my web browser before loading this web site. (Helps stop spyware from\n"
+             " stealing your password and personal information)"},
             {Dlg::IDC_USE_UPPER, "Use A - Z characters"},
             {Dlg::IDC_USE_LOWER, "Use a - z characters"},
             {Dlg::IDC_USE_DIGITS, "Use 0 - 9 numbers"},
@@ -304,8 +322,8 @@ TEST_F(EntryEditorTest, CategoryListNamesEachCategoryOnceAndPreselects)
             QStringList items;
             for (int i = 0; i < d.m_comboCategory->count(); ++i)
                 items << d.m_comboCategory->itemText(i);
-            EXPECT_EQ(items, (QStringList{QStringLiteral("banking"), QStringLiteral("Email"),
-                                          QStringLiteral("Web sites")}));
+            EXPECT_EQ(items,
+                      (QStringList{QStringLiteral("banking"), QStringLiteral("Email"), QStringLiteral("Web sites")}));
             EXPECT_EQ(d.m_comboCategory->currentText(), QStringLiteral("Email"));
             d.PressButton(IDCANCEL);
         },
@@ -597,10 +615,8 @@ TEST_F(EntryEditorTest, GenerateChecksLengthThenRangesAndRemembersTheExclusionsA
     const QString rangeMessage =
         QStringLiteral("Error, you need to choose at least one option to create a random password.");
     const Case cases[] = {
-        {QStringLiteral("abc"), true, lengthMessage},
-        {QStringLiteral("0"), true, lengthMessage},
-        {QStringLiteral("-4"), true, lengthMessage},
-        {QStringLiteral(""), false, lengthMessage},
+        {QStringLiteral("abc"), true, lengthMessage}, {QStringLiteral("0"), true, lengthMessage},
+        {QStringLiteral("-4"), true, lengthMessage},  {QStringLiteral(""), false, lengthMessage},
         {QStringLiteral("12"), false, rangeMessage},
     };
     int round = 0;
@@ -685,4 +701,4 @@ TEST_F(EntryEditorTest, GeneratedPasswordIsSavedAndUsesOnlyTickedRanges)
         EXPECT_TRUE(c >= '!' && c <= '/') << c;
 }
 
-} // namespace
+}  // namespace

@@ -78,7 +78,8 @@ protected:
         m_frame->SetTrayAvailableProbe([available] { return available; });
     }
 
-    static void AnswerLoad(UiScript& script, const std::string& path, const QString& password = QStringLiteral("secret"))
+    static void AnswerLoad(UiScript& script, const std::string& path,
+                           const QString& password = QStringLiteral("secret"))
     {
         script.OnDialog(kLoadDialog, [path, password](CDialog& d) {
             d.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QString::fromStdString(path));
@@ -404,13 +405,15 @@ INSTANTIATE_TEST_SUITE_P(Settings, CloseTest,
                                            CloseCase{"CloseKeepsOnOtherValues", 0, 2, true, false},
                                            CloseCase{"HideKeepsEvenWithClearClip", 1, 1, false, false},
                                            CloseCase{"HideKeeps", 1, 0, false, false}),
-                         [](const ::testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<CloseCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 struct AskCase {
     const char* name;
     int choiceButton;  // 0: leave the dialog as it opens
     bool dontAskAgain;
-    bool pressOk;      // false: closed with the close box (Escape)
+    bool pressOk;  // false: closed with the close box (Escape)
     std::uint32_t storedMinimizeOnClose;
     bool closes;
     std::uint32_t askAfterwards;
@@ -581,8 +584,8 @@ TEST_P(ExpiredNoticeTest, ShownOncePerLoadUnlessSilenced)
     WriteSettingDword(Setting::DontShowExpireDlg, c.dontShow);
     // 1 January 1970 in file time: long past.
     const std::string expires = c.anyExpired ? "<Expires>116444736000000000</Expires>" : "";
-    const std::string path =
-        MakeVault("e.kvf", VaultText({Entry("Bank", "Old", expires), Entry("Bank", "Old2", expires), Entry("Mail", "Home")}));
+    const std::string path = MakeVault(
+        "e.kvf", VaultText({Entry("Bank", "Old", expires), Entry("Bank", "Old2", expires), Entry("Mail", "Home")}));
 
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
@@ -601,6 +604,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExpiredNoticeTest,
                          ::testing::Values(ExpiredCase{"Expired", true, 0, true},
                                            ExpiredCase{"ExpiredButSilenced", true, 1, false},
                                            ExpiredCase{"NoneExpired", false, 0, false}),
-                         [](const ::testing::TestParamInfo<ExpiredCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<ExpiredCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace

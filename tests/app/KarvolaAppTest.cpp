@@ -5,9 +5,9 @@
 #include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/NewDatabaseDlg.h"
 
+#include "app/CategoryTreeModel.h"
 #include "app/KarvolaApp.h"
 #include "app/LeftView.h"
-#include "app/CategoryTreeModel.h"
 #include "app/MainFrame.h"
 #include "app/Resources.h"
 #include "core/SettingsTable.h"
@@ -66,7 +66,6 @@ void PrintTo(const StartupCase& c, std::ostream* out)
     *out << c.name;
 }
 
-
 class StartupTableTest : public AppTest, public ::testing::WithParamInterface<StartupCase> {};
 
 TEST_P(StartupTableTest, ShowsOrHidesAndAsksForTheVault)
@@ -101,14 +100,15 @@ TEST_P(StartupTableTest, ShowsOrHidesAndAsksForTheVault)
     EXPECT_EQ(script.DialogsRun(), c.dialogs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StartupTableTest,
-    ::testing::Values(StartupCase{"FirstRunCreates", 0, false, true, {CNewDatabaseDlg::IDD}},
-                      StartupCase{"LastVaultOpens", 0, true, true, {CLoadDatabaseDlg::IDD}},
-                      StartupCase{"MinimizedStartsHidden", 1, true, false, {}},
-                      StartupCase{"OtherValueShowsButAsksNothing", 2, true, true, {}},
-                      StartupCase{"OtherValueFirstRunAsksNothing", 2, false, true, {}}),
-    [](const ::testing::TestParamInfo<StartupCase>& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StartupTableTest,
+                         ::testing::Values(StartupCase{"FirstRunCreates", 0, false, true, {CNewDatabaseDlg::IDD}},
+                                           StartupCase{"LastVaultOpens", 0, true, true, {CLoadDatabaseDlg::IDD}},
+                                           StartupCase{"MinimizedStartsHidden", 1, true, false, {}},
+                                           StartupCase{"OtherValueShowsButAsksNothing", 2, true, true, {}},
+                                           StartupCase{"OtherValueFirstRunAsksNothing", 2, false, true, {}}),
+                         [](const ::testing::TestParamInfo<StartupCase>& testInfo) {
+                             return std::string(testInfo.param.name);
+                         });
 
 TEST_F(StartupTest, FirstRunCreatesTheVaultAndShowsIt)
 {
@@ -310,7 +310,8 @@ TEST_F(SecondCopyTest, SecondCopyEndsWithoutAWindow)
         ready = true;
     });
     const auto stopRunning = [&] {
-        QMetaObject::invokeMethod(server, [&] { delete server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            server, [&] { delete server; }, Qt::BlockingQueuedConnection);
         running.quit();
         running.wait();
     };

@@ -61,12 +61,11 @@ TEST_F(FrameTest, MenuIsLaidOutAsDesigned)
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&File",
          {"&Open Database\tCtrl+O", "Create New &Database\tCtrl+D", "Change Database Password", "Backup Database",
-          "Restore Database", "", "Create &New Category\tCtrl+N", "Create New &Entry\tCtrl+E", "",
-          "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "", "E&xit"}},
+          "Restore Database", "", "Create &New Category\tCtrl+N", "Create New &Entry\tCtrl+E", "", "&Print...\tCtrl+P",
+          "Print Pre&view", "P&rint Setup...", "", "E&xit"}},
         {"&Edit",
-         {"&Copy Username to Clipboard\tCtrl+C", "Copy &Password to Clipboard\tCtrl+P",
-          "Empty Password from Clipboard", "", "Edit Selected Category", "Edit Selected Entry",
-          "Delete Selected Item"}},
+         {"&Copy Username to Clipboard\tCtrl+C", "Copy &Password to Clipboard\tCtrl+P", "Empty Password from Clipboard",
+          "", "Edit Selected Category", "Edit Selected Entry", "Delete Selected Item"}},
         {"Tools", {"Lock Down Web Browser", "Restore Browser To Default", "Load Selected Web Site", "", "Options"}},
         {"&Help", {"&About Karvola...", "Online Help Page"}},
     };
@@ -104,7 +103,8 @@ TEST_F(FrameTest, ToolBarHoldsTheButtonsInOrderWithPrompts)
             EXPECT_FALSE(action->icon().isNull()) << CommandRouter::CommandId(action);
         }
     }
-    EXPECT_EQ(ids, (std::vector<int>{57601, 32774, 32772, 32790, 32791, 0, 57634, 32785, 32798, 0, 32803, 1033, 32822}));
+    EXPECT_EQ(ids,
+              (std::vector<int>{57601, 32774, 32772, 32790, 32791, 0, 57634, 32785, 32798, 0, 32803, 1033, 32822}));
 
     struct Prompt {
         int id;
@@ -177,11 +177,10 @@ TEST_F(FrameTest, CommandsWithoutHandlerAreDisabled)
 {
     CommandRouter& router = m_frame->Router();
     router.UpdateEnabled();
-    const std::set<int> handled = {57601, 57600, 32802, 57665, 57634, 32785, 32798, 32787, 32786,
-                                   32774, 32772, 32789, 32790, 32791, 32820, 32821, 1033,  32793,
-                                   32822, 32803, 57609, 57606, 57607, 32826};
+    const std::set<int> handled = {57601, 57600, 32802, 57665, 57634, 32785, 32798, 32787, 32786, 32774, 32772, 32789,
+                                   32790, 32791, 32820, 32821, 1033,  32793, 32822, 32803, 57609, 57606, 57607, 32826};
     for (const int id : {57601, 57600, 32802, 32787, 32786, 32774, 32772, 32803, 57609, 57606, 57665, 57634, 32785,
-                         32798, 32789, 32790, 32791, 32820, 32821, 1033, 32826, 57664, 32793, 32822, 57607}) {
+                         32798, 32789, 32790, 32791, 32820, 32821, 1033,  32826, 57664, 32793, 32822, 57607}) {
         EXPECT_EQ(router.Action(id)->isEnabled(), handled.count(id) == 1) << id;
     }
 }
@@ -247,7 +246,6 @@ void PrintTo(const PlacementCase& c, std::ostream* out)
     *out << c.name;
 }
 
-
 class PlacementTest : public AppTest, public ::testing::WithParamInterface<PlacementCase> {};
 
 void StoreFrame(int left, int top, int right, int bottom)
@@ -285,17 +283,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlacementCase{"NothingStored", [](const QRect&) { return QRect(0, 0, 0, 0); }, false},
         PlacementCase{"Fits", [](const QRect&) { return QRect(20, 30, 420, 330); }, true},
-        PlacementCase{"WholeDesktop",
-                      [](const QRect& d) { return QRect(0, 0, d.width(), d.height()); }, true},
-        PlacementCase{"SticksOutRight",
-                      [](const QRect& d) { return QRect(d.width() - 100, 10, d.width() + 200, 310); }, true},
+        PlacementCase{"WholeDesktop", [](const QRect& d) { return QRect(0, 0, d.width(), d.height()); }, true},
+        PlacementCase{"SticksOutRight", [](const QRect& d) { return QRect(d.width() - 100, 10, d.width() + 200, 310); },
+                      true},
         PlacementCase{"Minimized", [](const QRect&) { return QRect(-32000, -32000, -31840, -31973); }, false},
         PlacementCase{"NegativeLeft", [](const QRect&) { return QRect(-5, 10, 400, 300); }, false},
         PlacementCase{"NegativeTop", [](const QRect&) { return QRect(5, -10, 400, 300); }, false},
-        PlacementCase{"WiderThanDesktop",
-                      [](const QRect& d) { return QRect(0, 0, d.width() + 1, 300); }, false},
-        PlacementCase{"HigherThanDesktop",
-                      [](const QRect& d) { return QRect(0, 0, 300, d.height() + 1); }, false}),
+        PlacementCase{"WiderThanDesktop", [](const QRect& d) { return QRect(0, 0, d.width() + 1, 300); }, false},
+        PlacementCase{"HigherThanDesktop", [](const QRect& d) { return QRect(0, 0, 300, d.height() + 1); }, false}),
     [](const ::testing::TestParamInfo<PlacementCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(FrameTest, ClosingStoresTheFrameRectangle)

@@ -84,8 +84,8 @@ protected:
 std::string SampleVault()
 {
     return VaultText({"<Header>Empty one</Header>",
-                      Entry("Bank", "Chase", "<UserID>me</UserID><Password>p1</Password>"),
-                      Entry("Mail", "Work"), Entry("Bank", "Amex"), Entry("Mail", "Home")});
+                      Entry("Bank", "Chase", "<UserID>me</UserID><Password>p1</Password>"), Entry("Mail", "Work"),
+                      Entry("Bank", "Amex"), Entry("Mail", "Home")});
 }
 
 TEST_F(FrameVaultTest, OpenShowsCategoriesAndEntriesSorted)
@@ -168,7 +168,6 @@ void PrintTo(const BadInput& c, std::ostream* out)
     *out << c.name;
 }
 
-
 class BadInputTest : public FrameVaultTest, public ::testing::WithParamInterface<BadInput> {};
 
 std::string ValidVaultBytes()
@@ -183,7 +182,8 @@ std::map<QString, std::string> FolderSnapshot(const QString& folder)
 {
     std::map<QString, std::string> snapshot;
     for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
-        snapshot[info.fileName()] = info.isFile() && info.isReadable() ? ReadBytes(info.filePath()) : std::string("<other>");
+        snapshot[info.fileName()] =
+            info.isFile() && info.isReadable() ? ReadBytes(info.filePath()) : std::string("<other>");
     }
     return snapshot;
 }
@@ -263,8 +263,8 @@ TEST_P(CreateTest, CreatesTheVaultAndOpensIt)
     EXPECT_EQ(m_frame->m_strVaultPath, path);
     EXPECT_EQ(m_frame->m_strVaultPassword, "pw");
     EXPECT_EQ(ReadSettingString(Setting::LastDataPath), path);
-    EXPECT_EQ(TreeTexts(), withCategories ? QStringList({"Credit Cards", "Email accounts", "Web sites"})
-                                          : QStringList());
+    EXPECT_EQ(TreeTexts(),
+              withCategories ? QStringList({"Credit Cards", "Email accounts", "Web sites"}) : QStringList());
     EXPECT_EQ(m_frame->GetMessageText(), QStringLiteral("  Loaded database file 'new.kvf'..."));
 }
 
@@ -445,8 +445,8 @@ TEST_F(FrameVaultTest, ExpiredEntriesMarkThemselvesAndTheirCategory)
     WriteSettingDword(Setting::DontShowExpireDlg, 1);
     // 1 January 1970 in file time: long past.
     const std::string expired = "<Expires>116444736000000000</Expires>";
-    const std::string path = MakeVault(
-        "v.kvf", VaultText({Entry("Bank", "Old", expired), Entry("Bank", "New"), Entry("Mail", "Home")}));
+    const std::string path =
+        MakeVault("v.kvf", VaultText({Entry("Bank", "Old", expired), Entry("Bank", "New"), Entry("Mail", "Home")}));
     ASSERT_TRUE(Open(path));
 
     const CCategoryTreeModel& model = Model();
@@ -518,14 +518,13 @@ void PrintTo(const SelectCase& c, std::ostream* out)
     *out << c.name;
 }
 
-
 class SelectByNameTest : public FrameVaultTest, public ::testing::WithParamInterface<SelectCase> {};
 
 TEST_P(SelectByNameTest, SelectsByExactNames)
 {
     const SelectCase& c = GetParam();
-    const std::string path = MakeVault(
-        "v.kvf", VaultText({Entry("Bank", "Chase"), Entry("", "Loose"), "<Header>Alone</Header>", Entry("Mail", "Bank")}));
+    const std::string path = MakeVault("v.kvf", VaultText({Entry("Bank", "Chase"), Entry("", "Loose"),
+                                                           "<Header>Alone</Header>", Entry("Mail", "Bank")}));
     ASSERT_TRUE(Open(path));
     CLeftView* tree = m_frame->GetTreeView();
     tree->SelectItemByName(c.header, c.description);
@@ -538,20 +537,21 @@ TEST_P(SelectByNameTest, SelectsByExactNames)
     EXPECT_EQ(selected.first().data().toString(), QString::fromLatin1(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SelectByNameTest,
-    ::testing::Values(SelectCase{"EntryInCategory", "Bank", "Chase", "Chase"},
-                      SelectCase{"CategoryAlone", "Alone", "", "Alone"},
-                      SelectCase{"UnknownEntryLeavesCategory", "Bank", "Nothing", "Bank"},
-                      SelectCase{"CategoryCaseCounts", "bank", "", nullptr},
-                      SelectCase{"EntryCaseCounts", "Bank", "chase", "Bank"},
-                      // With an empty category name: the entry without a category, else
-                      // the root item of that name.
-                      SelectCase{"EmptyCategorySearchesRoots", "", "Alone", "Alone"},
-                      SelectCase{"EmptyCategoryFindsTheEntryWithoutOne", "", "Loose", "Loose"},
-                      SelectCase{"EmptyCategoryFindsNoOtherEntry", "", "Chase", nullptr},
-                      // An unknown category: the root items are searched for the description.
-                      SelectCase{"UnknownCategorySearchesRoots", "Nope", "Bank", "Bank"}),
-    [](const ::testing::TestParamInfo<SelectCase>& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SelectByNameTest,
+                         ::testing::Values(SelectCase{"EntryInCategory", "Bank", "Chase", "Chase"},
+                                           SelectCase{"CategoryAlone", "Alone", "", "Alone"},
+                                           SelectCase{"UnknownEntryLeavesCategory", "Bank", "Nothing", "Bank"},
+                                           SelectCase{"CategoryCaseCounts", "bank", "", nullptr},
+                                           SelectCase{"EntryCaseCounts", "Bank", "chase", "Bank"},
+                                           // With an empty category name: the entry without a category, else
+                                           // the root item of that name.
+                                           SelectCase{"EmptyCategorySearchesRoots", "", "Alone", "Alone"},
+                                           SelectCase{"EmptyCategoryFindsTheEntryWithoutOne", "", "Loose", "Loose"},
+                                           SelectCase{"EmptyCategoryFindsNoOtherEntry", "", "Chase", nullptr},
+                                           // An unknown category: the root items are searched for the description.
+                                           SelectCase{"UnknownCategorySearchesRoots", "Nope", "Bank", "Bank"}),
+                         [](const ::testing::TestParamInfo<SelectCase>& testInfo) {
+                             return std::string(testInfo.param.name);
+                         });
 
 }  // namespace

@@ -69,7 +69,8 @@ std::optional<std::uint32_t> Stored(std::string_view name)
 }
 
 class NoticeDialogsTest : public AppTest {
-protected:};
+protected:
+};
 
 // --- Hide or close ---
 
@@ -80,9 +81,12 @@ TEST_F(NoticeDialogsTest, HideOrCloseShowsItsQuestionWithHideChosen)
     script.OnDialog(CAskCloseOrHideDlg::IDD, [](CDialog& shown) {
         EXPECT_EQ(shown.windowTitle(), QStringLiteral("Karvola - Hide or Close Application"));
         EXPECT_EQ(LabelTexts(shown), QStringList{QStringLiteral("When you close Karvola would you like to:")});
-        EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_HIDE), QStringLiteral("Hide it in Windows System Tray."));
-        EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_CLOSE), QStringLiteral("Close and exit the application."));
-        EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_DONT_SHOW_AGAIN), QStringLiteral("Do not show this dialog again"));
+        EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_HIDE),
+                  QStringLiteral("Hide it in Windows System Tray."));
+        EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_CLOSE),
+                  QStringLiteral("Close and exit the application."));
+        EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_DONT_SHOW_AGAIN),
+                  QStringLiteral("Do not show this dialog again"));
         EXPECT_NE(shown.GetDlgItemAs<QRadioButton>(CAskCloseOrHideDlg::IDC_HIDE), nullptr);
         EXPECT_NE(shown.GetDlgItemAs<QRadioButton>(CAskCloseOrHideDlg::IDC_CLOSE), nullptr);
         EXPECT_NE(shown.GetDlgItemAs<QCheckBox>(CAskCloseOrHideDlg::IDC_DONT_SHOW_AGAIN), nullptr);

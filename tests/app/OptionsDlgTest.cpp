@@ -106,16 +106,17 @@ TEST_F(OptionsTest, EmptyStoreShowsTheDefaults)
             EXPECT_EQ(d.GetDlgItemText(id), QString::fromLatin1(text)) << id;
         EXPECT_FALSE(d.GetDlgItem(D::IDC_CLEAR_ON_SCREEN_SAVER)->isVisibleTo(&d));
         const QStringList labels = LabelTexts(d);
-        for (const char* label : {"Auto run and Windows system tray settings", "Empty passwords when minimized to system tray",
-                                  "Web browser settings", "Web browser lock down settings when loading selected web sites",
-                                  "New entry settings", "minutes", "secs", "days for new entries"})
+        for (const char* label :
+             {"Auto run and Windows system tray settings", "Empty passwords when minimized to system tray",
+              "Web browser settings", "Web browser lock down settings when loading selected web sites",
+              "New entry settings", "minutes", "secs", "days for new entries"})
             EXPECT_TRUE(labels.contains(QString::fromLatin1(label))) << label;
 
         const std::map<int, bool> checked = {
-            {D::IDC_RUN_AT_STARTUP, false}, {D::IDC_HIDE_ON_CLOSE, false},    {D::IDC_START_IN_TRAY, false},
-            {D::IDC_CLEAR_CLIP_ON_CLOSE, true}, {D::IDC_KEEP_PASSWORDS, false}, {D::IDC_CLEAR_AT_ONCE, false},
-            {D::IDC_CLEAR_AFTER, true},     {D::IDC_POPUP_ON_WEB_LOAD, true},   {D::IDC_HIDE_ON_WEB_LOAD, false},
-            {D::IDC_AUTO_UNLOCK, true},     {D::IDC_KEEP_LOCKED, false},      {D::IDC_NEVER_EXPIRES, false},
+            {D::IDC_RUN_AT_STARTUP, false},     {D::IDC_HIDE_ON_CLOSE, false},    {D::IDC_START_IN_TRAY, false},
+            {D::IDC_CLEAR_CLIP_ON_CLOSE, true}, {D::IDC_KEEP_PASSWORDS, false},   {D::IDC_CLEAR_AT_ONCE, false},
+            {D::IDC_CLEAR_AFTER, true},         {D::IDC_POPUP_ON_WEB_LOAD, true}, {D::IDC_HIDE_ON_WEB_LOAD, false},
+            {D::IDC_AUTO_UNLOCK, true},         {D::IDC_KEEP_LOCKED, false},      {D::IDC_NEVER_EXPIRES, false},
             {D::IDC_EXPIRES_AFTER, true},
         };
         for (const auto& [id, on] : checked)
@@ -168,47 +169,60 @@ TEST_P(OptionsOpeningTest, ShowsTheStore)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionsOpeningTest,
-    ::testing::Values(
-        OpeningCase{"BoxesTickOnlyForOne",
-                    {{Setting::MinimizeOnClose, 2}, {Setting::StartWhenWindowsStarts, 1}, {Setting::MinimizeOnStart, 1},
-                     {Setting::ClearClipOnClose, 0}, {Setting::PopupOnWebMenu, 5}, {Setting::AutoHideAppWhenLoadURL, 1}},
-                    {D::IDC_RUN_AT_STARTUP, D::IDC_START_IN_TRAY, D::IDC_HIDE_ON_WEB_LOAD},
-                    {D::IDC_HIDE_ON_CLOSE, D::IDC_CLEAR_CLIP_ON_CLOSE, D::IDC_POPUP_ON_WEB_LOAD},
-                    {},
-                    {},
-                    {}},
-        OpeningCase{"KeepPasswords",
-                    {{Setting::ClearPassOnMinimize, 0}, {Setting::ClearPassOnMinimizeTimeMins, 40}},
-                    {D::IDC_KEEP_PASSWORDS},
-                    {D::IDC_CLEAR_AT_ONCE, D::IDC_CLEAR_AFTER},
-                    {},
-                    {D::IDC_CLEAR_MINUTES},
-                    {{D::IDC_CLEAR_MINUTES, "40"}}},
-        OpeningCase{"ClearAtOnce", {{Setting::ClearPassOnMinimize, 1}}, {D::IDC_CLEAR_AT_ONCE},
-                    {D::IDC_KEEP_PASSWORDS, D::IDC_CLEAR_AFTER}, {}, {D::IDC_CLEAR_MINUTES}, {}},
-        OpeningCase{"UnknownModeSelectsNone", {{Setting::ClearPassOnMinimize, 7}}, {},
-                    {D::IDC_KEEP_PASSWORDS, D::IDC_CLEAR_AT_ONCE, D::IDC_CLEAR_AFTER}, {D::IDC_CLEAR_MINUTES}, {}, {}},
-        OpeningCase{"BrowserLeftLocked",
-                    {{Setting::AutoUnlockBrowser, 0}, {Setting::AutoUnlockBrowserTimeSecs, 90}},
-                    {D::IDC_KEEP_LOCKED},
-                    {D::IDC_AUTO_UNLOCK},
-                    {},
-                    {D::IDC_UNLOCK_MINUTES, D::IDC_UNLOCK_SECONDS},
-                    {{D::IDC_UNLOCK_MINUTES, "1"}, {D::IDC_UNLOCK_SECONDS, "30"}}},
-        OpeningCase{"LargestDelayAsUnsigned",
-                    {{Setting::AutoUnlockBrowser, 2}, {Setting::AutoUnlockBrowserTimeSecs, 0xFFFFFFFF}},
-                    {D::IDC_KEEP_LOCKED},
-                    {D::IDC_AUTO_UNLOCK},
-                    {},
-                    {D::IDC_UNLOCK_MINUTES},
-                    {{D::IDC_UNLOCK_MINUTES, "71582788"}, {D::IDC_UNLOCK_SECONDS, "15"}}},
-        OpeningCase{"NeverExpires",
-                    {{Setting::DefaultPassNeverExpires, 1}, {Setting::DefaultPassExpireInDays, 0}},
-                    {D::IDC_NEVER_EXPIRES},
-                    {D::IDC_EXPIRES_AFTER},
-                    {},
-                    {D::IDC_EXPIRE_DAYS},
-                    {{D::IDC_EXPIRE_DAYS, "0"}}}),
+    ::testing::Values(OpeningCase{"BoxesTickOnlyForOne",
+                                  {{Setting::MinimizeOnClose, 2},
+                                   {Setting::StartWhenWindowsStarts, 1},
+                                   {Setting::MinimizeOnStart, 1},
+                                   {Setting::ClearClipOnClose, 0},
+                                   {Setting::PopupOnWebMenu, 5},
+                                   {Setting::AutoHideAppWhenLoadURL, 1}},
+                                  {D::IDC_RUN_AT_STARTUP, D::IDC_START_IN_TRAY, D::IDC_HIDE_ON_WEB_LOAD},
+                                  {D::IDC_HIDE_ON_CLOSE, D::IDC_CLEAR_CLIP_ON_CLOSE, D::IDC_POPUP_ON_WEB_LOAD},
+                                  {},
+                                  {},
+                                  {}},
+                      OpeningCase{"KeepPasswords",
+                                  {{Setting::ClearPassOnMinimize, 0}, {Setting::ClearPassOnMinimizeTimeMins, 40}},
+                                  {D::IDC_KEEP_PASSWORDS},
+                                  {D::IDC_CLEAR_AT_ONCE, D::IDC_CLEAR_AFTER},
+                                  {},
+                                  {D::IDC_CLEAR_MINUTES},
+                                  {{D::IDC_CLEAR_MINUTES, "40"}}},
+                      OpeningCase{"ClearAtOnce",
+                                  {{Setting::ClearPassOnMinimize, 1}},
+                                  {D::IDC_CLEAR_AT_ONCE},
+                                  {D::IDC_KEEP_PASSWORDS, D::IDC_CLEAR_AFTER},
+                                  {},
+                                  {D::IDC_CLEAR_MINUTES},
+                                  {}},
+                      OpeningCase{"UnknownModeSelectsNone",
+                                  {{Setting::ClearPassOnMinimize, 7}},
+                                  {},
+                                  {D::IDC_KEEP_PASSWORDS, D::IDC_CLEAR_AT_ONCE, D::IDC_CLEAR_AFTER},
+                                  {D::IDC_CLEAR_MINUTES},
+                                  {},
+                                  {}},
+                      OpeningCase{"BrowserLeftLocked",
+                                  {{Setting::AutoUnlockBrowser, 0}, {Setting::AutoUnlockBrowserTimeSecs, 90}},
+                                  {D::IDC_KEEP_LOCKED},
+                                  {D::IDC_AUTO_UNLOCK},
+                                  {},
+                                  {D::IDC_UNLOCK_MINUTES, D::IDC_UNLOCK_SECONDS},
+                                  {{D::IDC_UNLOCK_MINUTES, "1"}, {D::IDC_UNLOCK_SECONDS, "30"}}},
+                      OpeningCase{"LargestDelayAsUnsigned",
+                                  {{Setting::AutoUnlockBrowser, 2}, {Setting::AutoUnlockBrowserTimeSecs, 0xFFFFFFFF}},
+                                  {D::IDC_KEEP_LOCKED},
+                                  {D::IDC_AUTO_UNLOCK},
+                                  {},
+                                  {D::IDC_UNLOCK_MINUTES},
+                                  {{D::IDC_UNLOCK_MINUTES, "71582788"}, {D::IDC_UNLOCK_SECONDS, "15"}}},
+                      OpeningCase{"NeverExpires",
+                                  {{Setting::DefaultPassNeverExpires, 1}, {Setting::DefaultPassExpireInDays, 0}},
+                                  {D::IDC_NEVER_EXPIRES},
+                                  {D::IDC_EXPIRES_AFTER},
+                                  {},
+                                  {D::IDC_EXPIRE_DAYS},
+                                  {{D::IDC_EXPIRE_DAYS, "0"}}}),
     [](const ::testing::TestParamInfo<OpeningCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(OptionsTest, RadioButtonsSetTheirRowAndItsBoxes)
@@ -284,8 +298,8 @@ TEST_F(OptionsTest, OkWritesEverySetting)
 
 struct NumberCase {
     const char* name;
-    const char* first;   // minutes box (or the day box)
-    const char* second;  // seconds box
+    const char* first;                    // minutes box (or the day box)
+    const char* second;                   // seconds box
     std::optional<std::uint32_t> stored;  // nothing: refused
 };
 
@@ -327,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NumberCase{"MinutesAndSeconds", "1", "30", 90}, NumberCase{"Zero", "0", "0", std::nullopt},
                       NumberCase{"NegativeMinutes", "-1", "30", std::nullopt},
                       NumberCase{"BlanksSignAndTrailingText", " +2 min", "5x", 125},
-                      NumberCase{"EmptyAndNoDigitsAreZero", "", "7", 7}, NumberCase{"LettersOnly", "abc", "", std::nullopt},
+                      NumberCase{"EmptyAndNoDigitsAreZero", "", "7", 7},
+                      NumberCase{"LettersOnly", "abc", "", std::nullopt},
                       NumberCase{"HugeMinutesKeepTheLargestDelay", "99999999999", "0", 0xFFFFFFFFu}),
     [](const ::testing::TestParamInfo<NumberCase>& testInfo) { return std::string(testInfo.param.name); });
 
@@ -446,9 +461,9 @@ TEST_F(OptionsTest, CancelWritesNothing)
     const std::string before = StoreBytes();
     UiScript script;
     const int code = Run(script, [](D& d) {
-        for (const int id : {D::IDC_RUN_AT_STARTUP, D::IDC_HIDE_ON_CLOSE, D::IDC_START_IN_TRAY, D::IDC_CLEAR_CLIP_ON_CLOSE,
-                             D::IDC_CLEAR_AT_ONCE, D::IDC_POPUP_ON_WEB_LOAD, D::IDC_HIDE_ON_WEB_LOAD, D::IDC_KEEP_LOCKED,
-                             D::IDC_NEVER_EXPIRES})
+        for (const int id : {D::IDC_RUN_AT_STARTUP, D::IDC_HIDE_ON_CLOSE, D::IDC_START_IN_TRAY,
+                             D::IDC_CLEAR_CLIP_ON_CLOSE, D::IDC_CLEAR_AT_ONCE, D::IDC_POPUP_ON_WEB_LOAD,
+                             D::IDC_HIDE_ON_WEB_LOAD, D::IDC_KEEP_LOCKED, D::IDC_NEVER_EXPIRES})
             d.PressButton(id);
         d.SetDlgItemText(D::IDC_CLEAR_MINUTES, QStringLiteral("3"));
         d.SetDlgItemText(D::IDC_EXPIRE_DAYS, QStringLiteral("3"));

@@ -21,7 +21,7 @@ struct PdfWord {
 };
 
 struct PdfLine {
-    double y;  // top of the line's first word
+    double y;                    // top of the line's first word
     std::vector<PdfWord> words;  // left to right
     QString Text() const
     {
@@ -85,8 +85,8 @@ inline std::vector<PdfPage> ReadPdf(const QString& path)
     const QString html = PdfToText(QStringLiteral("-bbox"), path);
 
     static const QRegularExpression pageTag(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
-    static const QRegularExpression wordTag(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression wordTag(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     std::vector<PdfPage> pages;
     const QStringList chunks = html.split(QStringLiteral("</page>"));
     for (const QString& chunk : chunks) {

@@ -38,8 +38,9 @@ using Select = CPrintSelectDlg;
 std::string SampleVault()
 {
     return VaultText({
-        Entry("Work", "VPN", "<UserID>alice</UserID><Password>pw-vpn</Password><URL>vpn.example</URL>"
-                             "<Notes>note-text</Notes>"),
+        Entry("Work", "VPN",
+              "<UserID>alice</UserID><Password>pw-vpn</Password><URL>vpn.example</URL>"
+              "<Notes>note-text</Notes>"),
         Entry("banking", "Savings", "<UserID>bob</UserID><Password>pw-sav</Password><CreditCard>true</CreditCard>"),
         Entry("Banking", "Visa", "<CreditCard>TRUE</CreditCard><CardNumber>4111</CardNumber>"),
         Entry("Work", "mail", "<UserID>carol</UserID><Password>pw-mail</Password>"),
@@ -101,10 +102,7 @@ protected:
         };
     }
 
-    CViewPrinting& TreePrinting() const
-    {
-        return *m_frame->GetTreeView()->findChild<CViewPrinting*>();
-    }
+    CViewPrinting& TreePrinting() const { return *m_frame->GetTreeView()->findChild<CViewPrinting*>(); }
 
     std::unique_ptr<CMainFrame> m_frame;
     std::string m_path;
@@ -132,7 +130,7 @@ TEST_F(PrintCommandsTest, RefusedChoicesTellWhyAndStartNoJob)
         const char* selectHeader;  // null: nothing selected
         const char* selectDescription;
         int choice;
-        int listButton;  // dialog 198's answer, 0 when it is not shown
+        int listButton;       // dialog 198's answer, 0 when it is not shown
         const char* message;  // null: none
     };
     const Case cases[] = {
@@ -202,8 +200,8 @@ TEST_F(PrintCommandsTest, AllEntriesPrintGroupedByCategoryOrByDescriptionWithout
     const std::vector<PdfPage> sorted = ReadPdf(PdfPath("by-description.pdf"));
     ASSERT_EQ(sorted.size(), 1u);
     EXPECT_EQ(sorted[0].LineTexts()[1], QStringLiteral("Description Username Password"));
-    EXPECT_EQ(BodyLines(sorted[0]), (QStringList{"Alarm pw-alarm", "mail carol pw-mail", "Savings bob pw-sav",
-                                                 "VPN alice pw-vpn"}));
+    EXPECT_EQ(BodyLines(sorted[0]),
+              (QStringList{"Alarm pw-alarm", "mail carol pw-mail", "Savings bob pw-sav", "VPN alice pw-vpn"}));
     // Printing works on copies: the record list is as it was.
     EXPECT_EQ(m_frame->m_records, recordsBefore);
 }

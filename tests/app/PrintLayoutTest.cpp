@@ -148,9 +148,9 @@ TEST_F(PrintLayoutTest, RulesRunUnderTheTitleAndAboveThePageNumber)
 
     // Rendered at 144 dots an inch: 2 dots a point.
     const QString png = Dir() + QStringLiteral("/rules");
-    ASSERT_EQ(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"),
-                                                              QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                                              PdfPath(), png}),
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pdftoppm"),
+                                {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-png"),
+                                 QStringLiteral("-singlefile"), PdfPath(), png}),
               0);
     const QImage image(png + QStringLiteral(".png"));
     ASSERT_FALSE(image.isNull());
@@ -202,7 +202,8 @@ TEST_F(PrintLayoutTest, ColumnsAreAsWideAsTheirLongestTextInItsFont)
         font.setPixelSize(pixels);
         font.setBold(bold);
         return QFontMetrics(font).horizontalAdvance(
-                   QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSATUVWXY")) / 52;
+                   QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSATUVWXY")) /
+               52;
     };
     const int titleAverage = averageWidth("Liberation Sans", 200, true);
     const int bodyAverage = averageWidth("Liberation Serif", 167, false);

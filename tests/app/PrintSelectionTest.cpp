@@ -19,8 +19,8 @@ using Select = CPrintSelectDlg;
 
 std::vector<int> Members(const CPrintSelectDlg& d)
 {
-    return {d.m_nPrintCurrent, d.m_nPrintAll,   d.m_nPrintChosen, d.m_bCategory, d.m_bDescription,
-            d.m_bUsername,     d.m_bPassword,   d.m_bWebSite,     d.m_bPrintDatabasePassword};
+    return {d.m_nPrintCurrent, d.m_nPrintAll, d.m_nPrintChosen,          d.m_bCategory, d.m_bDescription, d.m_bUsername,
+            d.m_bPassword,     d.m_bWebSite,  d.m_bPrintDatabasePassword};
 }
 
 std::vector<bool> Checked(const CDialog& d)
@@ -96,13 +96,13 @@ TEST(PrintSelectDlgTest, AClickSetsTheChoicesAsTheDialogShowsThem)
 std::vector<std::string> ChoosableRecords()
 {
     return {
-        Entry("work", "VPN"),                                        // 0
-        "<Header>Work</Header>",                                     // 1: a category record
-        Entry("Banking", "Visa", "<CreditCard>TRUE</CreditCard>"),   // 2: a credit card
+        Entry("work", "VPN"),                                          // 0
+        "<Header>Work</Header>",                                       // 1: a category record
+        Entry("Banking", "Visa", "<CreditCard>TRUE</CreditCard>"),     // 2: a credit card
         Entry("banking", "Savings", "<CreditCard>true</CreditCard>"),  // 3: not a card
-        Entry("Work", "Mail"),                                       // 4
-        Entry("", "Loose"),                                          // 5
-        Entry("Alpha", ""),                                          // 6: no description
+        Entry("Work", "Mail"),                                         // 4
+        Entry("", "Loose"),                                            // 5
+        Entry("Alpha", ""),                                            // 6: no description
     };
 }
 
@@ -144,8 +144,8 @@ TEST(SelectPrintItemsDlgTest, ListsPrintableEntriesByCategoryAndReturnsTheChosen
     EXPECT_EQ(widths[0], widths[2] / 2);
     EXPECT_EQ(widths[1], widths[2] / 2);
     EXPECT_TRUE(hasImage);
-    EXPECT_EQ(entries, (std::vector<std::string>{Entry("", "Loose"), Entry("banking", "Savings",
-                                                                            "<CreditCard>true</CreditCard>"),
+    EXPECT_EQ(entries, (std::vector<std::string>{Entry("", "Loose"),
+                                                 Entry("banking", "Savings", "<CreditCard>true</CreditCard>"),
                                                  Entry("Work", "Mail")}));
     ExpectNoProblems(script);
 }

@@ -128,9 +128,8 @@ TEST_F(ProcessSafetyTest, KarvolaCliIsNotDumpable)
 TEST_F(ProcessSafetyTest, KarvolaIsNotDumpable)
 {
     const std::string home = m_folder.string();
-    Start({KARVOLA_APP_PATH}, {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                "XDG_RUNTIME_DIR=" + home, "QT_QPA_PLATFORM=offscreen",
-                                "KARVOLA_REGISTRY=" + home + "/registry"});
+    Start({KARVOLA_APP_PATH}, {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config", "XDG_RUNTIME_DIR=" + home,
+                               "QT_QPA_PLATFORM=offscreen", "KARVOLA_REGISTRY=" + home + "/registry"});
     ExpectNonDumpable();
 }
 

@@ -38,4 +38,4 @@ TEST(TerminationSignal, SigtermIsDeliveredInTheEventLoopAndTheOldHandlerComesBac
     EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
 
-} // namespace
+}  // namespace

@@ -306,16 +306,24 @@ using R = QSystemTrayIcon::ActivationReason;
 
 INSTANTIATE_TEST_SUITE_P(
     Protocols, ActivationTest,
-    ::testing::Values(
-        ActivationCase{"X11DoubleClick", TrayProtocol::X11, {R::Trigger, R::DoubleClick},
-                       {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}, true},
-        ActivationCase{"X11SingleClick", TrayProtocol::X11, {R::Trigger}, {WM_LBUTTONDOWN}, false},
-        ActivationCase{"X11RightAndMiddle", TrayProtocol::X11, {R::Context, R::MiddleClick},
-                       {WM_RBUTTONDOWN, WM_MBUTTONDOWN}, false},
-        ActivationCase{"DBusActivation", TrayProtocol::DBus, {R::Trigger}, {WM_LBUTTONDBLCLK}, true},
-        ActivationCase{"DBusDoubleActivationTogglesOnce", TrayProtocol::DBus, {R::Trigger, R::Trigger},
-                       {WM_LBUTTONDBLCLK, 0}, true},
-        ActivationCase{"DBusMenuRequest", TrayProtocol::DBus, {R::Context}, {0}, false}),
+    ::testing::Values(ActivationCase{"X11DoubleClick",
+                                     TrayProtocol::X11,
+                                     {R::Trigger, R::DoubleClick},
+                                     {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK},
+                                     true},
+                      ActivationCase{"X11SingleClick", TrayProtocol::X11, {R::Trigger}, {WM_LBUTTONDOWN}, false},
+                      ActivationCase{"X11RightAndMiddle",
+                                     TrayProtocol::X11,
+                                     {R::Context, R::MiddleClick},
+                                     {WM_RBUTTONDOWN, WM_MBUTTONDOWN},
+                                     false},
+                      ActivationCase{"DBusActivation", TrayProtocol::DBus, {R::Trigger}, {WM_LBUTTONDBLCLK}, true},
+                      ActivationCase{"DBusDoubleActivationTogglesOnce",
+                                     TrayProtocol::DBus,
+                                     {R::Trigger, R::Trigger},
+                                     {WM_LBUTTONDBLCLK, 0},
+                                     true},
+                      ActivationCase{"DBusMenuRequest", TrayProtocol::DBus, {R::Context}, {0}, false}),
     [](const ::testing::TestParamInfo<ActivationCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // --- Opening a listed entry's web site. ---
@@ -327,8 +335,9 @@ protected:
         TrayTest::SetUp();
         // Listed after sorting: Chase, then Work; "No site" is not listed.
         m_first = MakeVault("a.kvf", VaultText({Site("Mail", "Work", "http://w"), Entry("Mail", "No site"),
-                                                 Site("Bank", "Chase", "http://c")}));
-        m_second = MakeVault("b.kvf", VaultText({Site("Shop", "Store", "http://s"), Site("News", "Daily", "http://d")}));
+                                                Site("Bank", "Chase", "http://c")}));
+        m_second =
+            MakeVault("b.kvf", VaultText({Site("Shop", "Store", "http://s"), Site("News", "Daily", "http://d")}));
         Open(m_first);
     }
 

@@ -63,8 +63,7 @@ struct ControlRow {
 };
 
 // The dialog holds exactly these controls with these texts, in this tab order, and these labels.
-void ExpectControls(const CDialog& dialog, const std::vector<ControlRow>& tabOrder,
-                    const QStringList& labels)
+void ExpectControls(const CDialog& dialog, const std::vector<ControlRow>& tabOrder, const QStringList& labels)
 {
     for (const ControlRow& row : tabOrder) {
         SCOPED_TRACE(testing::Message() << "control " << row.id);
@@ -75,8 +74,7 @@ void ExpectControls(const CDialog& dialog, const std::vector<ControlRow>& tabOrd
         case Kind::PasswordEdit: {
             auto* edit = qobject_cast<QLineEdit*>(control);
             ASSERT_NE(edit, nullptr);
-            EXPECT_EQ(edit->echoMode(),
-                      row.kind == Kind::PasswordEdit ? QLineEdit::Password : QLineEdit::Normal);
+            EXPECT_EQ(edit->echoMode(), row.kind == Kind::PasswordEdit ? QLineEdit::Password : QLineEdit::Normal);
             break;
         }
         case Kind::PushButton:
@@ -110,10 +108,7 @@ void ExpectControls(const CDialog& dialog, const std::vector<ControlRow>& tabOrd
 
 class VaultDialogsTest : public apptest::AppTest {
 protected:
-    std::string PathOf(const QString& name) const
-    {
-        return QFile::encodeName(m_dir.filePath(name)).toStdString();
-    }
+    std::string PathOf(const QString& name) const { return QFile::encodeName(m_dir.filePath(name)).toStdString(); }
 
     std::string MakeVault(const QString& name, const std::string& password,
                           const std::string& text = kSampleVault) const
@@ -122,7 +117,6 @@ protected:
         EXPECT_TRUE(SaveDatabase(path, password, text));
         return path;
     }
-
 };
 
 // --- The load dialog ---
@@ -145,16 +139,16 @@ TEST_F(VaultDialogsTest, LoadDialogShowsItsControlsAndTheLastPathWithTheFocusInT
         UiScript script;
         script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Select Database To Load"));
-            ExpectControls(dialog,
-                           {{CLoadDatabaseDlg::IDC_PASSWORD, Kind::PasswordEdit, {}},
-                            {CLoadDatabaseDlg::IDC_CREATE_NEW, Kind::PushButton, QStringLiteral("Create new")},
-                            {CLoadDatabaseDlg::IDC_PATH, Kind::Edit, {}},
-                            {CLoadDatabaseDlg::IDC_BROWSE, Kind::PushButton, QStringLiteral("Browse")},
-                            {1, Kind::DefaultPushButton, QStringLiteral("OK")},
-                            {2, Kind::PushButton, QStringLiteral("Cancel")}},
-                           {QStringLiteral("Select database to load."),
-                            QStringLiteral("Create a new password database"),
-                            QStringLiteral("Enter the password for this database")});
+            ExpectControls(
+                dialog,
+                {{CLoadDatabaseDlg::IDC_PASSWORD, Kind::PasswordEdit, {}},
+                 {CLoadDatabaseDlg::IDC_CREATE_NEW, Kind::PushButton, QStringLiteral("Create new")},
+                 {CLoadDatabaseDlg::IDC_PATH, Kind::Edit, {}},
+                 {CLoadDatabaseDlg::IDC_BROWSE, Kind::PushButton, QStringLiteral("Browse")},
+                 {1, Kind::DefaultPushButton, QStringLiteral("OK")},
+                 {2, Kind::PushButton, QStringLiteral("Cancel")}},
+                {QStringLiteral("Select database to load."), QStringLiteral("Create a new password database"),
+                 QStringLiteral("Enter the password for this database")});
             EXPECT_EQ(dialog.GetDlgItemText(CLoadDatabaseDlg::IDC_PATH), c.lastPath.value_or(QString()));
             EXPECT_EQ(dialog.GetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD), QString());
             EXPECT_EQ(dialog.FocusedControl(), dialog.GetDlgItem(CLoadDatabaseDlg::IDC_PASSWORD));
@@ -259,7 +253,8 @@ TEST_F(VaultDialogsTest, CreateNewFromTheLoadDialogOpensTheNewVaultAtOnce)
     const std::string newVault = PathOf(QStringLiteral("fresh.kvf"));
     UiScript script;
     script.ExpectMessage(kCreatedOk);
-    script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& dialog) { dialog.PressButton(CLoadDatabaseDlg::IDC_CREATE_NEW); });
+    script.OnDialog(CLoadDatabaseDlg::IDD,
+                    [](CDialog& dialog) { dialog.PressButton(CLoadDatabaseDlg::IDC_CREATE_NEW); });
     script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
         dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, Shown(newVault));
         dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QStringLiteral("n\u00e9w"));
@@ -315,10 +310,10 @@ TEST_F(VaultDialogsTest, CreateDialogOpensEmptyWithDefaultCategoriesTicked)
                         {CNewDatabaseDlg::IDC_PASSWORD_AGAIN, Kind::PasswordEdit, {}},
                         {1, Kind::DefaultPushButton, QStringLiteral("OK")},
                         {2, Kind::PushButton, QStringLiteral("Cancel")},
-                        {CNewDatabaseDlg::IDC_DEFAULT_CATEGORIES, Kind::CheckBox, QStringLiteral("Create default categories in new database")}},
+                        {CNewDatabaseDlg::IDC_DEFAULT_CATEGORIES, Kind::CheckBox,
+                         QStringLiteral("Create default categories in new database")}},
                        {QStringLiteral("Select new database file path"),
-                        QStringLiteral("Enter password for this database"),
-                        QStringLiteral("Re-enter password"),
+                        QStringLiteral("Enter password for this database"), QStringLiteral("Re-enter password"),
                         QStringLiteral("Enter your new database location and a password you can write "
                                        "down and remember.")});
         EXPECT_TRUE(dialog.IsDlgButtonChecked(CNewDatabaseDlg::IDC_DEFAULT_CATEGORIES));
@@ -444,7 +439,7 @@ TEST_F(VaultDialogsTest, CreateDialogAsksBeforeReplacingATypedExistingFile)
     const QString question = QStringLiteral("The file %1 already exists. Replace it with a new, empty database?");
     struct Case {
         const char* name;
-        bool browse;           // the path came from the save chooser, which asked already
+        bool browse;                // the path came from the save chooser, which asked already
         std::optional<int> answer;  // the answer to our question, when it is asked
         bool replaced;
     };
@@ -496,8 +491,7 @@ TEST_F(VaultDialogsTest, CreateDialogAsksAgainWhenTheChosenPathIsEditedToAnother
     UiScript script;
     script.ChooseNext(Shown(chosen));
     script.ExpectMessage(
-        QStringLiteral("The file %1 already exists. Replace it with a new, empty database?").arg(Shown(other)),
-        IDNO);
+        QStringLiteral("The file %1 already exists. Replace it with a new, empty database?").arg(Shown(other)), IDNO);
     script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
         dialog.PressButton(CNewDatabaseDlg::IDC_BROWSE);
         EXPECT_EQ(dialog.GetDlgItemText(CNewDatabaseDlg::IDC_PATH), Shown(chosen));
@@ -671,4 +665,4 @@ TEST_F(VaultDialogsTest, AboutBoxShowsPictureVersionAndOk)
     ExpectNoProblems(script);
 }
 
-} // namespace
+}  // namespace

@@ -33,10 +33,12 @@ const QString kNoEntry = QStringLiteral("Please load and select an entry to load
 const QString kNoWebSite = QStringLiteral("Error there is no web site to load for the selected entry.");
 const QString kSelectEntry = QStringLiteral("Please select the entry you want from the left window pane.");
 const QString kWarning = QStringLiteral(
-    "You will need to close any open copies of Internet Explorer\r\n and launch a new copy to ensure you are protected.");
+    "You will need to close any open copies of Internet Explorer\r\n and launch a new copy to ensure you are "
+    "protected.");
 
 const std::string kSite = "https://bank.test/login";
-const std::string kLogon = Entry("Bank", "Chase", "<UserID>me@x</UserID><Password>p@ss w0rd</Password><URL>" + kSite + "</URL>");
+const std::string kLogon =
+    Entry("Bank", "Chase", "<UserID>me@x</UserID><Password>p@ss w0rd</Password><URL>" + kSite + "</URL>");
 
 std::optional<RegistryValue> BrowserValue()
 {
@@ -80,10 +82,7 @@ protected:
     }
 
     CPassPopupDlg* Popup() const { return m_frame->Popup(); }
-    QTimer* UnlockTimer() const
-    {
-        return m_frame->LockDown() ? m_frame->LockDown()->AutoUnlockTimer() : nullptr;
-    }
+    QTimer* UnlockTimer() const { return m_frame->LockDown() ? m_frame->LockDown()->AutoUnlockTimer() : nullptr; }
 
     std::unique_ptr<CMainFrame> m_frame;
     std::vector<std::string> m_launched;
@@ -197,7 +196,8 @@ TEST_F(WebSiteTest, PopupButtonsCopyShowLoadAndHide)
 {
     WriteSettingDword(Setting::AutoHideAppWhenLoadURL, 1);
     ASSERT_TRUE(WriteBrowserExtensionsValue("yes"));
-    Show(Entry("Bank", "Chase", "<Password>pw</Password><URL>" + kSite + "</URL><LockDownBrowser>TRUE</LockDownBrowser>"));
+    Show(Entry("Bank", "Chase",
+               "<Password>pw</Password><URL>" + kSite + "</URL><LockDownBrowser>TRUE</LockDownBrowser>"));
     Run(ID_SHOW_POPUP);
     CPassPopupDlg* popup = Popup();
     ASSERT_NE(popup, nullptr);
@@ -247,7 +247,7 @@ TEST_F(WebSiteTest, ThePopupGoesWhereItWasUnlessThatCannotBe)
     };
     const Case cases[] = {
         {30, 40, 400, QPoint(30, 40)},
-        {30, 40, 0, desktop.topLeft()},   // no placement stored: X2 marks one
+        {30, 40, 0, desktop.topLeft()},    // no placement stored: X2 marks one
         {-8, 40, 400, desktop.topLeft()},  // minimized when it was saved
         {30, -8, 400, desktop.topLeft()},
     };
@@ -265,7 +265,8 @@ TEST_F(WebSiteTest, ThePopupGoesWhereItWasUnlessThatCannotBe)
 TEST_F(WebSiteTest, ALockingEntryLocksTheBrowserAndRestoresItAfterTheDelay)
 {
     ASSERT_TRUE(WriteBrowserExtensionsValue("yes"));
-    const std::string locking = Entry("Bank", "Chase", "<URL>" + kSite + "</URL><LockDownBrowser>TRUE</LockDownBrowser>");
+    const std::string locking =
+        Entry("Bank", "Chase", "<URL>" + kSite + "</URL><LockDownBrowser>TRUE</LockDownBrowser>");
     Show(Entry("Bank", "Lower", "<URL>" + kSite + "</URL><LockDownBrowser>true</LockDownBrowser>"));
     Run(ID_LOAD_WEB_SITE);
     EXPECT_EQ(BrowserValue(), RegistryValue::String("yes"));
@@ -409,8 +410,9 @@ TEST_F(WebSiteTest, ATrayEntryOpensItsSiteWithThePopupAndTheLockDown)
 {
     ASSERT_TRUE(WriteBrowserExtensionsValue("yes"));
     const std::string path = MakeVault(
-        "v.kvf", VaultText({Entry("Bank", "No site"), kLogon,
-                            Entry("Mail", "Work", "<URL>http://mail.test</URL><LockDownBrowser>TRUE</LockDownBrowser>")}));
+        "v.kvf",
+        VaultText({Entry("Bank", "No site"), kLogon,
+                   Entry("Mail", "Work", "<URL>http://mail.test</URL><LockDownBrowser>TRUE</LockDownBrowser>")}));
     UiScript script;
     script.OnDialog(CLoadDatabaseDlg::IDD, [path](CDialog& d) {
         d.SetDlgItemText(1000, QString::fromStdString(path));

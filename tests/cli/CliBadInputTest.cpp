@@ -1,6 +1,6 @@
-#include "tests/support/OpenSslVault.h"
 #include "cli/CliCommands.h"
 #include "cli/CliTerminal.h"
+#include "tests/support/OpenSslVault.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,19 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kText = "<Version>1.1</Version><Entry><Header>Web sites</Header><Description>Bank</Description>"
-                          "<CreditCard>FALSE</CreditCard><UserID>ann</UserID><Password>pw1</Password></Entry>";
+const std::string kText =
+    "<Version>1.1</Version><Entry><Header>Web sites</Header><Description>Bank</Description>"
+    "<CreditCard>FALSE</CreditCard><UserID>ann</UserID><Password>pw1</Password></Entry>";
 
 std::string ReadFile(const fs::path& path)
 {
@@ -120,7 +121,8 @@ protected:
     {
         std::error_code ignored;
         for (const auto& entry : fs::recursive_directory_iterator(m_folder, ignored))
-            fs::permissions(entry.path(), fs::perms(0755), fs::perm_options::replace | fs::perm_options::nofollow, ignored);
+            fs::permissions(entry.path(), fs::perms(0755), fs::perm_options::replace | fs::perm_options::nofollow,
+                            ignored);
         fs::remove_all(m_folder, ignored);
     }
     std::string MakeVault(const std::string& name) const
@@ -147,27 +149,32 @@ TEST_F(CliBadInputTest, EachBadFileIsNamedBeforeAnyPasswordIsAsked)
     const Case cases[] = {
         {"missing path", [](const fs::path&) {}, "no such file: PATH", {}},
         {"folder", [](const fs::path& p) { fs::create_directory(p); }, "PATH is a folder, not a vault", {}},
-        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-         "cannot open PATH: Not a regular file", {}},
+        {"fifo",
+         [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "cannot open PATH: Not a regular file",
+         {}},
         {"symlink loop",
          [](const fs::path& p) {
              fs::create_symlink(p.filename().string() + ".b", p);
              fs::create_symlink(p.filename(), p.string() + ".b");
          },
-         "cannot open PATH: Too many levels of symbolic links", {}},
+         "cannot open PATH: Too many levels of symbolic links",
+         {}},
         // Sparse: three gigabytes that take no room on the disk.
         {"3 GB file",
          [](const fs::path& p) {
              std::ofstream(p).put('x');
              fs::resize_file(p, 3ull << 30);
          },
-         "cannot open PATH: File too large", {}},
+         "cannot open PATH: File too large",
+         {}},
         {"unreadable file",
          [](const fs::path& p) {
              std::ofstream(p) << "x";
              fs::permissions(p, fs::perms::none);
          },
-         "cannot open PATH: Permission denied", {true}},
+         "cannot open PATH: Permission denied",
+         {true}},
     };
     for (const Case& c : cases) {
         for (const char* command : {"ls", "show", "export", "passwd"}) {
@@ -199,22 +206,39 @@ TEST_F(CliBadInputTest, WrongPasswordsAndFailedWritesLeaveTheVaultAsItWas)
         std::function<void(const fs::path& folder)> prepare;
     };
     const Case cases[] = {
-        {"wrong password, ls", {"ls", "VAULT"}, "PW\n",
-         {"karvola-cli: wrong password, or VAULT is not a Karvola vault"}, {}, nullptr},
-        {"wrong password, passwd", {"passwd", "VAULT"}, "PW\nnew\nnew\n",
-         {"Error, database password incorrect, please try again."}, {}, nullptr},
-        {"disk full", {"passwd", "VAULT"}, "pw\nnew\nnew\n",
+        {"wrong password, ls",
+         {"ls", "VAULT"},
+         "PW\n",
+         {"karvola-cli: wrong password, or VAULT is not a Karvola vault"},
+         {},
+         nullptr},
+        {"wrong password, passwd",
+         {"passwd", "VAULT"},
+         "PW\nnew\nnew\n",
+         {"Error, database password incorrect, please try again."},
+         {},
+         nullptr},
+        {"disk full",
+         {"passwd", "VAULT"},
+         "pw\nnew\nnew\n",
          {"Error saving new password.",
           "karvola-cli: cannot write VAULT: File too large; the vault was left as it was"},
-         {false, 64}, nullptr},
-        {"permission denied", {"passwd", "VAULT"}, "pw\nnew\nnew\n",
+         {false, 64},
+         nullptr},
+        {"permission denied",
+         {"passwd", "VAULT"},
+         "pw\nnew\nnew\n",
          {"Error saving new password.",
           "karvola-cli: cannot write VAULT: Permission denied; the vault was left as it was"},
-         {true}, [](const fs::path& folder) { fs::permissions(folder, fs::perms(0555)); }},
-        {"create, permission denied", {"create", "NEW"}, "pw\n",
+         {true},
+         [](const fs::path& folder) { fs::permissions(folder, fs::perms(0555)); }},
+        {"create, permission denied",
+         {"create", "NEW"},
+         "pw\n",
          {"Error, failed to save database... NEW",
           "karvola-cli: cannot write NEW: Permission denied; no vault was created"},
-         {true}, [](const fs::path& folder) { fs::permissions(folder, fs::perms(0555)); }},
+         {true},
+         [](const fs::path& folder) { fs::permissions(folder, fs::perms(0555)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

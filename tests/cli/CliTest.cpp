@@ -1,19 +1,19 @@
-#include "tests/support/OpenSslVault.h"
 #include "cli/CliCommands.h"
 #include "cli/CliTerminal.h"
+#include "tests/support/OpenSslVault.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <vector>
 #include <string>
-#include <sys/stat.h>
+#include <vector>
 
 using testvault::Key32;
 using testvault::OpenSslCrypt;
@@ -91,9 +91,8 @@ const std::string kCard =
     "<BillingEmail></BillingEmail><BillingPhone>555</BillingPhone></Entry>";
 // A category record before an entry of its category: opening such a vault in the program
 // re-saves it, but the command-line tool must never write.
-const std::string kVaultText = "<Version>1.1</Version><Entry><Header>Web sites</Header></Entry>" +
-                               kLogon + kExpired + kCard +
-                               "<Entry><Header>Empty one</Header></Entry>";
+const std::string kVaultText = "<Version>1.1</Version><Entry><Header>Web sites</Header></Entry>" + kLogon + kExpired +
+                               kCard + "<Entry><Header>Empty one</Header></Entry>";
 
 class CliTest : public ::testing::Test {
 protected:
@@ -135,8 +134,8 @@ TEST_F(CliTest, ShowHidesPasswordsUnlessAsked)
     EXPECT_EQ(run.out.find("s3cr"), std::string::npos);
     EXPECT_EQ(run.out.find("older"), std::string::npos);
     EXPECT_NE(run.out.find("Password expires:   Never\n"), std::string::npos);
-    EXPECT_NE(run.out.find("Notes:              line one\n                    line two\n"),
-              std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Notes:              line one\n                    line two\n"), std::string::npos)
+        << run.out;
 
     run = RunCli(Args({"show", "--show-password", "VAULT", "Bank, online"}), "pw\n");
     EXPECT_NE(run.out.find("Password:           s3cr\"et\n"), std::string::npos) << run.out;
@@ -170,12 +169,11 @@ TEST_F(CliTest, ExportsEveryEntryAsCsv)
         "PasswordOld,CardType,CardNumber,NameOnCard,Expiredate,CCVNumber,BankName,BillingName,"
         "BillingCompany,BillingAddress1,BillingAddress2,BillingCity,BillingState,BillingPostcode,"
         "BillingCountry,BillingEmail,BillingPhone\r\n";
-    const std::string expected =
-        header +
-        "Credit Cards,Visa,TRUE,,,,,,,,Visa,4111,J Doe,01/30,123,,,,,,,,,,,555\r\n"
-        "Email accounts,Mail,FALSE,me,pw,,,127000000000000000,FALSE,,,,,,,,,,,,,,,,,\r\n"
-        "Web sites,\"Bank, online\",FALSE,jo\xC3\xA9,\"s3cr\"\"et\",https://bank.example,"
-        "\"line one\r\nline two\",,TRUE,older,,,,,,,,,,,,,,,,\r\n";
+    const std::string expected = header +
+                                 "Credit Cards,Visa,TRUE,,,,,,,,Visa,4111,J Doe,01/30,123,,,,,,,,,,,555\r\n"
+                                 "Email accounts,Mail,FALSE,me,pw,,,127000000000000000,FALSE,,,,,,,,,,,,,,,,,\r\n"
+                                 "Web sites,\"Bank, online\",FALSE,jo\xC3\xA9,\"s3cr\"\"et\",https://bank.example,"
+                                 "\"line one\r\nline two\",,TRUE,older,,,,,,,,,,,,,,,,\r\n";
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(ReadFile(m_vault), before);
 
@@ -185,7 +183,11 @@ TEST_F(CliTest, ExportsEveryEntryAsCsv)
 
 TEST_F(CliTest, RefusesWhatIsNoVaultWithoutPrintingContent)
 {
-    struct Case { const char* name; std::string bytes; std::string password; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string password;
+    };
     std::string random(4096, '\0');
     for (std::size_t i = 0; i < random.size(); ++i)
         random[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -245,7 +247,10 @@ TEST_F(CliTest, CreatesNewVaultsThatOpenSslDecrypts)
 TEST_F(CliTest, ReKeysTheVaultAndLeavesItAloneOnAWrongPassword)
 {
     const std::string before = ReadFile(m_vault);
-    struct Case { std::string input; std::string message; };
+    struct Case {
+        std::string input;
+        std::string message;
+    };
     const Case refused[] = {
         {"wrong\nnew\nnew\n", "Error, database password incorrect, please try again."},
         {"pw\nnew\nnewer\n", "Error, new passwords do not match. Please try again."},
@@ -280,8 +285,8 @@ TEST_F(CliTest, OpensAVaultMadeByTheOpenSslCommand)
         std::snprintf(hex, sizeof hex, "%02x", c);
         keyHex += hex;
     }
-    const std::string command = "openssl enc -aes-256-cbc -nosalt -K " + keyHex + " -iv " +
-                                std::string(32, '0') + " -in '" + plain + "' -out '" + made + "'";
+    const std::string command = "openssl enc -aes-256-cbc -nosalt -K " + keyHex + " -iv " + std::string(32, '0') +
+                                " -in '" + plain + "' -out '" + made + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const CliRun run = RunCli({"ls", QString::fromStdString(made)}, "pw\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -304,7 +309,7 @@ TEST_F(CliTest, TheProgramReadsOnePasswordPerLineFromAPipe)
     // holds a copy of what came with it.
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" ls \"$1\" >/dev/null; cat"),
-                                             QStringLiteral(KARVOLA_CLI_PATH), QString::fromStdString(m_vault)});
+                                            QStringLiteral(KARVOLA_CLI_PATH), QString::fromStdString(m_vault)});
     ASSERT_TRUE(shell.waitForStarted());
     shell.write("new password\nthe rest of the input\n");
     shell.closeWriteChannel();

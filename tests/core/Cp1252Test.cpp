@@ -15,12 +15,15 @@ TEST(Cp1252, EveryByteRoundTripsThroughUtf8)
 
 TEST(Cp1252, MapsTheCodePageCharacters)
 {
-    struct Case { std::string bytes; std::string utf8; };
+    struct Case {
+        std::string bytes;
+        std::string utf8;
+    };
     const Case cases[] = {
-        {"\x80", "\xE2\x82\xAC"},        // euro sign
-        {"\x81", "\xC2\x81"},            // undefined byte keeps its C1 control
-        {"\x9F", "\xC5\xB8"},            // Y with diaeresis
-        {"caf\xE9", "caf\xC3\xA9"},      // Latin-1 range
+        {"\x80", "\xE2\x82\xAC"},    // euro sign
+        {"\x81", "\xC2\x81"},        // undefined byte keeps its C1 control
+        {"\x9F", "\xC5\xB8"},        // Y with diaeresis
+        {"caf\xE9", "caf\xC3\xA9"},  // Latin-1 range
         {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
     };
     for (const auto& c : cases) {

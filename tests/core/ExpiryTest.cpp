@@ -94,9 +94,9 @@ TEST_F(ExpiryTest, UnreadableCountsReadAsEmpty)
         FileTime(kNow - kDay) + "\r\n",
         "12a",
         "1.5",
-        "18446744073709551616",   // one more than 64 bits hold
-        "18446744073709551615",   // 64 bits hold it, but it is year 58000-odd
-        FileTime(253402300800LL), // 1 January 10000
+        "18446744073709551616",    // one more than 64 bits hold
+        "18446744073709551615",    // 64 bits hold it, but it is year 58000-odd
+        FileTime(253402300800LL),  // 1 January 10000
     };
     for (const std::string& value : unreadable) {
         SCOPED_TRACE(value);
@@ -111,10 +111,10 @@ TEST_F(ExpiryTest, EnglishNamesForEveryDayAndMonth)
 {
     // The first of each month in 2005, midday UTC.
     const char* expected[12] = {
-        "Saturday, January 01, 2005",   "Tuesday, February 01, 2005", "Tuesday, March 01, 2005",
-        "Friday, April 01, 2005",       "Sunday, May 01, 2005",       "Wednesday, June 01, 2005",
-        "Friday, July 01, 2005",        "Monday, August 01, 2005",    "Thursday, September 01, 2005",
-        "Saturday, October 01, 2005",   "Tuesday, November 01, 2005", "Thursday, December 01, 2005",
+        "Saturday, January 01, 2005", "Tuesday, February 01, 2005", "Tuesday, March 01, 2005",
+        "Friday, April 01, 2005",     "Sunday, May 01, 2005",       "Wednesday, June 01, 2005",
+        "Friday, July 01, 2005",      "Monday, August 01, 2005",    "Thursday, September 01, 2005",
+        "Saturday, October 01, 2005", "Tuesday, November 01, 2005", "Thursday, December 01, 2005",
     };
     const int daysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     const long long january1 = 1104580800;  // 2005-01-01 12:00 UTC
@@ -143,8 +143,8 @@ TEST_F(ExpiryTest, FlagAtAGivenNowAgreesWithTheDateAtTheEndsOfTheYearsShown)
     // Near 1 January 1601 and 31 December 9999 UTC the local date decides whether a value is a
     // date at all, and only a date can have expired.
     const long long first = -11644473600LL;
-    const long long yearEnd = 253402300800LL;               // 1 January 10000 UTC
-    const long long lateNow = yearEnd + 400 * kDay;          // a now after every date shown
+    const long long yearEnd = 253402300800LL;        // 1 January 10000 UTC
+    const long long lateNow = yearEnd + 400 * kDay;  // a now after every date shown
     const long long offsets[] = {0, 60, 4 * 3600, 10 * 3600, kDay - 1, kDay, kDay + 1, 2 * kDay};
     for (const char* zone : {"UTC", "EST5", "JST-9", "<-14>14", "<+14>-14"}) {
         UseTimeZone(zone);

@@ -59,8 +59,7 @@ TEST(PasswordGeneratorTest, EachDrawPicksARangeThenACharacterOfIt)
     // Ranges are drawn with equal chance whatever their size: the first draw of each
     // character is bounded by the number of ranges, the second by the size of the one chosen.
     ScriptedSource script({0, 25, 1, 0, 2, 9, 3, 14, 3, 0, 1, 25});
-    const GeneratedPassword result =
-        GeneratePassword(PasswordRanges(true, true, true, true), "", 6, script.Source());
+    const GeneratedPassword result = GeneratePassword(PasswordRanges(true, true, true, true), "", 6, script.Source());
     EXPECT_EQ(result.text, "Za9/!z");
     EXPECT_EQ(result.draws, 6);
     const std::vector<std::uint32_t> bounds = {4, 26, 4, 26, 4, 10, 4, 15, 4, 15, 4, 26};
@@ -94,11 +93,9 @@ TEST(PasswordGeneratorTest, LongLengthsStopWhereDrawsAndAcceptedMeetTheBound)
         std::size_t expectedLength;
     };
     const Case cases[] = {
-        {1, 1},
-        {8, 8},
-        {10001, 10001},  // 2 * 10000 still lies below 20001
-        {10002, 10001},  // (10002 + 10000) / 2
-        {10003, 10002},  // (10003 + 10000) / 2, rounded up
+        {1, 1},         {8, 8}, {10001, 10001},  // 2 * 10000 still lies below 20001
+        {10002, 10001},                          // (10002 + 10000) / 2
+        {10003, 10002},                          // (10003 + 10000) / 2, rounded up
         {30000, 20000},
     };
     for (const Case& c : cases) {
@@ -146,9 +143,9 @@ TEST(PasswordGeneratorTest, LengthIsTheIntegerAtTheStartOfTheText)
 TEST(PasswordGeneratorTest, AHugeLengthIsClampedBeforeDrawing)
 {
     ScriptedSource script;
-    const GeneratedPassword result = GeneratePassword(PasswordRanges(false, false, true, false), "",
-                                                      kMaxPasswordLength * 1000, script.Source());
+    const GeneratedPassword result =
+        GeneratePassword(PasswordRanges(false, false, true, false), "", kMaxPasswordLength * 1000, script.Source());
     EXPECT_EQ(result.text.size(), static_cast<std::size_t>((kMaxPasswordLength + 10000 + 1) / 2));
 }
 
-} // namespace
+}  // namespace

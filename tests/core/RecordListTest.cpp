@@ -75,8 +75,9 @@ TEST_F(RecordListTest, NewVaultGivesThreeCategoriesAndNoResave)
 {
     const RecordList list = BuildRecordList(MakeNewVaultText(true));
     ExpectConsistent(list);
-    EXPECT_EQ(list.records, (std::vector<std::string>{"<Header>Credit Cards</Header>", "<Header>Email accounts</Header>",
-                                                      "<Header>Web sites</Header>"}));
+    EXPECT_EQ(list.records,
+              (std::vector<std::string>{"<Header>Credit Cards</Header>", "<Header>Email accounts</Header>",
+                                        "<Header>Web sites</Header>"}));
     EXPECT_EQ(Names(list), (std::vector<std::string>{"Credit Cards", "Email accounts", "Web sites"}));
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(list.categories[i].record, i);
@@ -103,8 +104,9 @@ TEST_F(RecordListTest, CategoryRecordBeforeItsEntryIsDroppedAndWrittenBackWithou
                   shop);
     // The category still shows; its record is added after the sorted records.
     const std::string shopRecord = GetTagValue(shop, Tag::Entry);
-    EXPECT_EQ(list.records, (std::vector<std::string>{"<Header>Credit Cards</Header>", "<Header>Email accounts</Header>",
-                                                      shopRecord, "<Header>Web sites</Header>"}));
+    EXPECT_EQ(list.records,
+              (std::vector<std::string>{"<Header>Credit Cards</Header>", "<Header>Email accounts</Header>", shopRecord,
+                                        "<Header>Web sites</Header>"}));
     ASSERT_EQ(list.categories.size(), 3u);
     EXPECT_EQ(list.categories[2].name, "Web sites");
     EXPECT_EQ(list.categories[2].record, 3u);
@@ -130,9 +132,16 @@ TEST_F(RecordListTest, WhichCategoryRecordsSurvive)
     const DropCase cases[] = {
         {"record after its entry stays", {Logon("Web", "a"), MakeCategoryRecord("Web")}, false, 1, 0},
         {"record in other case is dropped", {MakeCategoryRecord("web SITES"), Logon("Web sites", "a")}, true, 0, 1},
-        {"one record dropped per entry", {MakeCategoryRecord("W"), MakeCategoryRecord("W"), Logon("W", "a")}, true, 1, 0},
+        {"one record dropped per entry",
+         {MakeCategoryRecord("W"), MakeCategoryRecord("W"), Logon("W", "a")},
+         true,
+         1,
+         0},
         {"two entries drop two records",
-         {MakeCategoryRecord("W"), MakeCategoryRecord("w"), Logon("W", "a"), Logon("w", "b")}, true, 0, 1},
+         {MakeCategoryRecord("W"), MakeCategoryRecord("w"), Logon("W", "a"), Logon("w", "b")},
+         true,
+         0,
+         1},
         {"record between entries is dropped", {Logon("W", "a"), MakeCategoryRecord("W"), Logon("W", "b")}, true, 0, 1},
         {"other category untouched", {MakeCategoryRecord("Mail"), Logon("Web", "a")}, false, 1, 1},
         // A nameless category record is dropped at once, so its entry finds nothing to remove.
@@ -180,8 +189,8 @@ TEST_F(RecordListTest, CategoryRecordSortsBeforeItsEntries)
 
 TEST_F(RecordListTest, NamesDifferingInCaseMergeUnderTheFormMetFirst)
 {
-    const RecordList list =
-        BuildRecordList(Document({Logon("alpha", "b2"), Logon("Beta", "x"), Logon("Alpha", "a1"), Logon("ALPHA", "C3")}));
+    const RecordList list = BuildRecordList(
+        Document({Logon("alpha", "b2"), Logon("Beta", "x"), Logon("Alpha", "a1"), Logon("ALPHA", "C3")}));
     ExpectConsistent(list);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"Alpha", "Beta"}));
     ASSERT_EQ(list.categories[0].entries.size(), 3u);

@@ -53,19 +53,17 @@ const EVP_CIPHER* EvpCipher(int keyCode, int mode)
 }
 
 // OpenSSL's AES as the reference. `padding` false processes whole blocks as they are.
-std::optional<Bytes> Evp(bool encrypt, int keyCode, int mode, const Bytes& key, const Bytes& iv,
-                         const Bytes& input, bool padding = true)
+std::optional<Bytes> Evp(bool encrypt, int keyCode, int mode, const Bytes& key, const Bytes& iv, const Bytes& input,
+                         bool padding = true)
 {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                            EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     Bytes output(input.size() + 32);
     int written = 0;
     int last = 0;
     if (EVP_CipherInit_ex(context.get(), EvpCipher(keyCode, mode), nullptr, key.data(),
                           iv.empty() ? nullptr : iv.data(), encrypt ? 1 : 0) != 1 ||
         EVP_CIPHER_CTX_set_padding(context.get(), padding ? 1 : 0) != 1 ||
-        EVP_CipherUpdate(context.get(), output.data(), &written, input.data(),
-                         static_cast<int>(input.size())) != 1 ||
+        EVP_CipherUpdate(context.get(), output.data(), &written, input.data(), static_cast<int>(input.size())) != 1 ||
         EVP_CipherFinal_ex(context.get(), output.data() + written, &last) != 1)
         return std::nullopt;
     output.resize(static_cast<std::size_t>(written + last));
@@ -74,8 +72,8 @@ std::optional<Bytes> Evp(bool encrypt, int keyCode, int mode, const Bytes& key, 
 
 using Engine = CRijndaelCipher::Engine;
 
-int EncryptWith(int mode, int keyCode, const Bytes& key, const unsigned char* iv, const Bytes& in,
-                Bytes& out, Engine engine = Engine::Automatic)
+int EncryptWith(int mode, int keyCode, const Bytes& key, const unsigned char* iv, const Bytes& in, Bytes& out,
+                Engine engine = Engine::Automatic)
 {
     CRijndaelCipher cipher;
     cipher.SetEngine(engine);
@@ -86,8 +84,8 @@ int EncryptWith(int mode, int keyCode, const Bytes& key, const unsigned char* iv
     return cipher.EncryptPadded(in.data(), static_cast<int>(in.size()), out.data());
 }
 
-int DecryptWith(int mode, int keyCode, const Bytes& key, const unsigned char* iv, const Bytes& in,
-                Bytes& out, Engine engine = Engine::Automatic)
+int DecryptWith(int mode, int keyCode, const Bytes& key, const unsigned char* iv, const Bytes& in, Bytes& out,
+                Engine engine = Engine::Automatic)
 {
     CRijndaelCipher cipher;
     cipher.SetEngine(engine);
@@ -130,22 +128,20 @@ TEST_P(RijndaelAppendixCTest, EncryptsAndDecryptsTheExampleBlock)
         Bytes cipherText = expected;
         cipherText.insert(cipherText.end(), out.begin() + 16, out.begin() + 32);
         Bytes decrypted;
-        ASSERT_EQ(DecryptWith(CRijndaelCipher::ECB, vector.keyCode, key, nullptr, cipherText, decrypted, engine),
-                  16);
+        ASSERT_EQ(DecryptWith(CRijndaelCipher::ECB, vector.keyCode, key, nullptr, cipherText, decrypted, engine), 16);
         EXPECT_EQ(Bytes(decrypted.begin(), decrypted.begin() + 16), plain);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rijndael, RijndaelAppendixCTest,
-    testing::Values(
-        FipsVector{CRijndaelCipher::Key16Bytes, "000102030405060708090a0b0c0d0e0f",
-                   "69c4e0d86a7b0430d8cdb78070b4c55a"},
-        FipsVector{CRijndaelCipher::Key24Bytes, "000102030405060708090a0b0c0d0e0f1011121314151617",
-                   "dda97ca4864cdfe06eaf70a0ec0d7191"},
-        FipsVector{CRijndaelCipher::Key32Bytes,
-                   "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-                   "8ea2b7ca516745bfeafc49904b496089"}));
+INSTANTIATE_TEST_SUITE_P(Rijndael, RijndaelAppendixCTest,
+                         testing::Values(FipsVector{CRijndaelCipher::Key16Bytes, "000102030405060708090a0b0c0d0e0f",
+                                                    "69c4e0d86a7b0430d8cdb78070b4c55a"},
+                                         FipsVector{CRijndaelCipher::Key24Bytes,
+                                                    "000102030405060708090a0b0c0d0e0f1011121314151617",
+                                                    "dda97ca4864cdfe06eaf70a0ec0d7191"},
+                                         FipsVector{CRijndaelCipher::Key32Bytes,
+                                                    "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+                                                    "8ea2b7ca516745bfeafc49904b496089"}));
 
 class RijndaelEngineTest : public testing::TestWithParam<Engine> {};
 
@@ -165,8 +161,8 @@ TEST_P(RijndaelEngineTest, MatchesOpenSSLForRandomKeysModesAndLengths)
         const bool zeroIv = (i % 7 == 0);
         const Bytes iv = zeroIv ? Bytes(16, 0) : randomBytes(16);
         const Bytes plain = randomBytes(length);
-        SCOPED_TRACE("case " + std::to_string(i) + ": key code " + std::to_string(keyCode) +
-                     ", mode " + std::to_string(mode) + ", length " + std::to_string(length));
+        SCOPED_TRACE("case " + std::to_string(i) + ": key code " + std::to_string(keyCode) + ", mode " +
+                     std::to_string(mode) + ", length " + std::to_string(length));
 
         const std::optional<Bytes> reference = Evp(true, keyCode, mode, key, iv, plain);
         ASSERT_TRUE(reference.has_value());
@@ -181,8 +177,7 @@ TEST_P(RijndaelEngineTest, MatchesOpenSSLForRandomKeysModesAndLengths)
         EXPECT_TRUE(AllEqual(ours.data() + written, ours.data() + ours.size(), kSentinel));
 
         Bytes decrypted;
-        const int read =
-            DecryptWith(mode, keyCode, key, zeroIv ? nullptr : iv.data(), *reference, decrypted, engine);
+        const int read = DecryptWith(mode, keyCode, key, zeroIv ? nullptr : iv.data(), *reference, decrypted, engine);
         ASSERT_EQ(read, static_cast<int>(length));
         EXPECT_EQ(Bytes(decrypted.begin(), decrypted.begin() + read), plain);
         EXPECT_TRUE(AllEqual(decrypted.data() + read, decrypted.data() + decrypted.size(), kSentinel));
@@ -203,10 +198,12 @@ TEST(RijndaelTest, AesInstructionsGiveTheBytesOfTheTables)
         GTEST_SKIP() << "this processor has no AES instructions";
     const Bytes sampleKey = Sequence(32);
     CRijndaelCipher probe;
-    ASSERT_EQ(probe.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, sampleKey.data(), CRijndaelCipher::Key32Bytes), 0);
+    ASSERT_EQ(
+        probe.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, sampleKey.data(), CRijndaelCipher::Key32Bytes), 0);
     ASSERT_TRUE(probe.UsesAesInstructions());
     probe.SetEngine(Engine::Software);
-    ASSERT_EQ(probe.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, sampleKey.data(), CRijndaelCipher::Key32Bytes), 0);
+    ASSERT_EQ(
+        probe.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, sampleKey.data(), CRijndaelCipher::Key32Bytes), 0);
     ASSERT_FALSE(probe.UsesAesInstructions());
 
     std::mt19937 random(0xAE5u);
@@ -289,8 +286,10 @@ TEST(RijndaelTest, NoInputWritesNothing)
     const Bytes key = Sequence(16);
     CRijndaelCipher encryptor;
     CRijndaelCipher decryptor;
-    ASSERT_EQ(encryptor.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, key.data(), CRijndaelCipher::Key16Bytes), 0);
-    ASSERT_EQ(decryptor.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, key.data(), CRijndaelCipher::Key16Bytes), 0);
+    ASSERT_EQ(encryptor.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, key.data(), CRijndaelCipher::Key16Bytes),
+              0);
+    ASSERT_EQ(decryptor.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, key.data(), CRijndaelCipher::Key16Bytes),
+              0);
     const Bytes input = Sequence(32);
     Bytes out(48, kSentinel);
 
@@ -421,7 +420,8 @@ TEST(RijndaelTest, SetupResultCodes)
         SCOPED_TRACE(c.name);
         // A context that was ready before: a failed Setup must leave it not set up.
         CRijndaelCipher cipher;
-        ASSERT_EQ(cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, key.data(), CRijndaelCipher::Key32Bytes), 0);
+        ASSERT_EQ(cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, key.data(), CRijndaelCipher::Key32Bytes),
+                  0);
         EXPECT_EQ(cipher.Setup(c.mode, c.direction, c.withKey ? key.data() : nullptr, c.keyCode), c.expected);
         if (c.expected == CRijndaelCipher::Success)
             continue;
@@ -443,11 +443,13 @@ TEST(RijndaelTest, PaddedOperationsRefuseTheOtherDirection)
     EXPECT_EQ(fresh.DecryptPadded(input.data(), 32, out.data()), CRijndaelCipher::NotReady);
 
     CRijndaelCipher decryptor;
-    ASSERT_EQ(decryptor.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, key.data(), CRijndaelCipher::Key16Bytes), 0);
+    ASSERT_EQ(decryptor.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, key.data(), CRijndaelCipher::Key16Bytes),
+              0);
     EXPECT_EQ(decryptor.EncryptPadded(input.data(), 32, out.data()), CRijndaelCipher::NotReady);
 
     CRijndaelCipher encryptor;
-    ASSERT_EQ(encryptor.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, key.data(), CRijndaelCipher::Key16Bytes), 0);
+    ASSERT_EQ(encryptor.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, key.data(), CRijndaelCipher::Key16Bytes),
+              0);
     EXPECT_EQ(encryptor.DecryptPadded(input.data(), 32, out.data()), CRijndaelCipher::WrongDirection);
     EXPECT_TRUE(AllEqual(out.data(), out.data() + out.size(), kSentinel));
 }
@@ -475,7 +477,9 @@ TEST(RijndaelTest, EveryCallStartsFromTheSetUpVectorAndSetupStartsOver)
     const Bytes plain = Sequence(40);
 
     CRijndaelCipher cipher;
-    ASSERT_EQ(cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, firstKey.data(), CRijndaelCipher::Key32Bytes, iv.data()), 0);
+    ASSERT_EQ(cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Encrypt, firstKey.data(), CRijndaelCipher::Key32Bytes,
+                           iv.data()),
+              0);
     Bytes once(48);
     Bytes twice(48);
     ASSERT_EQ(cipher.EncryptPadded(plain.data(), 40, once.data()), 48);
@@ -483,7 +487,8 @@ TEST(RijndaelTest, EveryCallStartsFromTheSetUpVectorAndSetupStartsOver)
     EXPECT_EQ(once, twice);
 
     // A second Setup replaces key, direction and vector.
-    ASSERT_EQ(cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, secondKey.data(), CRijndaelCipher::Key32Bytes), 0);
+    ASSERT_EQ(
+        cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, secondKey.data(), CRijndaelCipher::Key32Bytes), 0);
     const std::optional<Bytes> reference =
         Evp(true, CRijndaelCipher::Key32Bytes, CRijndaelCipher::CBC, secondKey, Bytes(16, 0), plain);
     ASSERT_TRUE(reference.has_value());

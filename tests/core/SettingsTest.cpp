@@ -36,8 +36,12 @@ const std::map<std::string, std::uint32_t> kExpectedNumbers = {
     {"PopupY2", 0},
 };
 const std::map<std::string, std::string> kExpectedTexts = {
-    {"LastDataPath", ""},      {"LastHeader", ""},        {"LastDescription", ""},
-    {"PassExcludeChars", ""},  {"CurrentBHOEnabled", ""}, {"InstallPath", ""},
+    {"LastDataPath", ""},
+    {"LastHeader", ""},
+    {"LastDescription", ""},
+    {"PassExcludeChars", ""},
+    {"CurrentBHOEnabled", ""},
+    {"InstallPath", ""},
     {"OnlineHelpHost", "https://www.ornswell.example"},
 };
 
@@ -96,4 +100,4 @@ TEST(SettingsTableNoStore, ReadsGiveDefaultsAndWritesFail)
     EXPECT_FALSE(WriteSettingString(Setting::LastHeader, "x"));
 }
 
-} // namespace
+}  // namespace

@@ -83,8 +83,7 @@ TEST(VaultEditsTest, DeletingACategoryTakesItsEntriesByExactName)
 {
     const std::vector<std::string> records = {"<Header>Web sites</Header>", "<Header>web sites</Header>",
                                               GetTagValue(kBank, Tag::Entry), GetTagValue(kMail, Tag::Entry)};
-    EXPECT_EQ(DocumentWithoutCategory(records, "Web sites"),
-              MakeSavedDocument({records[1], records[3]}));
+    EXPECT_EQ(DocumentWithoutCategory(records, "Web sites"), MakeSavedDocument({records[1], records[3]}));
 }
 
 TEST(VaultEditsTest, RemovingAnEntryKeepsItsCategoryAndCanBeUndone)
@@ -125,7 +124,7 @@ TEST(VaultEditsTest, BackupNamesItsOriginAndARestoredVaultDoesNot)
 
 TEST(VaultEditsTest, SuggestedBackupName)
 {
-    std::tm tenthOfJanuary {};
+    std::tm tenthOfJanuary{};
     tenthOfJanuary.tm_year = 2005 - 1900;
     tenthOfJanuary.tm_mon = 0;
     tenthOfJanuary.tm_mday = 10;

@@ -1,5 +1,5 @@
-#include "core/VaultFile.h"
 #include "core/ProcessSafety.h"
+#include "core/VaultFile.h"
 
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OpenSslVault.h"
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -107,8 +107,13 @@ TEST_F(VaultFileTest, SavedTextLoadsBackWithTheSamePassword)
     std::string allBytes;
     for (int c = 1; c < 256; ++c)
         allBytes += static_cast<char>(c);
-    const std::string texts[] = {"x", std::string(15, 'a'), std::string(16, 'b'), std::string(17, 'c'),
-                                 kVaultText, allBytes, std::string(300000, 'z') + kVaultText};
+    const std::string texts[] = {"x",
+                                 std::string(15, 'a'),
+                                 std::string(16, 'b'),
+                                 std::string(17, 'c'),
+                                 kVaultText,
+                                 allBytes,
+                                 std::string(300000, 'z') + kVaultText};
     for (const std::string& text : texts) {
         SCOPED_TRACE("length " + std::to_string(text.size()));
         ASSERT_TRUE(SaveDatabase(Path("v.kvf"), "pw", text));
@@ -292,7 +297,8 @@ TEST_F(VaultFileTest, SaveThroughASymbolicLinkReplacesItsTarget)
 
 TEST_F(VaultFileTest, ReadsWhatOpenSSLWritesAndTheOtherWayRound)
 {
-    for (const std::string password : {"", "pw", "exactly-thirty-two-bytes-long!!!", "a password much longer than 32 bytes"}) {
+    for (const std::string password :
+         {"", "pw", "exactly-thirty-two-bytes-long!!!", "a password much longer than 32 bytes"}) {
         SCOPED_TRACE(password);
         const std::optional<std::string> cipherText = testvault::OpenSslCipher(true, password, kVaultText);
         ASSERT_TRUE(cipherText.has_value());
@@ -310,17 +316,16 @@ TEST_F(VaultFileTest, InteroperatesWithTheOpensslCommand)
         GTEST_SKIP() << "no openssl command";
     const std::string password = "command line";
     WriteFile(Path("plain.txt"), kVaultText);
-    const std::string options =
-        " -aes-256-cbc -nosalt -K " + HexOf(Key32(password)) + " -iv " + std::string(32, '0');
+    const std::string options = " -aes-256-cbc -nosalt -K " + HexOf(Key32(password)) + " -iv " + std::string(32, '0');
 
-    const std::string encrypt = "openssl enc" + options + " -in " + Path("plain.txt").string() +
-                                " -out " + Path("cli.kvf").string();
+    const std::string encrypt =
+        "openssl enc" + options + " -in " + Path("plain.txt").string() + " -out " + Path("cli.kvf").string();
     ASSERT_EQ(std::system(encrypt.c_str()), 0);
     EXPECT_EQ(LoadDatabase(Path("cli.kvf"), password), kVaultText);
 
     ASSERT_TRUE(SaveDatabase(Path("ours.kvf"), password, kVaultText));
-    const std::string decrypt = "openssl enc -d" + options + " -in " + Path("ours.kvf").string() +
-                                " -out " + Path("back.txt").string();
+    const std::string decrypt =
+        "openssl enc -d" + options + " -in " + Path("ours.kvf").string() + " -out " + Path("back.txt").string();
     ASSERT_EQ(std::system(decrypt.c_str()), 0);
     EXPECT_EQ(ReadFile(Path("back.txt")), kVaultText);
 }
@@ -362,12 +367,8 @@ TEST_F(VaultFileTest, FileAndFolderExistence)
         bool folder;
     };
     const Case cases[] = {
-        {Path("file"), true, false},
-        {Path("folder"), true, true},
-        {Path("folder") / "", true, true},
-        {Path("missing"), false, false},
-        {Path("dangling"), false, false},
-        {"", false, false},
+        {Path("file"), true, false},     {Path("folder"), true, true},     {Path("folder") / "", true, true},
+        {Path("missing"), false, false}, {Path("dangling"), false, false}, {"", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -457,8 +458,12 @@ TEST_F(VaultFileTest, StatusSaysWhyAFileCannotBeOpenedAsAVault)
          },
          FileProblem::LinkLoop, "Too many levels of symbolic links"},
         // Sparse: no disk space is used.
-        {"3 GB", [](const fs::path& p) { WriteFile(p, ""); fs::resize_file(p, 3ull << 30); }, FileProblem::TooLarge,
-         "File too large"},
+        {"3 GB",
+         [](const fs::path& p) {
+             WriteFile(p, "");
+             fs::resize_file(p, 3ull << 30);
+         },
+         FileProblem::TooLarge, "File too large"},
         {"empty", [](const fs::path& p) { WriteFile(p, ""); }, FileProblem::None, ""},
     };
     for (const Case& c : cases) {
@@ -653,9 +658,9 @@ TEST_F(VaultSweepTest, OpeningSweepsOnlyUnlockedTempFilesOfThisVault)
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     EXPECT_EQ(LoadDatabase(m_vault, "pw"), kSmall);
-    EXPECT_EQ(Names(), (std::set<std::string>{"v.kvf", ".v.kvf.held01", ".v.kvf.abc12", ".v.kvf.abc1234",
-                                              ".w.kvf.abc123", "v.kvf.abc123", ".v.kvf.abc-12", ".v.kvf.folder",
-                                              ".v.kvf.link01"}));
+    EXPECT_EQ(Names(),
+              (std::set<std::string>{"v.kvf", ".v.kvf.held01", ".v.kvf.abc12", ".v.kvf.abc1234", ".w.kvf.abc123",
+                                     "v.kvf.abc123", ".v.kvf.abc-12", ".v.kvf.folder", ".v.kvf.link01"}));
     ::close(held);
     // A missing vault sweeps nothing.
     EXPECT_EQ(LoadDatabase((m_folder / "none.kvf").string(), "pw"), "");

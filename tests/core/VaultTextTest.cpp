@@ -38,28 +38,27 @@ TEST_P(GetTagValueTest, ReadsTheFirstField)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetTagValueTest,
-    ::testing::Values(
-        TagCase{"MixedCaseTags", "<HEADER>Mail</header>", "Header", "Mail"},
-        TagCase{"MixedCaseTagArgument", "<Header>Mail</Header>", "hEADER", "Mail"},
-        TagCase{"LeadingSpaceTrailingSpaceAndTab", "<Header> Mail \t</Header>", "Header", "Mail"},
-        TagCase{"LeadingLineBreaksAndControlSpace", "<Notes>\r\n\v\f\t line</Notes>", "Notes", "line"},
-        TagCase{"TrailingLineBreakStays", "<Notes>line\r\n</Notes>", "Notes", "line\r\n"},
-        TagCase{"TrailingBlanksBeforeLineBreakStay", "<Notes>a \r\n \t</Notes>", "Notes", "a \r\n"},
-        TagCase{"OnlyWhiteSpace", "<Notes> \t\r\n </Notes>", "Notes", ""},
-        TagCase{"MissingTag", "<Header>Mail</Header>", "Description", ""},
-        TagCase{"MissingClosingTag", "<Header>Mail", "Header", ""},
-        TagCase{"ClosingTagOnlyBeforeOpening", "</Header>x<Header>y", "Header", ""},
-        TagCase{"ClosingTagSearchedAfterOpening", "</Header>x<Header>y</Header>", "Header", "y"},
-        TagCase{"FirstOfTwoFields", "<Header>a</Header><Header>b</Header>", "Header", "a"},
-        TagCase{"EmptyText", "", "Version", ""},
-        TagCase{"TagIsNotAPrefixMatch", "<Headers>a</Headers><Header>b</Header>", "Header", "b"},
-        // No escaping: a later field's opening tag inside an earlier value is read as that field.
-        TagCase{"LaterTagInsideEarlierValue", "<Notes>see <url>x</Notes><URL>real</URL>", "URL",
-                "x</Notes><URL>real"},
-        TagCase{"BytesAboveAsciiKept", "<Header>Caf\xE9 \xC4\x80</Header>", "Header", "Caf\xE9 \xC4\x80"},
-        // Only ASCII letters fold: 0xC4 and 0xE4 are different bytes.
-        TagCase{"NonAsciiTagBytesDoNotFold", "<\xC4>v</\xC4>", "\xE4", ""},
-        TagCase{"NulBytesInValue", "<Notes>a\0b</Notes>"s, "Notes", "a\0b"s}),
+    ::testing::Values(TagCase{"MixedCaseTags", "<HEADER>Mail</header>", "Header", "Mail"},
+                      TagCase{"MixedCaseTagArgument", "<Header>Mail</Header>", "hEADER", "Mail"},
+                      TagCase{"LeadingSpaceTrailingSpaceAndTab", "<Header> Mail \t</Header>", "Header", "Mail"},
+                      TagCase{"LeadingLineBreaksAndControlSpace", "<Notes>\r\n\v\f\t line</Notes>", "Notes", "line"},
+                      TagCase{"TrailingLineBreakStays", "<Notes>line\r\n</Notes>", "Notes", "line\r\n"},
+                      TagCase{"TrailingBlanksBeforeLineBreakStay", "<Notes>a \r\n \t</Notes>", "Notes", "a \r\n"},
+                      TagCase{"OnlyWhiteSpace", "<Notes> \t\r\n </Notes>", "Notes", ""},
+                      TagCase{"MissingTag", "<Header>Mail</Header>", "Description", ""},
+                      TagCase{"MissingClosingTag", "<Header>Mail", "Header", ""},
+                      TagCase{"ClosingTagOnlyBeforeOpening", "</Header>x<Header>y", "Header", ""},
+                      TagCase{"ClosingTagSearchedAfterOpening", "</Header>x<Header>y</Header>", "Header", "y"},
+                      TagCase{"FirstOfTwoFields", "<Header>a</Header><Header>b</Header>", "Header", "a"},
+                      TagCase{"EmptyText", "", "Version", ""},
+                      TagCase{"TagIsNotAPrefixMatch", "<Headers>a</Headers><Header>b</Header>", "Header", "b"},
+                      // No escaping: a later field's opening tag inside an earlier value is read as that field.
+                      TagCase{"LaterTagInsideEarlierValue", "<Notes>see <url>x</Notes><URL>real</URL>", "URL",
+                              "x</Notes><URL>real"},
+                      TagCase{"BytesAboveAsciiKept", "<Header>Caf\xE9 \xC4\x80</Header>", "Header", "Caf\xE9 \xC4\x80"},
+                      // Only ASCII letters fold: 0xC4 and 0xE4 are different bytes.
+                      TagCase{"NonAsciiTagBytesDoNotFold", "<\xC4>v</\xC4>", "\xE4", ""},
+                      TagCase{"NulBytesInValue", "<Notes>a\0b</Notes>"s, "Notes", "a\0b"s}),
     CaseName<TagCase>);
 
 TEST(VaultTextTest, VersionTestAcceptsBothDocumentFormsOnly)
@@ -140,17 +139,17 @@ TEST_P(SetTagValueTest, ReplacesOrAppends)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetTagValueTest,
     ::testing::Values(
-        SetCase{"AppendsWholeFieldAtTheEnd", "<Version>1.1</Version><Entry><Header>a</Header></Entry>",
-                "OriginalPath", "/home/u/v.kvf",
+        SetCase{"AppendsWholeFieldAtTheEnd", "<Version>1.1</Version><Entry><Header>a</Header></Entry>", "OriginalPath",
+                "/home/u/v.kvf",
                 "<Version>1.1</Version><Entry><Header>a</Header></Entry><OriginalPath>/home/u/v.kvf</OriginalPath>"},
         SetCase{"AppendTrimsNothing", " text \n", "OriginalPath", " v ", " text \n<OriginalPath> v </OriginalPath>"},
         SetCase{"AppendToEmptyText", "", "OriginalPath", "", "<OriginalPath></OriginalPath>"},
-        SetCase{"ReplacesJustTheValue", "<Version>1.1</Version><OriginalPath>old</OriginalPath><x/>",
-                "OriginalPath", "new", "<Version>1.1</Version><OriginalPath>new</OriginalPath><x/>"},
+        SetCase{"ReplacesJustTheValue", "<Version>1.1</Version><OriginalPath>old</OriginalPath><x/>", "OriginalPath",
+                "new", "<Version>1.1</Version><OriginalPath>new</OriginalPath><x/>"},
         SetCase{"EmptyValueLeavesTagsTogether", "<Version>1.1</Version><OriginalPath>old</OriginalPath>",
                 "OriginalPath", "", "<Version>1.1</Version><OriginalPath></OriginalPath>"},
-        SetCase{"ExistingTagInOtherCaseKeepsItsCase", "<originalpath>old</ORIGINALPATH>", "OriginalPath",
-                "new", "<originalpath>new</ORIGINALPATH>"},
+        SetCase{"ExistingTagInOtherCaseKeepsItsCase", "<originalpath>old</ORIGINALPATH>", "OriginalPath", "new",
+                "<originalpath>new</ORIGINALPATH>"},
         SetCase{"ReplacesFirstFieldOnly", "<A>1</A><A>2</A>", "A", "x", "<A>x</A><A>2</A>"},
         SetCase{"WholeResultIsTrimmed", " \r\n<A>x</A>\t\n", "A", "y", "<A>y</A>"},
         SetCase{"ValueIsNotTrimmedInside", "<A>x</A>", "A", " y ", "<A> y </A>"},
@@ -242,8 +241,9 @@ TEST(SplitRecordsTest, SameRecordsAsRescanningOnRandomTagSoup)
 {
     // The one-pass splitter keeps where it last found each tag; any slip in that shows up
     // as a difference from the plain rule on documents made of mixed tags.
-    const std::vector<std::string> pieces = {"<Entry>", "</Entry>", "<entry>", "</ENTRY>", "</eNtry>", "<ENTRY>",
-                                             "<Header>", "</Header>", "x", " ", "\r\n", "<", "</", "Entry>"};
+    const std::vector<std::string> pieces = {"<Entry>", "</Entry>", "<entry>",   "</ENTRY>", "</eNtry>",
+                                             "<ENTRY>", "<Header>", "</Header>", "x",        " ",
+                                             "\r\n",    "<",        "</",        "Entry>"};
     std::mt19937 random(20240517);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 40);
@@ -259,9 +259,24 @@ TEST(FindTagValuesTest, SameValuesAsOneTagAtATimeOnRandomTagSoup)
 {
     // Reading several tags in one pass must give exactly what reading each alone gives,
     // however the tags are nested, repeated, cut short or spelled.
-    const std::vector<std::string> pieces = {"<Header>", "</Header>", "<header>", "</HEADER>", "<Description>",
-                                             "</description>", "<Expires>", "</Expires>", "<", "</", ">",
-                                             "x", " ", "\t", "\r\n", "Header>", "<<", "<Head"};
+    const std::vector<std::string> pieces = {"<Header>",
+                                             "</Header>",
+                                             "<header>",
+                                             "</HEADER>",
+                                             "<Description>",
+                                             "</description>",
+                                             "<Expires>",
+                                             "</Expires>",
+                                             "<",
+                                             "</",
+                                             ">",
+                                             "x",
+                                             " ",
+                                             "\t",
+                                             "\r\n",
+                                             "Header>",
+                                             "<<",
+                                             "<Head"};
     const std::array<std::string_view, 3> tags = {"Header", "Description", "Expires"};
     std::mt19937 random(777);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
@@ -296,15 +311,14 @@ TEST(VaultTextWriteTest, CategoryRecords)
 
 LogonFields SampleLogon()
 {
-    return LogonFields{"Web sites", "Shop", "jane", "s3cr%t", "https://shop.example/", "line 1\r\nline 2",
+    return LogonFields{"Web sites",          "Shop", "jane", "s3cr%t", "https://shop.example/", "line 1\r\nline 2",
                        "127000000000000000", "TRUE", "old"};
 }
 
 CreditCardFields SampleCard()
 {
-    return CreditCardFields{"Credit Cards", "Visa", "Visa", "4111", "J Doe", "12/27", "123", "Bank",
-                            "Jane", "Acme", "1 Road", "Flat 2", "Town", "ST", "12345", "Land", "j@x.example",
-                            "555"};
+    return CreditCardFields{"Credit Cards", "Visa",   "Visa",   "4111", "J Doe", "12/27", "123",  "Bank",        "Jane",
+                            "Acme",         "1 Road", "Flat 2", "Town", "ST",    "12345", "Land", "j@x.example", "555"};
 }
 
 TEST(VaultTextWriteTest, LogonRecordByteForByte)
@@ -336,14 +350,16 @@ TEST(VaultTextWriteTest, WrittenRecordsReadBackFieldByField)
     const std::vector<std::string> records = SplitRecords(MakeLogonRecord(logon) + MakeCreditCardRecord(card));
     ASSERT_EQ(records.size(), 2u);
 
-    const std::vector<std::string> logonValues = {logon.header, logon.description, "FALSE", logon.userId,
-                                                  logon.password, logon.url, logon.notes, logon.expires,
+    const std::vector<std::string> logonValues = {logon.header,          logon.description, "FALSE",     logon.userId,
+                                                  logon.password,        logon.url,         logon.notes, logon.expires,
                                                   logon.lockDownBrowser, logon.passwordOld};
-    const std::vector<std::string> cardValues = {
-        card.header, card.description, "TRUE", card.cardType, card.cardNumber, card.nameOnCard, card.expireDate,
-        card.ccvNumber, card.bankName, card.billingName, card.billingCompany, card.billingAddress1,
-        card.billingAddress2, card.billingCity, card.billingState, card.billingPostcode, card.billingCountry,
-        card.billingEmail, card.billingPhone};
+    const std::vector<std::string> cardValues = {card.header,          card.description,    "TRUE",
+                                                 card.cardType,        card.cardNumber,     card.nameOnCard,
+                                                 card.expireDate,      card.ccvNumber,      card.bankName,
+                                                 card.billingName,     card.billingCompany, card.billingAddress1,
+                                                 card.billingAddress2, card.billingCity,    card.billingState,
+                                                 card.billingPostcode, card.billingCountry, card.billingEmail,
+                                                 card.billingPhone};
     // A logon entry holds the first ten field tags; a card entry the first three and the last sixteen.
     for (std::size_t i = 0; i < kEntryFieldTags.size(); ++i) {
         SCOPED_TRACE(std::string(kEntryFieldTags[i]));
@@ -365,15 +381,14 @@ TEST(VaultTextWriteTest, SavedDocument)
 {
     const SavedCase cases[] = {
         {"no records", {}, "<Version>1.1</Version>"},
-        {"records in order", {"<Header>b</Header>", "<Header>a</Header>"},
+        {"records in order",
+         {"<Header>b</Header>", "<Header>a</Header>"},
          "<Version>1.1</Version><Entry><Header>b</Header></Entry><Entry><Header>a</Header></Entry>"},
         // A record that still holds its wrapper is not wrapped twice.
-        {"doubled wrapper undone", {"<Entry>x</Entry>", "y"},
-         "<Version>1.1</Version><Entry>x</Entry><Entry>y</Entry>"},
+        {"doubled wrapper undone", {"<Entry>x</Entry>", "y"}, "<Version>1.1</Version><Entry>x</Entry><Entry>y</Entry>"},
         // The repair runs only when a doubled opening tag shows.
         {"doubled closing alone kept", {"x</Entry>"}, "<Version>1.1</Version><Entry>x</Entry></Entry>"},
-        {"one pass, no rescan", {"<Entry><Entry>x"},
-         "<Version>1.1</Version><Entry><Entry>x</Entry>"},
+        {"one pass, no rescan", {"<Entry><Entry>x"}, "<Version>1.1</Version><Entry><Entry>x</Entry>"},
     };
     for (const SavedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,8 +416,8 @@ TEST(VaultTextMarkupTest, FindsTheFirstTagOfTheFormatAValueHolds)
         {"", ""},
         {"plain text", ""},
         {"a < b > c", ""},
-        {"<html><b>bold</b></html>", ""},        // not tags of the vault format
-        {"<notes>", "<notes>"},                  // readers match tags ignoring letter case
+        {"<html><b>bold</b></html>", ""},  // not tags of the vault format
+        {"<notes>", "<notes>"},            // readers match tags ignoring letter case
         {"a</EntrY>b", "</EntrY>"},
         {"<note>", ""},
         {"<Notes", ""},
@@ -424,7 +439,16 @@ TEST(VaultTextMarkupTest, FindsTheFirstTagOfTheFormatAValueHolds)
 // Every value the check lets through reads back unchanged from a saved record.
 TEST(VaultTextMarkupTest, ValuesWithoutMarkupReadBackWhole)
 {
-    const std::string values[] = {"a < b", "<note>", "</", "<", ">", "x<Notes", "Notes>", "<\x13" "Entry>", "<</Notes"};
+    const std::string values[] = {"a < b",
+                                  "<note>",
+                                  "</",
+                                  "<",
+                                  ">",
+                                  "x<Notes",
+                                  "Notes>",
+                                  "<\x13"
+                                  "Entry>",
+                                  "<</Notes"};
     for (const std::string& value : values) {
         SCOPED_TRACE(value);
         ASSERT_TRUE(FindVaultMarkup(value).empty());

@@ -71,4 +71,4 @@ TEST_F(InstallActionsTest, TheRecordKeepsAnyPathAndMergesWithoutRepeats)
     EXPECT_FALSE(InstallRecord::Load());
 }
 
-} // namespace
+}  // namespace

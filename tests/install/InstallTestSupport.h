@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,8 +75,8 @@ protected:
         qputenv("KARVOLA_REGISTRY", Path(QStringLiteral("registry")).toLocal8Bit());
         // The desktop folder of user-dirs.dirs, as the desktop's own tools write it.
         QDir().mkpath(Desktop());
-        ASSERT_TRUE(WriteFile(Home() + QStringLiteral("/.config/user-dirs.dirs"),
-                              "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"));
+        ASSERT_TRUE(
+            WriteFile(Home() + QStringLiteral("/.config/user-dirs.dirs"), "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"));
 
         m_system.root = Path(QStringLiteral("root"));
         m_system.superUser = false;
@@ -126,8 +126,7 @@ protected:
     // Runs the wizard to its folder page, types the folder (unless nothing is given) and
     // presses "Finished"; then `more` may go on with the dialog still open. Returns the
     // dialog's result.
-    int RunSetup(UiScript& script, const std::optional<QString>& folder,
-                 std::function<void(CSetupDlg&)> more = {})
+    int RunSetup(UiScript& script, const std::optional<QString>& folder, std::function<void(CSetupDlg&)> more = {})
     {
         script.OnDialogAs<CSetupDlg>(CSetupDlg::IDD, [&](CSetupDlg& dialog) {
             dialog.PressButton(IDOK);
@@ -155,8 +154,8 @@ protected:
 
     // Runs the uninstaller: "Uninstall", the confirmation answered, and then exactly the
     // expected messages. With "No" the dialog stays open and is cancelled.
-    void RunUninstall(const QStringList& expected, int answer = IDYES,
-                      std::function<bool()> stopper = [] { return true; })
+    void RunUninstall(
+        const QStringList& expected, int answer = IDYES, std::function<bool()> stopper = [] { return true; })
     {
         UiScript script;
         script.ExpectMessage(kConfirm, answer);
@@ -191,16 +190,16 @@ protected:
     InstallSystem m_system;
     std::optional<QString> m_sourceOverride;
     bool m_launchWorks = true;
-    bool m_realLaunch = false; // start the installed program for real
+    bool m_realLaunch = false;  // start the installed program for real
     QStringList m_launched;
     std::vector<std::string> m_helpPages;
 
 private:
     std::array<std::pair<const char*, std::optional<QByteArray>>, 5> m_saved{{{"HOME", std::nullopt},
-                                                                             {"XDG_DATA_HOME", std::nullopt},
-                                                                             {"XDG_CONFIG_HOME", std::nullopt},
-                                                                             {"XDG_RUNTIME_DIR", std::nullopt},
-                                                                             {"KARVOLA_REGISTRY", std::nullopt}}};
+                                                                              {"XDG_DATA_HOME", std::nullopt},
+                                                                              {"XDG_CONFIG_HOME", std::nullopt},
+                                                                              {"XDG_RUNTIME_DIR", std::nullopt},
+                                                                              {"KARVOLA_REGISTRY", std::nullopt}}};
 };
 
-} // namespace installtest
+}  // namespace installtest

@@ -88,4 +88,4 @@ TEST_F(RoundTripTest, SetupInstallsAndStartsKarvolaAndUninstallEndsItAndRemovesT
     RunUninstall({kComplete});
 }
 
-} // namespace
+}  // namespace

@@ -142,14 +142,14 @@ TEST_F(SetupInstallTest, InstallLeavesTheProgramsShortcutsAndUninstallEntry)
     // uninstaller, which stays, is not.
     const auto record = InstallRecord::Load();
     ASSERT_TRUE(record);
-    QStringList expectedFiles = ShortcutFiles() + QStringList{folder + QStringLiteral("/Karvola"),
-                                                              folder + QStringLiteral("/Karvola.png")};
+    QStringList expectedFiles =
+        ShortcutFiles() + QStringList{folder + QStringLiteral("/Karvola"), folder + QStringLiteral("/Karvola.png")};
     QStringList files = record->Files();
     files.sort();
     expectedFiles.sort();
     EXPECT_EQ(files, expectedFiles);
-    for (const QString& made : {Path(QStringLiteral("apps")), folder, Programs(), Programs() + QStringLiteral("/Karvola"),
-                                Home() + QStringLiteral("/.config/menus")})
+    for (const QString& made : {Path(QStringLiteral("apps")), folder, Programs(),
+                                Programs() + QStringLiteral("/Karvola"), Home() + QStringLiteral("/.config/menus")})
         EXPECT_TRUE(record->Folders().contains(made)) << made.toStdString();
     EXPECT_FALSE(record->Files().contains(Uninstaller()));
 
@@ -163,8 +163,10 @@ TEST_F(SetupInstallTest, StoreShellFoldersAndTheHelpHostAreHonoured)
     const QString programs = Path(QStringLiteral("menu/Programs"));
     const QString desktop = Path(QStringLiteral("menu/Desktop"));
     QDir().mkpath(desktop);
-    store.WriteValue(RegistryHive::CurrentUser, kShellFoldersKey, "Programs", RegistryValue::String(programs.toStdString()));
-    store.WriteValue(RegistryHive::CurrentUser, kShellFoldersKey, "Desktop", RegistryValue::String(desktop.toStdString() + "/"));
+    store.WriteValue(RegistryHive::CurrentUser, kShellFoldersKey, "Programs",
+                     RegistryValue::String(programs.toStdString()));
+    store.WriteValue(RegistryHive::CurrentUser, kShellFoldersKey, "Desktop",
+                     RegistryValue::String(desktop.toStdString() + "/"));
     WriteSettingString(Setting::OnlineHelpHost, "http://help.example.org/");
 
     Install();
@@ -178,8 +180,9 @@ TEST_F(SetupInstallTest, AMissingProgramStopsTheInstallOnTheFolderPage)
 {
     QFile::remove(Source() + QStringLiteral("/Karvola"));
     UiScript script;
-    script.ExpectMessage(QStringLiteral("Error, failed to copy install file, check disk space free and uninstall any "
-                                        "old versions of this software."));
+    script.ExpectMessage(
+        QStringLiteral("Error, failed to copy install file, check disk space free and uninstall any "
+                       "old versions of this software."));
     int pageAfter = 0;
     RunSetup(script, std::nullopt, [&](CSetupDlg& dialog) {
         pageAfter = dialog.Page();
@@ -200,8 +203,9 @@ TEST_F(SetupInstallTest, AMissingUninstallerAndAFailedLaunchAreToldAndTheInstall
     QFile::remove(Source() + QStringLiteral("/Uninstall Karvola"));
     m_launchWorks = false;
     UiScript script;
-    script.ExpectMessage(QStringLiteral("Error, failed to copy uninstaller, check disk space free and uninstall any "
-                                        "old versions of this software."));
+    script.ExpectMessage(
+        QStringLiteral("Error, failed to copy uninstaller, check disk space free and uninstall any "
+                       "old versions of this software."));
     script.ExpectMessage(QStringLiteral("Error, failed to launch application."));
     EXPECT_EQ(RunSetup(script, std::nullopt), IDOK);
     EXPECT_EQ(script.Problems(), QStringList());
@@ -232,4 +236,4 @@ TEST_F(SetupInstallTest, InstallingTwiceReplacesTheFilesAndKeepsOneRecord)
     EXPECT_EQ(second->Folders(), first->Folders());
 }
 
-} // namespace
+}  // namespace

@@ -34,8 +34,7 @@ void ExpectPage(CSetupDlg& dialog, const PageState& state)
 }
 
 const PageState kWelcome{1, "Next >", false, false, false, "Welcome to the Karvola setup wizard."};
-const PageState kLicence{2, "I Agree", true, true, false,
-                         "Please read and accept the license agreement\nto continue."};
+const PageState kLicence{2, "I Agree", true, true, false, "Please read and accept the license agreement\nto continue."};
 const PageState kFolder{3, "Finished", true, false, true, "Please select the installation folder."};
 
 TEST_F(SetupWizardTest, PagesGoBackAndForthAndCancelInstallsNothing)
@@ -76,7 +75,7 @@ TEST_F(SetupWizardTest, PagesGoBackAndForthAndCancelInstallsNothing)
 TEST_F(SetupWizardTest, TheOfferedFolderFollowsTheStoreAndWhoInstalls)
 {
     struct Case {
-        const char* stored; // ProgramFilesDir in the store, or null
+        const char* stored;  // ProgramFilesDir in the store, or null
         bool superUser;
         QString expected;
     };
@@ -91,7 +90,8 @@ TEST_F(SetupWizardTest, TheOfferedFolderFollowsTheStoreAndWhoInstalls)
         RegistryStore store;
         store.DeleteKeyTree(RegistryHive::LocalMachine, kCurrentVersionKey);
         if (c.stored)
-            store.WriteValue(RegistryHive::LocalMachine, kCurrentVersionKey, "ProgramFilesDir", RegistryValue::String(c.stored));
+            store.WriteValue(RegistryHive::LocalMachine, kCurrentVersionKey, "ProgramFilesDir",
+                             RegistryValue::String(c.stored));
         m_system.superUser = c.superUser;
 
         UiScript script;
@@ -104,15 +104,15 @@ TEST_F(SetupWizardTest, TheOfferedFolderFollowsTheStoreAndWhoInstalls)
         PrepareSetup(dialog);
         dialog.DoModal();
         EXPECT_EQ(shown, c.expected);
-        EXPECT_EQ(WindowsFolder(m_system), c.superUser ? Path(QStringLiteral("root/usr/local/bin"))
-                                                       : Home() + QStringLiteral("/.local/bin"));
+        EXPECT_EQ(WindowsFolder(m_system),
+                  c.superUser ? Path(QStringLiteral("root/usr/local/bin")) : Home() + QStringLiteral("/.local/bin"));
     }
 }
 
 TEST_F(SetupWizardTest, BrowseGivesTheProductItsOwnFolderInsideThePickedOne)
 {
     struct Case {
-        std::optional<QString> picked; // nothing: the chooser is cancelled
+        std::optional<QString> picked;  // nothing: the chooser is cancelled
         QString expected;
     };
     const Case cases[] = {
@@ -153,4 +153,4 @@ TEST_F(SetupWizardTest, BrowseGivesTheProductItsOwnFolderInsideThePickedOne)
     }
 }
 
-} // namespace
+}  // namespace

@@ -50,7 +50,8 @@ TEST_F(UninstallTest, RemovesWhatTheInstallMadeAndSparesWhatTheUserPutThere)
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     QFile::setPermissions(Programs() + QStringLiteral("/Karvola/help.desktop"), QFile::ReadOwner);
     WriteSettingDword(Setting::MainWndX2, 640);
-    RegistryStore().WriteValue(RegistryHive::LocalMachine, "SOFTWARE\\ORNSWELL\\Other", "Keep", RegistryValue::Dword(1));
+    RegistryStore().WriteValue(RegistryHive::LocalMachine, "SOFTWARE\\ORNSWELL\\Other", "Keep",
+                               RegistryValue::Dword(1));
 
     bool stopped = false;
     RunUninstall({Kept(folder, QStringLiteral("Backups, vault.kvf")), kComplete}, IDYES,
@@ -139,4 +140,4 @@ TEST_F(UninstallTest, WithoutARecordOnlyTheKnownArtefactsGo)
     EXPECT_TRUE(QFileInfo::exists(Uninstaller()));
 }
 
-} // namespace
+}  // namespace

@@ -70,10 +70,7 @@ int RunInstanceHelper(const QByteArray& mode, const QString& className)
 // of the test thread get their answers.
 class ServerThread : public QThread {
 public:
-    explicit ServerThread(QString className)
-        : m_className(std::move(className))
-    {
-    }
+    explicit ServerThread(QString className) : m_className(std::move(className)) {}
     ~ServerThread() override { Stop(); }
 
     bool Start()
@@ -362,4 +359,4 @@ std::string TerminateCaseName(const ::testing::TestParamInfo<TerminateCase>& par
 
 INSTANTIATE_TEST_SUITE_P(Copies, InstanceTerminateTest, ::testing::ValuesIn(kTerminateCases), TerminateCaseName);
 
-} // namespace
+}  // namespace

@@ -46,8 +46,8 @@ TEST_F(RegistrySettingsTest, TheFirstWriteCreatesTheWholeKeyPath)
 {
     ASSERT_TRUE(WriteSettingDword(Setting::MinimizeOnClose, 1));
     const RegistryStore store;
-    for (const char* key : {"SOFTWARE", "SOFTWARE\\ORNSWELL", "SOFTWARE\\ORNSWELL\\Karvola",
-                            "SOFTWARE\\ORNSWELL\\Karvola\\Settings"})
+    for (const char* key :
+         {"SOFTWARE", "SOFTWARE\\ORNSWELL", "SOFTWARE\\ORNSWELL\\Karvola", "SOFTWARE\\ORNSWELL\\Karvola\\Settings"})
         EXPECT_TRUE(store.KeyExists(HKLM, key)) << key;
     EXPECT_EQ(store.ReadValue(HKLM, kSettingsKey, "MinimizeOnClose"), RegistryValue::Dword(1));
 
@@ -107,7 +107,7 @@ TEST_F(RegistrySettingsTest, AFailedWriteReturnsFalseAndKeepsTheOldValue)
 {
     ASSERT_TRUE(WriteSettingDword(Setting::DontShowExpireDlg, 1));
     ASSERT_TRUE(QFile::remove(StorePath() + ".lock"));
-    ASSERT_TRUE(QDir().mkpath(StorePath() + ".lock")); // the lock cannot be taken
+    ASSERT_TRUE(QDir().mkpath(StorePath() + ".lock"));  // the lock cannot be taken
     EXPECT_FALSE(WriteSettingDword(Setting::DontShowExpireDlg, 0));
     EXPECT_EQ(ReadSettingDword(Setting::DontShowExpireDlg), 1u);
 }
@@ -134,4 +134,4 @@ TEST_F(RegistrySettingsTest, TheStoreFollowsTheEnvironmentAtEachCall)
     EXPECT_EQ(RegistryStore(StorePath()).ReadValue(HKLM, kSettingsKey, "MinimizeOnStart"), RegistryValue::Dword(1));
 }
 
-} // namespace
+}  // namespace

@@ -84,18 +84,18 @@ protected:
 
 TEST(RegistryText, ReadsAHandWrittenFile)
 {
-    const auto parsed = RegistryStore::Parse(Bytes(
-        "; a comment\r\n"
-        "# another\n"
-        "\n"
-        "  [HKEY_LOCAL_MACHINE\\SOFTWARE\\ORNSWELL\\Karvola\\Settings]  \r\n"
-        "\"AskCloseOrHide\"=dword:0000000a\n"
-        "\"MainWndX1\"=dword:FFFFFFFF\n"
-        "\"LastDataPath\"=\"C:\\\\vaults\\\\a \\\"b\\\".kvf\"\r\n"
-        "\"Browser\"=expand:\"%ProgramFiles%\\\\x\"\n"
-        "@=\"\\x41\\xe9\\0\\t\"\n"
-        "[hkey_current_user\\Caf%E9\\100%25]\n"
-        "\"\"=dword:00000002\n"));
+    const auto parsed =
+        RegistryStore::Parse(Bytes("; a comment\r\n"
+                                   "# another\n"
+                                   "\n"
+                                   "  [HKEY_LOCAL_MACHINE\\SOFTWARE\\ORNSWELL\\Karvola\\Settings]  \r\n"
+                                   "\"AskCloseOrHide\"=dword:0000000a\n"
+                                   "\"MainWndX1\"=dword:FFFFFFFF\n"
+                                   "\"LastDataPath\"=\"C:\\\\vaults\\\\a \\\"b\\\".kvf\"\r\n"
+                                   "\"Browser\"=expand:\"%ProgramFiles%\\\\x\"\n"
+                                   "@=\"\\x41\\xe9\\0\\t\"\n"
+                                   "[hkey_current_user\\Caf%E9\\100%25]\n"
+                                   "\"\"=dword:00000002\n"));
     EXPECT_FALSE(parsed.damaged);
     const RegistryTree::KeyPath settings{"SOFTWARE", "ORNSWELL", "Karvola", "Settings"};
     const auto& tree = parsed.tree;
@@ -124,11 +124,12 @@ TEST(RegistryText, WritesSectionsAndTypedLines)
     tree.CreateKey(HKCU, {"Caf\xe9 100%"});
 
     const QByteArray text = RegistryStore::Serialize(tree);
-    EXPECT_TRUE(text.contains("\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ORNSWELL\\Karvola\\Settings]\n"
-                              "@=\"default\"\n"
-                              "\"AskCloseOrHide\"=dword:00000001\n"
-                              "\"LastHeader\"=\"Bank \\\"A\\\"\\n\\xFF\"\n"
-                              "\"Path\"=expand:\"%HOME%\\\\x\"\n"))
+    EXPECT_TRUE(
+        text.contains("\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ORNSWELL\\Karvola\\Settings]\n"
+                      "@=\"default\"\n"
+                      "\"AskCloseOrHide\"=dword:00000001\n"
+                      "\"LastHeader\"=\"Bank \\\"A\\\"\\n\\xFF\"\n"
+                      "\"Path\"=expand:\"%HOME%\\\\x\"\n"))
         << text.constData();
     // Parents get sections too, so an empty key survives.
     EXPECT_TRUE(text.contains("\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\ORNSWELL]\n"));
@@ -140,8 +141,8 @@ TEST(RegistryText, EveryByteOfNamesAndDataRoundTripsInAnAsciiFile)
 {
     RegistryTree tree;
     std::string keyName = AllByteValues();
-    keyName.erase(keyName.find('\\'), 1); // the one byte a key name cannot hold
-    keyName.erase(0, 1);                  // and keep the name within 255 bytes
+    keyName.erase(keyName.find('\\'), 1);  // the one byte a key name cannot hold
+    keyName.erase(0, 1);                   // and keep the name within 255 bytes
     tree.SetValue(HKCU, {keyName}, AllByteValues(), RegistryValue::String(AllByteValues()));
     tree.SetValue(HKCU, {keyName}, "expand", RegistryValue::ExpandString(AllByteValues()));
 
@@ -163,8 +164,8 @@ class DamagedLine : public ::testing::TestWithParam<DamagedLineCase> {};
 // A bad value line is left out; the values around it are still read.
 TEST_P(DamagedLine, IsSkippedAndTheRestIsRead)
 {
-    const std::string text = "[HKEY_CURRENT_USER\\Test]\n\"Before\"=dword:00000001\n" + GetParam().line +
-                             "\n\"After\"=\"kept\"\n";
+    const std::string text =
+        "[HKEY_CURRENT_USER\\Test]\n\"Before\"=dword:00000001\n" + GetParam().line + "\n\"After\"=\"kept\"\n";
     const auto parsed = RegistryStore::Parse(Bytes(text));
     EXPECT_TRUE(parsed.damaged);
     EXPECT_EQ(parsed.tree.ValueNames(HKCU, {"Test"}), (std::vector<std::string>{"After", "Before"}));
@@ -172,23 +173,18 @@ TEST_P(DamagedLine, IsSkippedAndTheRestIsRead)
 
 INSTANTIATE_TEST_SUITE_P(
     RegistryText, DamagedLine,
-    ::testing::Values(DamagedLineCase{"short dword", "\"Bad\"=dword:0000001"},
-                      DamagedLineCase{"long dword", "\"Bad\"=dword:000000001"},
-                      DamagedLineCase{"not hex", "\"Bad\"=dword:0000000g"},
-                      DamagedLineCase{"unknown type", "\"Bad\"=hex:00"},
-                      DamagedLineCase{"unterminated text", "\"Bad\"=\"trunc"},
-                      DamagedLineCase{"unterminated name", "\"Bad=\"x\""},
-                      DamagedLineCase{"unknown escape", "\"Bad\"=\"a\\qb\""},
-                      DamagedLineCase{"short hex escape", "\"Bad\"=\"a\\x4\""},
-                      DamagedLineCase{"escape at the end", "\"Bad\"=\"a\\"},
-                      DamagedLineCase{"raw control byte", "\"Bad\"=\"a\x01\""},
-                      DamagedLineCase{"raw high byte", "\"Bad\"=\"caf\xe9\""},
-                      DamagedLineCase{"zero byte", "\"Bad\"=\"a\0\""s},
-                      DamagedLineCase{"text after the value", "\"Bad\"=\"x\" y"},
-                      DamagedLineCase{"unquoted name", "Bad=dword:00000001"},
-                      DamagedLineCase{"no equals sign", "\"Bad\" dword:00000001"},
-                      DamagedLineCase{"name only", "\"Bad\""},
-                      DamagedLineCase{"expand without quotes", "\"Bad\"=expand:x"}),
+    ::testing::Values(
+        DamagedLineCase{"short dword", "\"Bad\"=dword:0000001"},
+        DamagedLineCase{"long dword", "\"Bad\"=dword:000000001"}, DamagedLineCase{"not hex", "\"Bad\"=dword:0000000g"},
+        DamagedLineCase{"unknown type", "\"Bad\"=hex:00"}, DamagedLineCase{"unterminated text", "\"Bad\"=\"trunc"},
+        DamagedLineCase{"unterminated name", "\"Bad=\"x\""}, DamagedLineCase{"unknown escape", "\"Bad\"=\"a\\qb\""},
+        DamagedLineCase{"short hex escape", "\"Bad\"=\"a\\x4\""}, DamagedLineCase{"escape at the end", "\"Bad\"=\"a\\"},
+        DamagedLineCase{"raw control byte", "\"Bad\"=\"a\x01\""},
+        DamagedLineCase{"raw high byte", "\"Bad\"=\"caf\xe9\""}, DamagedLineCase{"zero byte", "\"Bad\"=\"a\0\""s},
+        DamagedLineCase{"text after the value", "\"Bad\"=\"x\" y"},
+        DamagedLineCase{"unquoted name", "Bad=dword:00000001"},
+        DamagedLineCase{"no equals sign", "\"Bad\" dword:00000001"}, DamagedLineCase{"name only", "\"Bad\""},
+        DamagedLineCase{"expand without quotes", "\"Bad\"=expand:x"}),
     [](const auto& testCase) {
         std::string name = testCase.param.why;
         for (char& c : name)
@@ -201,13 +197,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RegistryText, ValuesUnderABadSectionAreLeftOut)
 {
     const char* const badSections[] = {
-        "[HKEY_NOWHERE\\Test]",          "[HKEY_CURRENT_USER\\Test",         "[HKEY_CURRENT_USER\\\\Test]",
-        "[HKEY_CURRENT_USER\\Test\\]",  "[HKEY_CURRENT_USER\\Te%4]",        "[HKEY_CURRENT_USER\\Te%5Cst]",
-        "[HKEY_CURRENT_USER\\T\xe9st]", "[]",                                "[",
+        "[HKEY_NOWHERE\\Test]",
+        "[HKEY_CURRENT_USER\\Test",
+        "[HKEY_CURRENT_USER\\\\Test]",
+        "[HKEY_CURRENT_USER\\Test\\]",
+        "[HKEY_CURRENT_USER\\Te%4]",
+        "[HKEY_CURRENT_USER\\Te%5Cst]",
+        "[HKEY_CURRENT_USER\\T\xe9st]",
+        "[]",
+        "[",
     };
     for (const char* section : badSections) {
-        const std::string text = std::string("\"Orphan\"=dword:00000000\n"
-                                             "[HKEY_CURRENT_USER\\Test]\n\"A\"=dword:00000001\n") +
+        const std::string text = std::string(
+                                     "\"Orphan\"=dword:00000000\n"
+                                     "[HKEY_CURRENT_USER\\Test]\n\"A\"=dword:00000001\n") +
                                  section + "\n\"B\"=dword:00000002\n[HKEY_CURRENT_USER\\Test]\n\"C\"=dword:00000003\n";
         const auto parsed = RegistryStore::Parse(Bytes(text));
         EXPECT_TRUE(parsed.damaged) << section;
@@ -277,8 +280,8 @@ TEST(RegistryPath, SplitsAndRefusesWhatTheRegistryRefuses)
         deepest += "\\k";
     EXPECT_EQ(SplitRegistryPath(deepest)->size(), kRegistryDepthMax);
 
-    const std::string refused[] = {"\\SOFTWARE", "SOFTWARE\\\\ORNSWELL", "\\", "a\\\\", std::string(256, 'k'),
-                                   deepest + "\\k"};
+    const std::string refused[] = {"\\SOFTWARE", "SOFTWARE\\\\ORNSWELL", "\\",
+                                   "a\\\\",      std::string(256, 'k'),  deepest + "\\k"};
     for (const auto& path : refused)
         EXPECT_FALSE(SplitRegistryPath(path).has_value()) << path.substr(0, 40);
 }
@@ -375,15 +378,15 @@ TEST_F(RegistryStoreTest, ReadsCreateNothingAndTheFirstWriteMakesAPrivateFile)
     EXPECT_EQ(FileMode(QFileInfo(StorePath()).absolutePath()), 0700u);
 
     // A later write keeps the mode the owner gave the file.
-    ASSERT_TRUE(QFile::setPermissions(StorePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ReadGroup));
+    ASSERT_TRUE(
+        QFile::setPermissions(StorePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     ASSERT_TRUE(store.WriteValue(HKLM, "SOFTWARE", "x", RegistryValue::Dword(1)));
     EXPECT_EQ(FileMode(StorePath()), 0640u);
 }
 
 TEST_F(RegistryStoreTest, AStoreThatCannotBeReadIsNeverWrittenOver)
 {
-    ASSERT_TRUE(QDir().mkpath(StorePath())); // a folder where the file belongs
+    ASSERT_TRUE(QDir().mkpath(StorePath()));  // a folder where the file belongs
     auto store = Store();
     EXPECT_FALSE(store.WriteValue(HKLM, "SOFTWARE", "x", RegistryValue::Dword(1)));
     EXPECT_FALSE(store.ReadValue(HKLM, "SOFTWARE", "x").has_value());
@@ -402,12 +405,13 @@ TEST_F(RegistryStoreTest, WithoutTheLockNothingIsWritten)
 TEST_F(RegistryStoreTest, DamagedFileIsReadKeptAndThenWritten)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(StorePath()).absolutePath()));
-    const QByteArray damaged = Bytes("[HKEY_LOCAL_MACHINE\\SOFTWARE]\n"
-                                     "\"Good\"=dword:00000005\n"
-                                     "\"Bad\"=dword:zz\n"
-                                     "\x01\x02\xff garbage\0\n"
-                                     "\"Also\"=\"fine\"\n"
-                                     "\"Cut\"=\"no end"s);
+    const QByteArray damaged = Bytes(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n"
+        "\"Good\"=dword:00000005\n"
+        "\"Bad\"=dword:zz\n"
+        "\x01\x02\xff garbage\0\n"
+        "\"Also\"=\"fine\"\n"
+        "\"Cut\"=\"no end"s);
     WriteFile(StorePath(), damaged);
 
     auto store = Store();
@@ -484,4 +488,4 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingAtOnceLoseNoValue)
     }
 }
 
-} // namespace
+}  // namespace

@@ -68,7 +68,7 @@ TEST_F(RunAtStartupTest, OnRegistersTheRunningProgram)
     ASSERT_FALSE(lines.empty()) << "no autostart entry";
     EXPECT_EQ(lines.front(), "[Desktop Entry]");
     const std::vector<std::string> expectedLines{"Type=Application", "Name=Karvola",
-                                                "Exec=" + QuoteDesktopExecArgument(program)};
+                                                 "Exec=" + QuoteDesktopExecArgument(program)};
     for (const auto& expected : expectedLines)
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
     EXPECT_EQ(RunValue(), RegistryValue::String(program));
@@ -91,7 +91,7 @@ TEST_F(RunAtStartupTest, OffRemovesTheRegistrationAndOffAgainShowsNothing)
 
 TEST_F(RunAtStartupTest, AnEntryThatCannotBeWrittenIsReported)
 {
-    ASSERT_TRUE(QDir().mkpath(EntryPath())); // a folder in the entry's place
+    ASSERT_TRUE(QDir().mkpath(EntryPath()));  // a folder in the entry's place
     SetRunAtStartup(true);
     EXPECT_EQ(m_shown, std::vector<std::string>{kFailedMessage});
     EXPECT_FALSE(RunValue().has_value()) << "the Run value tells the same story as the entry";
@@ -107,7 +107,7 @@ TEST_F(RunAtStartupTest, AnEntryThatCannotBeWrittenIsReported)
 // working registration is neither undone nor reported as a failure.
 TEST_F(RunAtStartupTest, AStoreThatCannotBeWrittenLeavesTheEntryInPlace)
 {
-    ASSERT_TRUE(QDir().mkpath(StorePath())); // a folder where the store file belongs
+    ASSERT_TRUE(QDir().mkpath(StorePath()));  // a folder where the store file belongs
     SetRunAtStartup(true);
     EXPECT_TRUE(QFileInfo(EntryPath()).isFile());
     EXPECT_TRUE(m_shown.empty());
@@ -117,7 +117,7 @@ TEST_F(RunAtStartupTest, AnAutostartFolderThatCannotBeMadeShowsNothing)
 {
     ASSERT_TRUE(QDir().mkpath(ConfigHome()));
     QFile blocker(ConfigHome() + "/autostart");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder belongs
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder belongs
     blocker.close();
 
     SetRunAtStartup(true);
@@ -161,4 +161,4 @@ TEST(PlatformMessages, GoToTheInstalledSinkElseToStderr)
     EXPECT_EQ(shown.size(), 1u);
 }
 
-} // namespace
+}  // namespace

@@ -36,11 +36,11 @@ TEST(SecureRandomTest, WordsThatWouldBiasTheResultAreDrawnAgain)
         int taken;
     };
     const Case cases[] = {
-        {10, {4294967289u}, 9, 1},                           // the highest word kept
-        {10, {4294967290u, 4294967295u, 1234567u}, 7, 3},    // the six above it rejected
-        {3, {4294967295u, 5u}, 2, 2},                        // 2^32 mod 3 = 1: only the top word goes
+        {10, {4294967289u}, 9, 1},                         // the highest word kept
+        {10, {4294967290u, 4294967295u, 1234567u}, 7, 3},  // the six above it rejected
+        {3, {4294967295u, 5u}, 2, 2},                      // 2^32 mod 3 = 1: only the top word goes
         {3, {4294967294u}, 2, 1},
-        {256, {0xFFFFFFFFu}, 255, 1},                        // a power of two rejects nothing
+        {256, {0xFFFFFFFFu}, 255, 1},  // a power of two rejects nothing
         {1, {0xFFFFFFFFu}, 0, 1},
         // Nearly half of all words go for n = 2^31 + 1: everything from n itself upwards.
         {0x80000001u, {0xFFFFFFFFu, 0x80000001u, 0x80000000u}, 0x80000000u, 3},
@@ -66,4 +66,4 @@ TEST(SecureRandomTest, SystemSourceStaysInRangeAndReachesEveryValue)
     EXPECT_EQ(SecureRandomBelow(0), 0u);
 }
 
-} // namespace
+}  // namespace

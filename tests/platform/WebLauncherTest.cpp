@@ -95,10 +95,13 @@ protected:
     {
         const QString path = Path(relative);
         const QByteArray records = Path("records").toLocal8Bit();
-        WriteFile(path, "#!/bin/sh\n"
-                        "out='" + records + "'/\"$(basename \"$0\")\".$$\n"
-                        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.tmp\"\n"
-                        "mv \"$out.tmp\" \"$out\"\n");
+        WriteFile(path,
+                  "#!/bin/sh\n"
+                  "out='" +
+                      records +
+                      "'/\"$(basename \"$0\")\".$$\n"
+                      "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.tmp\"\n"
+                      "mv \"$out.tmp\" \"$out\"\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
@@ -211,8 +214,12 @@ TEST_F(WebLauncherTest, AddressesNeverActAsCommandsOrOptions)
 {
     Pin(FakeBrowser(QStringLiteral("bin/fake-browser")).toStdString() + " %u");
     const std::vector<std::string> arriveUnchanged = {
-        "https://x/$(touch pwned)", "a;b", "`touch pwned`", "https://x/ \"quoted\" 'single' $HOME\\ %u end",
-        "|touch pwned", "x\ny",
+        "https://x/$(touch pwned)",
+        "a;b",
+        "`touch pwned`",
+        "https://x/ \"quoted\" 'single' $HOME\\ %u end",
+        "|touch pwned",
+        "x\ny",
     };
     for (const std::string& address : arriveUnchanged) {
         LaunchWebSite(address);
@@ -245,14 +252,15 @@ TEST_F(WebLauncherTest, LockedDownBrowsersStartWithoutExtensionsUntilRestored)
     ASSERT_TRUE(WriteBrowserExtensionsValue("no"));
     Pin(chromium + " %U");
     LaunchWebSite("http://a.test/");
-    EXPECT_EQ(OneRecord(), std::make_pair(QStringLiteral("chromium"),
-                                          Arguments{"--disable-extensions", "--user-data-dir=" + chromiumData.toStdString(),
-                                                    "http://a.test/"}));
+    EXPECT_EQ(OneRecord(),
+              std::make_pair(QStringLiteral("chromium"),
+                             Arguments{"--disable-extensions", "--user-data-dir=" + chromiumData.toStdString(),
+                                       "http://a.test/"}));
     Pin(firefox + " %u");
     LaunchWebSite("http://b.test/");
-    EXPECT_EQ(OneRecord(), std::make_pair(QStringLiteral("firefox"),
-                                          Arguments{"--no-remote", "--profile", firefoxProfile.toStdString(),
-                                                    "http://b.test/"}));
+    EXPECT_EQ(OneRecord(),
+              std::make_pair(QStringLiteral("firefox"),
+                             Arguments{"--no-remote", "--profile", firefoxProfile.toStdString(), "http://b.test/"}));
     for (const QString& folder : {chromiumData, firefoxProfile}) {
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
         EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -341,11 +349,13 @@ TEST_F(WebLauncherTest, TheDesktopDefaultFollowsTheMimeApplicationsRules)
 
     EXPECT_EQ(FindDesktopBrowserCommand(), "");
 
-    WriteFile(Path("sysdata/applications/mimeinfo.cache"), "[MIME Cache]\nx-scheme-handler/http=hidden.desktop;one.desktop;\n");
+    WriteFile(Path("sysdata/applications/mimeinfo.cache"),
+              "[MIME Cache]\nx-scheme-handler/http=hidden.desktop;one.desktop;\n");
     EXPECT_EQ(FindDesktopBrowserCommand(), "one %u");
 
-    WriteFile(Path("sysconfig/mimeapps.list"), "[Removed Associations]\nx-scheme-handler/http=one.desktop\n"
-                                              "[Added Associations]\nx-scheme-handler/http=vendor-three.desktop\n");
+    WriteFile(Path("sysconfig/mimeapps.list"),
+              "[Removed Associations]\nx-scheme-handler/http=one.desktop\n"
+              "[Added Associations]\nx-scheme-handler/http=vendor-three.desktop\n");
     EXPECT_EQ(FindDesktopBrowserCommand(), "three %u");
 
     WriteFile(Path("sysdata/applications/mimeapps.list"), header + "missing.desktop;two.desktop\n");
@@ -367,8 +377,8 @@ TEST_F(WebLauncherTest, BrowserValuesThatCannotBeReadCountAsEmpty)
     ASSERT_TRUE(store.WriteValue(RegistryHive::LocalMachine, kBrowserAppPathKey, "",
                                  RegistryValue::String(std::string(kBrowserValueMax + 1, 'x'))));
     EXPECT_EQ(FindDesktopBrowserCommand(), "");
-    EXPECT_EQ(FindBrowserCommand(), QFileInfo::exists(QStringLiteral("/usr/bin/x-www-browser"))
-                                        ? "/usr/bin/x-www-browser" : "");
+    EXPECT_EQ(FindBrowserCommand(),
+              QFileInfo::exists(QStringLiteral("/usr/bin/x-www-browser")) ? "/usr/bin/x-www-browser" : "");
 
     ASSERT_TRUE(store.WriteValue(RegistryHive::LocalMachine, kBrowserAppPathKey, "",
                                  RegistryValue::String(std::string(kBrowserValueMax, 'x'))));

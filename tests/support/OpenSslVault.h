@@ -25,8 +25,7 @@ inline std::string Key32(const std::string& password)
 inline std::optional<std::string> OpenSslCipher(bool encrypt, const std::string& password, const std::string& input,
                                                 bool padding = true)
 {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                            EVP_CIPHER_CTX_free);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     const std::string key = Key32(password);
     const unsigned char iv[16] = {};
     std::string output(input.size() + 32, '\0');
@@ -34,8 +33,8 @@ inline std::optional<std::string> OpenSslCipher(bool encrypt, const std::string&
     int last = 0;
     auto* out = reinterpret_cast<unsigned char*>(output.data());
     if (!context ||
-        EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr,
-                          reinterpret_cast<const unsigned char*>(key.data()), iv, encrypt ? 1 : 0) != 1 ||
+        EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                          iv, encrypt ? 1 : 0) != 1 ||
         EVP_CIPHER_CTX_set_padding(context.get(), padding ? 1 : 0) != 1 ||
         EVP_CipherUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char*>(input.data()),
                          static_cast<int>(input.size())) != 1 ||

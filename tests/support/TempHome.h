@@ -66,11 +66,11 @@ private:
 
     QTemporaryDir m_folder;
     std::array<std::pair<const char*, std::optional<QByteArray>>, 6> m_saved{{{"HOME", std::nullopt},
-                                                                             {"XDG_CONFIG_HOME", std::nullopt},
-                                                                             {"XDG_DATA_HOME", std::nullopt},
-                                                                             {"XDG_CACHE_HOME", std::nullopt},
-                                                                             {"XDG_RUNTIME_DIR", std::nullopt},
-                                                                             {"KARVOLA_REGISTRY", std::nullopt}}};
+                                                                              {"XDG_CONFIG_HOME", std::nullopt},
+                                                                              {"XDG_DATA_HOME", std::nullopt},
+                                                                              {"XDG_CACHE_HOME", std::nullopt},
+                                                                              {"XDG_RUNTIME_DIR", std::nullopt},
+                                                                              {"KARVOLA_REGISTRY", std::nullopt}}};
 };
 
 // Gives each test its own home folder (TempHome).

@@ -33,7 +33,7 @@ protected:
     std::vector<std::pair<std::string, int>> calls;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CommandRouterTest, CommandWithoutHandlerIsDisabledAndDoesNothing)
 {
@@ -66,7 +66,7 @@ TEST_F(CommandRouterTest, CommandGoesToTheFirstTargetThatCarriesIt)
 
     EXPECT_TRUE(router.Execute(kPrint));  // no active view yet: the frame prints
     activeView = &view;
-    EXPECT_TRUE(router.Execute(kPrint));  // the view comes first
+    EXPECT_TRUE(router.Execute(kPrint));         // the view comes first
     EXPECT_TRUE(router.Execute(kCopyPassword));  // the view does not carry it: the frame does
 
     const std::vector<std::pair<std::string, int>> expected{

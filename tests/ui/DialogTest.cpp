@@ -123,7 +123,7 @@ protected:
     UiScript script;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DialogTest, HandlerFillsControlsByIdAndPressesOk)
 {
@@ -298,7 +298,7 @@ protected:
     void OnCancel() override {}
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DialogTest, DialogThatRefusesCancelStaysOpenOnCloseAndEscape)
 {
@@ -362,7 +362,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DialogTest, FocusGoesToTheFirstEnabledControlOrWhereInitPutsIt)
 {
@@ -406,9 +406,9 @@ TEST(DialogControlTest, TextAndCheckStateOfEveryKindOfControl)
         QString expected;
     } cases[] = {
         {10, QStringLiteral("MasterCard"), QStringLiteral("MasterCard")},
-        {10, QStringLiteral("Am"), QStringLiteral("Amex")},       // a list selects by prefix
-        {10, QStringLiteral("Diners"), QString()},                // nothing matches: no selection
-        {11, QStringLiteral("Diners"), QStringLiteral("Diners")}, // an editable box takes any text
+        {10, QStringLiteral("Am"), QStringLiteral("Amex")},        // a list selects by prefix
+        {10, QStringLiteral("Diners"), QString()},                 // nothing matches: no selection
+        {11, QStringLiteral("Diners"), QStringLiteral("Diners")},  // an editable box takes any text
         {12, QStringLiteral("Card"), QStringLiteral("Card")},
         {13, QStringLiteral("one line"), QStringLiteral("one line")},
         {14, QStringLiteral("two\nlines"), QStringLiteral("two\nlines")},

@@ -15,7 +15,7 @@ std::string Joined(const QStringList& problems)
     return problems.join(QLatin1Char('\n')).toStdString();
 }
 
-} // namespace
+}  // namespace
 
 TEST(FileChooserTest, PipeFiltersBecomeQtFilters)
 {

@@ -17,7 +17,7 @@ std::string Joined(const QStringList& problems)
     return problems.join(QLatin1Char('\n')).toStdString();
 }
 
-} // namespace
+}  // namespace
 
 TEST(MessageBoxTest, ScriptRecordsEachMessageAndGivesTheQueuedAnswers)
 {
@@ -34,9 +34,8 @@ TEST(MessageBoxTest, ScriptRecordsEachMessageAndGivesTheQueuedAnswers)
     EXPECT_EQ(script.Messages()[1].text, QStringLiteral("Delete this entry?"));
     EXPECT_EQ(script.Messages()[1].buttons, MessageButtons::YesNo);
     EXPECT_EQ(script.Messages()[1].answer, IDYES);
-    EXPECT_EQ(script.MessageTexts(),
-              (QStringList{QStringLiteral("Error, database file does not exist."),
-                           QStringLiteral("Delete this entry?"), QStringLiteral("Anything")}));
+    EXPECT_EQ(script.MessageTexts(), (QStringList{QStringLiteral("Error, database file does not exist."),
+                                                  QStringLiteral("Delete this entry?"), QStringLiteral("Anything")}));
     EXPECT_TRUE(script.Problems().isEmpty()) << Joined(script.Problems());
 }
 

@@ -28,17 +28,18 @@ TEST(UiTextTest, BytesShowAsTheirWindows1252Characters)
 
 TEST(UiTextTest, TypedTextBecomesBytes)
 {
-    EXPECT_EQ(ToVault(QStringLiteral(u"Grüße – “quoted” €")), std::optional<std::string>("Gr\xFC\xDF" "e \x96 \x93quoted\x94 \x80"));
+    EXPECT_EQ(ToVault(QStringLiteral(u"Grüße – “quoted” €")), std::optional<std::string>("Gr\xFC\xDF"
+                                                                                         "e \x96 \x93quoted\x94 \x80"));
     EXPECT_EQ(ToVault(QString()), std::optional<std::string>(""));
 }
 
 TEST(UiTextTest, TextWindows1252CannotHoldIsRefused)
 {
     const QString cases[] = {
-        QStringLiteral(u"Łódź"),                // Polish letters
-        QStringLiteral(u"key 🔑"),              // a surrogate pair
-        QString(QChar(0xD800)),                 // an unpaired surrogate
-        QStringLiteral(u"a\u200Bb"),            // an invisible format character
+        QStringLiteral(u"Łódź"),      // Polish letters
+        QStringLiteral(u"key 🔑"),     // a surrogate pair
+        QString(QChar(0xD800)),       // an unpaired surrogate
+        QStringLiteral(u"a\u200Bb"),  // an invisible format character
     };
     for (const QString& text : cases) {
         EXPECT_FALSE(ToVault(text).has_value()) << text.toStdString();

@@ -13,7 +13,7 @@ Qt::CursorShape Shown()
     return cursor ? cursor->shape() : Qt::BitmapCursor;  // BitmapCursor: no override
 }
 
-} // namespace
+}  // namespace
 
 TEST(WaitCursorTest, BusyCursorLastsAsLongAsTheObjectsAndNests)
 {

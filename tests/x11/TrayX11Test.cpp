@@ -46,8 +46,8 @@ QStringList ItemTexts(const QMenu* menu)
 
 std::string Site(const char* header, const char* description, const char* url)
 {
-    return std::string("<Entry><Header>") + header + "</Header><Description>" + description +
-           "</Description><URL>" + url + "</URL></Entry>";
+    return std::string("<Entry><Header>") + header + "</Header><Description>" + description + "</Description><URL>" +
+           url + "</URL></Entry>";
 }
 
 TEST(TrayOnX11, DocksShowsItsMenuHidesAndShowsTheWindow)
@@ -80,8 +80,8 @@ TEST(TrayOnX11, DocksShowsItsMenuHidesAndShowsTheWindow)
     // The tray host takes the icon.
     const QSystemTrayIcon* icon = frame.TrayIcon().Icon();
     ASSERT_NE(icon, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QSystemTrayIcon::isSystemTrayAvailable() && !icon->geometry().isEmpty(); }, 15000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QSystemTrayIcon::isSystemTrayAvailable() && !icon->geometry().isEmpty(); }, 15000))
         << "the icon never docked";
     EXPECT_EQ(frame.TrayIcon().Protocol(), TrayProtocol::X11);
     const QPoint iconCentre = icon->geometry().center();
@@ -90,9 +90,10 @@ TEST(TrayOnX11, DocksShowsItsMenuHidesAndShowsTheWindow)
     ASSERT_TRUE(ClickAt(iconCentre, 3));
     QMenu* menu = frame.TrayIcon().Menu();
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "no menu on the right click";
-    EXPECT_EQ(ItemTexts(menu), (QStringList{"Hide Karvola", "Load web site:", "Open Database",
-                                           "Change Database Password", "-", "Copy Username To Clipboard",
-                                           "Copy Password To Clipboard", "Empty Clipboard", "-", "Options", "-", "Exit"}));
+    EXPECT_EQ(ItemTexts(menu),
+              (QStringList{"Hide Karvola", "Load web site:", "Open Database", "Change Database Password", "-",
+                           "Copy Username To Clipboard", "Copy Password To Clipboard", "Empty Clipboard", "-",
+                           "Options", "-", "Exit"}));
     ASSERT_NE(frame.TrayIcon().WebSiteMenu(), nullptr);
     EXPECT_EQ(ItemTexts(frame.TrayIcon().WebSiteMenu()), (QStringList{"Loose", "Bank", "Mail"}));
 
