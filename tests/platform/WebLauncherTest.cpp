@@ -127,13 +127,16 @@ protected:
     {
         const QDir records(Path("records"));
         for (int round = 0; round < 1000; ++round) {
-            if (records.entryList(QDir::Files).filter(QStringLiteral(".tmp")).isEmpty() &&
-                records.entryList(QDir::Files).size() >= count)
+            // One listing: a program may start writing between two of them.
+            const QStringList names = records.entryList(QDir::Files);
+            if (names.filter(QStringLiteral(".tmp")).isEmpty() && names.size() >= count)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::multimap<QString, Arguments> result;
         for (const QString& name : records.entryList(QDir::Files)) {
+            if (name.endsWith(QLatin1String(".tmp")))
+                continue;  // still being written
             QFile file(records.filePath(name));
             if (!file.open(QIODevice::ReadOnly))
                 continue;
