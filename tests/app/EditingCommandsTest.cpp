@@ -783,15 +783,15 @@ TEST_F(EditingCommandsTest, NewAndEditedEntriesWithoutACategoryAreSelected)
     };
 
     UiScript script;
-    script.OnDialog(kChooseTypeDlg, [](CDialog& d) { d.PressButton(IDOK); });
-    script.OnDialog(kLogonEditorDlg, SaveLogon("Zed", "pw"));
+    script.OnDialog(CChooseNewEntryTypeDlg::IDD, [](CDialog& d) { d.PressButton(IDOK); });
+    script.OnDialog(CCreateNewEntryDlg::IDD, SaveLogon("Zed", "pw"));
     m_frame->OnCreateNewEntry();
     ExpectNoProblems(script);
     EXPECT_EQ(FileText(), before + NewLogon("", "Zed", "pw"));
     expectSelected("Zed", "pw");
 
     // Renamed by an edit, the entry stays selected under its new name.
-    script.OnDialog(kLogonEditorDlg, SaveLogon("Zed renamed", "new"));
+    script.OnDialog(CCreateNewEntryDlg::IDD, SaveLogon("Zed renamed", "new"));
     m_frame->OnEditEntry();
     ExpectNoProblems(script);
     expectSelected("Zed renamed", "new");
@@ -812,8 +812,8 @@ TEST_F(EditingCommandsTest, EditingTheLastCardIntoAnotherCategoryKeepsTheOldOne)
     Select("Credit Cards", "Visa");
 
     UiScript script;
-    script.OnDialog(kCardEditorDlg, [](CDialog& d) {
-        d.SetDlgItemText(1010, QStringLiteral("Wallet"));
+    script.OnDialog(CNewCreditCardEntryDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CNewCreditCardEntryDlg::IDC_CATEGORY, QStringLiteral("Wallet"));
         d.PressButton(IDOK);
     });
     m_frame->OnEditEntry();
