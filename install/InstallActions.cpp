@@ -209,9 +209,8 @@ bool CreateProgramsSubmenu(const QString& iconPath, InstallRecord& record)
     // submenu finds its entries also where the store moved the Programs folder.
     const QString menuFolder = MergedMenusFolder();
     const QString menuPath = menuFolder + QLatin1Char('/') + QLatin1String(kMergedMenuFile);
+    // Menu readers need no document type: the elements alone say what the file merges.
     QString menu = QStringLiteral(
-        "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
         "<Menu>\n"
         "  <Name>Applications</Name>\n"
         "  <Menu>\n");
