@@ -244,6 +244,9 @@ private:
     // Opens the web site of the record at index (shown in the detail view), with the popup
     // details window and the browser lock-down when the settings and the entry ask for them.
     void LoadRecordWebSite(std::size_t index);
+    // What every way of opening an entry's site shares: the popup when the settings ask for
+    // it, the lock-down when the entry asks for it, hiding, then the browser.
+    void OpenWebSite(const std::string& url, bool lockDown);
     void CopyToClipboard(bool (CKarvolaView::*get)(std::string&) const, const QString& failureMessage);
 
     QSplitter* m_wndSplitter = nullptr;

@@ -55,6 +55,11 @@ void CMainFrame::LoadSelectedWebSite()
         ShowMessage(this, QStringLiteral("Error there is no web site to load for the selected entry."));
         return;
     }
+    OpenWebSite(url, lockDown);
+}
+
+void CMainFrame::OpenWebSite(const std::string& url, bool lockDown)
+{
     if (ReadSettingDword(Setting::PopupOnWebMenu) == 1)
         ShowPopupDetails();
     if (lockDown)
@@ -70,12 +75,7 @@ void CMainFrame::LoadRecordWebSite(std::size_t index)
     // Read before anything runs: hiding may forget the vault and wipe the records.
     std::string url = GetTagValue(m_records[index], Tag::URL);
     const bool lockDown = GetTagValue(m_records[index], Tag::LockDownBrowser) == "TRUE";
-    if (ReadSettingDword(Setting::PopupOnWebMenu) == 1)
-        ShowPopupDetails();
-    if (lockDown)
-        LockBrowser(true);
-    AutoHideAfterLaunch();
-    m_webLauncher(url);
+    OpenWebSite(url, lockDown);
     SecureWipe(url);
 }
 
