@@ -54,7 +54,7 @@ run() {
 echo "Running the benchmarks ($repetitions repetitions each)..." >&2
 run karvola-bench '^BM_((Rijndael|OpenSSL)(En|De)crypt|Floor/100000|OpenPipeline/100000)$' "$results/core.json"
 run karvola-app-bench \
-  '^BM_(OpenVaultToTree/(10000|100000)|(Create|Edit|Delete)Entry/100000|OpenVaultPeakMemory/100000|PrintAllEntriesToPdf/10000|OpenTrayBiggestCategory/100000)$' \
+  '^BM_(OpenVaultToTree/(10000|100000)|(Create|Edit|Delete)Entry/100000|OpenVaultPeakMemory/100000/iterations:1|PrintAllEntriesToPdf/10000|OpenTrayBiggestCategory/100000)$' \
   "$results/app.json"
 
 python3 - "$results/core.json" "$results/app.json" bench/expected.json "$update" "$clock" <<'PYTHON'
@@ -82,7 +82,7 @@ def counter(name, key):
 def difference(a, b):
     return a - b if a is not None and b is not None else None
 
-memory = "BM_OpenVaultPeakMemory/100000"
+memory = "BM_OpenVaultPeakMemory/100000/iterations:1"
 # Every figure: lower is better.
 figures = [
     ("BM_RijndaelDecrypt (1 MiB)", "ms", time_ms("BM_RijndaelDecrypt")),
