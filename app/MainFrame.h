@@ -20,6 +20,7 @@ class CKarvolaDoc;
 class CKarvolaView;
 class CLeftView;
 class CMyLockDown;
+struct RecordList;
 class CPassPopupDlg;
 class QLabel;
 class QSplitter;
@@ -63,6 +64,8 @@ public:
     // Turns a vault text into the record list and the tree (re-saving the vault when a
     // category record has to go), then selects the item selected last.
     void RebuildTree(std::string text);
+    // The same from the vault's records, read in document order.
+    void RebuildTree(std::vector<std::string>&& records);
     // Writes the record list to the vault file; with rebuild, rebuilds the tree from what
     // was written. False when nothing was saved.
     bool SaveRecords(bool rebuild);
@@ -199,6 +202,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Shows a record list built from a vault: the tree, the icon's menu, the last selection.
+    void ShowRecordList(RecordList list);
     void CreateCommands();
     void CreateMenu();
     void CreateToolBar();

@@ -15,6 +15,7 @@
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
+#include "core/VaultRecordReader.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
@@ -63,13 +64,14 @@ bool CMainFrame::OpenDatabase()
 
         TakeVault(dialog.m_strPath, dialog.m_strPassword);
 
-        std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
-        if (IsVaultText(text)) {
-            RebuildTree(std::move(text));
+        // Read a piece at a time, so the whole text is never held beside its records.
+        VaultRecords read;
+        ReadVaultRecords(m_strVaultPath, m_strVaultPassword, read);
+        if (read.isVault) {
+            RebuildTree(std::move(read.records));
             SetMessageText(LoadedMessage(m_strVaultPath));
             return true;
         }
-        SecureWipe(text);
         if (ShowMessage(this, QStringLiteral("Error, incorrect password. Would you like to try again?"),
                         MessageButtons::YesNo) != IDYES)
             break;
@@ -103,9 +105,17 @@ void CMainFrame::CreateNewDatabase()
 void CMainFrame::RebuildTree(std::string text)
 {
     CWaitCursor wait;
+    ShowRecordList(BuildRecordListConsuming(std::move(text)));
+}
 
-    RecordList list = BuildRecordListConsuming(std::move(text));
+void CMainFrame::RebuildTree(std::vector<std::string>&& records)
+{
+    CWaitCursor wait;
+    ShowRecordList(BuildRecordListFromRecords(std::move(records)));
+}
 
+void CMainFrame::ShowRecordList(RecordList list)
+{
     // A category record stood before an entry of its category: the vault is written back
     // without it at once.
     if (list.resaveNeeded) {

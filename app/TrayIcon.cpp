@@ -8,9 +8,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHash>
 #include <QMenu>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -49,7 +52,7 @@ QString MenuText(const std::string& bytes)
 
 bool IsListedEntry(const std::string& record)
 {
-    return !GetTagValue(record, Tag::Description).empty() && !GetTagValue(record, Tag::URL).empty();
+    return !FindTagValue(record, Tag::Description).empty() && !FindTagValue(record, Tag::URL).empty();
 }
 
 }  // namespace
@@ -175,11 +178,14 @@ void CTrayIcon::DeleteMenus()
     m_pMenu.reset();
     m_pWebSites.reset();
     m_categoryMenus.clear();
+    m_listed.clear();
+    m_pRecords = nullptr;
+    m_bWebSitesStale = false;
 }
 
 void CTrayIcon::LoadMenu(int menuId)
 {
-    m_pMenu.reset();
+    DeleteMenus();
     if (menuId == IDR_TRAY_MENU) {
         m_pMenu = NewMenu(QStringLiteral("TrayMenu"));
         QMenu* menu = m_pMenu.get();
@@ -199,40 +205,88 @@ void CTrayIcon::LoadMenu(int menuId)
 
 void CTrayIcon::BuildMenu(int menuId, const std::vector<std::string>& records)
 {
-    DeleteMenus();
     LoadMenu(menuId);
     if (!m_pMenu)
         return;
+    m_pRecords = &records;
+    // Whether the popup stands in the menu is known at once (the first listed entry says
+    // so); what it holds is read when it is about to show.
+    if (std::none_of(records.begin(), records.end(), IsListedEntry))
+        return;
+    m_pWebSites = NewMenu(QStringLiteral("Load web site:"));
+    QObject::connect(m_pWebSites.get(), &QMenu::aboutToShow, m_pWebSites.get(), [this] { FillWebSites(); });
+    m_bWebSitesStale = true;
+    const QList<QAction*> items = m_pMenu->actions();
+    m_pMenu->insertAction(items.at(kWebSitePlaceholder), m_pWebSites->menuAction());
+    m_pMenu->removeAction(items.at(kWebSitePlaceholder));
+}
 
-    MenuPtr webSites = NewMenu(QStringLiteral("Load web site:"));
-    // Category popups by their exact name: case counts.
-    QHash<QString, QMenu*> categories;
+void CTrayIcon::FillWebSites()
+{
+    // The records changed in size since the popup was filled (an entry taken out while its
+    // deletion is saved): it is filled again, so that no item points past the list.
+    if (!m_pWebSites || !m_pRecords || (!m_bWebSitesStale && m_pRecords->size() == m_nListedFrom))
+        return;
+    m_bWebSitesStale = false;
+    const std::vector<std::string>& records = *m_pRecords;
+    m_nListedFrom = records.size();
+    m_pWebSites->clear();
+    m_categoryMenus.clear();
+
+    // One pass over the records: which entries are listed, grouped by their category's exact
+    // name (case counts), categories in the order of their first listed entry.
+    std::vector<ListedItem> listed;
+    std::unordered_map<std::string_view, std::size_t> categories;
     int nextId = kFirstEntryId;
-    for (const std::string& record : records) {
-        if (!IsListedEntry(record))
+    static constexpr std::array<std::string_view, 3> kTags = {Tag::Header, Tag::Description, Tag::URL};
+    std::array<std::string_view, 3> values;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        FindTagValues(records[i], kTags, values);
+        if (values[1].empty() || values[2].empty())
             continue;
-        const QString header = FromVault(GetTagValue(record, Tag::Header));
-        const QString description = MenuText(GetTagValue(record, Tag::Description));
-        QMenu* target = webSites.get();
-        if (!header.isEmpty()) {
-            QMenu*& category = categories[header];
-            if (!category) {
-                m_categoryMenus.push_back(NewMenu(QString(header).replace(QLatin1Char('&'), QStringLiteral("&&"))));
-                category = m_categoryMenus.back().get();
-                webSites->addMenu(category);
-            }
-            target = category;
+        if (values[0].empty()) {
+            listed.push_back(ListedItem{QString(), {{i, nextId}}, nullptr, false});
+        } else {
+            const auto [slot, added] = categories.try_emplace(values[0], listed.size());
+            if (added)
+                listed.push_back(ListedItem{FromVault(values[0]), {}, nullptr, false});
+            listed[slot->second].entries.emplace_back(i, nextId);
         }
-        AddCommand(target, nextId, description);
         ++nextId;
     }
-    if (nextId == kFirstEntryId)
-        return;
+    m_listed = std::move(listed);
 
-    const QList<QAction*> items = m_pMenu->actions();
-    m_pMenu->insertAction(items.at(kWebSitePlaceholder), webSites->menuAction());
-    m_pMenu->removeAction(items.at(kWebSitePlaceholder));
-    m_pWebSites = std::move(webSites);
+    for (std::size_t index = 0; index < m_listed.size(); ++index) {
+        ListedItem& item = m_listed[index];
+        if (item.category.isEmpty()) {
+            AddEntryCommand(m_pWebSites.get(), item.entries.front().first, item.entries.front().second);
+            continue;
+        }
+        m_categoryMenus.push_back(NewMenu(QString(item.category).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+        QMenu* popup = m_categoryMenus.back().get();
+        item.popup = popup;
+        QObject::connect(popup, &QMenu::aboutToShow, popup, [this, index, popup] {
+            // A popup of an earlier filling, not yet deleted, has nothing to fill.
+            if (index < m_listed.size() && m_listed[index].popup == popup)
+                FillCategory(m_listed[index]);
+        });
+        m_pWebSites->addMenu(popup);
+    }
+}
+
+void CTrayIcon::FillCategory(ListedItem& item)
+{
+    if (item.filled || !m_pRecords)
+        return;
+    item.filled = true;
+    for (const auto& [record, id] : item.entries)
+        AddEntryCommand(item.popup, record, id);
+}
+
+void CTrayIcon::AddEntryCommand(QMenu* menu, std::size_t record, int id)
+{
+    if (record < m_pRecords->size())
+        AddCommand(menu, id, MenuText(GetTagValue((*m_pRecords)[record], Tag::Description)));
 }
 
 void CTrayIcon::ShowMenuAt(const QPoint& cursor)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CommandRouter;
@@ -59,7 +60,12 @@ public:
     void Dock();
     // Replaces the notification-area menu by the menu with this id (without web-site items).
     void LoadMenu(int menuId);
-    // Rebuilds the menus with one web-site item per listed entry of records.
+    // Rebuilds the menus with one web-site item per listed entry of records. Only the empty
+    // "Load web site:" popup is made here: its items and category popups are made when it is
+    // about to show, and each category's items when that popup is about to show (also when a
+    // D-Bus host asks for them), so a rebuild costs next to nothing for any vault. records is
+    // read then: it must live until the next BuildMenu or LoadMenu (the frame passes its own
+    // record list).
     void BuildMenu(int menuId, const std::vector<std::string>& records);
     // Shows the menu at this point of the screen, centred on it horizontally.
     void ShowMenuAt(const QPoint& cursor);
@@ -96,8 +102,20 @@ private:
     };
     using MenuPtr = std::unique_ptr<QMenu, LaterDeleter>;
 
+    // One item of the "Load web site:" popup: an entry without a category, or a category
+    // with its entries (record index and command id, in the order of the list).
+    struct ListedItem {
+        QString category;  // empty for an entry without one
+        std::vector<std::pair<std::size_t, int>> entries;
+        QMenu* popup = nullptr;  // the category's popup once made
+        bool filled = false;     // its items are made
+    };
+
     MenuPtr NewMenu(const QString& title = QString());
     void AddCommand(QMenu* menu, int id, const QString& text);
+    void AddEntryCommand(QMenu* menu, std::size_t record, int id);
+    void FillWebSites();
+    void FillCategory(ListedItem& item);
     void UpdateEnabled(QMenu* menu) const;
     void DeleteMenus();
     void AttachMenuToIcon();
@@ -109,6 +127,11 @@ private:
     MenuPtr m_pMenu;
     MenuPtr m_pWebSites;
     std::vector<MenuPtr> m_categoryMenus;
+    // The records the web-site items stand for, read when the popups are about to show.
+    const std::vector<std::string>* m_pRecords = nullptr;
+    bool m_bWebSitesStale = false;
+    std::size_t m_nListedFrom = 0;  // the size of the records the popup was filled from
+    std::vector<ListedItem> m_listed;
 
     std::unique_ptr<QSystemTrayIcon> m_pIcon;
     CommandRouter* m_pRouter = nullptr;

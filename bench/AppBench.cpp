@@ -8,6 +8,8 @@
 #include "app/KarvolaApp.h"
 #include "app/LeftView.h"
 #include "app/MainFrame.h"
+#include "app/Resources.h"
+#include "app/TrayIcon.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
 #include "platform/MemoryTuning.h"
@@ -15,12 +17,17 @@
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include <cstdlib>  // defines __GLIBC__ on the GNU C library
@@ -166,6 +173,8 @@ void BM_OpenVaultPeakMemory(benchmark::State& state)
         state.counters["first_peak_MiB"] = static_cast<double>(firstPeak) / kKiBPerMiB;
         state.counters["second_peak_MiB"] = static_cast<double>(secondPeak) / kKiBPerMiB;
         state.counters["held_after_MiB"] = static_cast<double>(after) / kKiBPerMiB;
+        state.counters["vault_file_MiB"] =
+            static_cast<double>(QFileInfo(QString::fromStdString(path)).size()) / (kKiBPerMiB * kKiBPerMiB);
     }
 }
 
@@ -286,6 +295,67 @@ void BM_DeleteEntry(benchmark::State& state)
         }
     }
 }
+
+// Opening the icon's menu as the user does after a rebuild, from the right click to the
+// biggest category's items on the screen: the menu, "Load web site:", then that category.
+void BM_OpenTrayBiggestCategory(benchmark::State& state)
+{
+    OpenVaultFixture fixture(static_cast<int>(state.range(0)));
+    if (!fixture.Ready()) {
+        state.SkipWithError("the vault did not open");
+        return;
+    }
+    CMainFrame& frame = fixture.Frame();
+    CTrayIcon& tray = frame.TrayIcon();
+    // The category with the most entries that have a web site.
+    std::map<std::string, int> listed;
+    for (const std::string& record : frame.m_records) {
+        if (!GetTagValue(record, Tag::Description).empty() && !GetTagValue(record, Tag::URL).empty())
+            ++listed[GetTagValue(record, Tag::Header)];
+    }
+    const auto biggest = std::max_element(listed.begin(), listed.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (biggest == listed.end()) {
+        state.SkipWithError("no entry is listed");
+        return;
+    }
+    const QString biggestName = QString::fromStdString(biggest->first);
+    const QPoint at(100, 100);
+    int items = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tray.BuildMenu(IDR_TRAY_MENU, frame.m_records);  // what every rebuild does
+        state.ResumeTiming();
+        QMenu* menu = tray.Menu();
+        menu->popup(at);
+        QMenu* webSites = tray.WebSiteMenu();
+        if (!webSites) {
+            state.SkipWithError("no web-site popup");
+            break;
+        }
+        webSites->popup(at);
+        QMenu* category = nullptr;
+        for (QAction* action : webSites->actions()) {
+            if (action->menu() && action->menu()->title() == biggestName)
+                category = action->menu();
+        }
+        if (!category) {
+            state.SkipWithError("the biggest category is not listed");
+            break;
+        }
+        category->popup(at);
+        category->repaint();
+        state.PauseTiming();
+        items = static_cast<int>(category->actions().size());
+        category->hide();
+        webSites->hide();
+        menu->hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["items"] = items;
+}
+BENCHMARK(BM_OpenTrayBiggestCategory)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_CreateEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

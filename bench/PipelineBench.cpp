@@ -1,9 +1,11 @@
-// Opening a vault as the program does: the file read and decrypted, then the record list built
-// (split, category records dropped, sorted, grouped). Beside it the decrypt alone of the same
-// file, so the cost of everything after the cipher shows.
+// Opening a vault as the program does: the file read and decrypted a piece at a time, its
+// records split out as they come, then the record list built (category records dropped,
+// sorted, grouped). Beside it the same from the whole decrypted text, and the decrypt alone of
+// the same file, so the cost of everything after the cipher shows.
 #include "bench/BenchVault.h"
 #include "core/RecordList.h"
 #include "core/VaultFile.h"
+#include "core/VaultRecordReader.h"
 #include "core/VaultText.h"
 #include "platform/MemoryTuning.h"
 
@@ -66,6 +68,22 @@ void OpenVault(benchmark::State& state, const GeneratedVault& vault, bool releas
 
 void BM_OpenPipeline(benchmark::State& state)
 {
+    const GeneratedVault& vault = VaultOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        VaultRecords read;
+        ReadVaultRecords(vault.Path(), GeneratedVault::kPassword, read);
+        if (!read.isVault) {
+            state.SkipWithError("the vault did not open");
+            return;
+        }
+        RecordList list = BuildRecordListFromRecords(std::move(read.records));
+        benchmark::DoNotOptimize(list.categories.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_OpenPipelineWholeText(benchmark::State& state)
+{
     OpenVault(state, VaultOf(static_cast<int>(state.range(0))));
 }
 
@@ -126,6 +144,7 @@ void BM_Floor(benchmark::State& state)
 
 BENCHMARK(BM_Floor)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPipeline)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPipelineWholeText)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPipelineReleasingText)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPipelineWithResave)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecryptOnly)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

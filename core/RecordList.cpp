@@ -294,6 +294,13 @@ RecordList BuildRecordListConsuming(std::string&& vaultText)
     return BuildFromRecords(std::move(read));
 }
 
+RecordList BuildRecordListFromRecords(std::vector<std::string>&& records)
+{
+    std::vector<std::string> read;
+    read.swap(records);
+    return BuildFromRecords(std::move(read));
+}
+
 RecordList::~RecordList()
 {
     for (std::string& record : records)

@@ -49,3 +49,6 @@ RecordList BuildRecordList(std::string_view vaultText);
 // records are read out of it, and the memory it held goes back to the system piece by
 // piece, so that a large vault is not held twice.
 RecordList BuildRecordListConsuming(std::string&& vaultText);
+// The same from the records of a vault text, in document order, as SplitRecords gives them
+// (or a reader that splits the text as it decrypts it).
+RecordList BuildRecordListFromRecords(std::vector<std::string>&& records);

@@ -450,6 +450,21 @@ FileStatus LoadVaultFile(const std::string& path, const std::string& password, s
     }
 }
 
+FileStatus ReadVaultFileWith(const std::string& path, const std::function<FileStatus(int fd, std::size_t size)>& read)
+{
+    try {
+        FileDescriptor file(-1);
+        std::size_t size = 0;
+        if (const FileStatus opened = OpenVaultFile(path, file, size); !opened.IsOk())
+            return opened;
+        if (const std::optional<std::string> target = ResolveLinks(path))
+            SweepTempFiles(*target);
+        return read(file.Get(), size);
+    } catch (const std::exception&) {
+        return FileStatus::FromErrno(ENOMEM);
+    }
+}
+
 std::string LoadDatabase(const std::string& path, const std::string& password)
 {
     std::string text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,10 @@ FileStatus CheckVaultFile(const std::string& path);
 // A wrong password still gives meaningless text and Ok.
 FileStatus LoadVaultFile(const std::string& path, const std::string& password, std::string& text);
 FileStatus SaveVaultFile(const std::string& path, const std::string& password, const std::string& text);
+// Opens the vault at `path` as LoadVaultFile does (the same checks, and what an interrupted
+// save left beside it goes) and hands the open descriptor and the file's size to `read`,
+// for readers that take the file a piece at a time; returns what `read` returns.
+FileStatus ReadVaultFileWith(const std::string& path, const std::function<FileStatus(int fd, std::size_t size)>& read);
 
 // The bytes of a vault file for `text`, or nothing when the text is too long for the
 // cipher or memory runs out.

@@ -9,7 +9,7 @@ KARVOLA_PACKAGES=(
   fonts-liberation xvfb xauth qt6-qpa-plugins x11-apps imagemagick
   poppler-utils cups printer-driver-cups-pdf
   desktop-file-utils xdg-utils
-  trayer xdotool openbox x11-utils
+  trayer xdotool openbox x11-utils libxcb1-dev
   clang-format shellcheck
 )
 

@@ -30,6 +30,13 @@ std::string Site(const std::string& header, const std::string& description, cons
     return Entry(header, description, "<URL>" + url + "</URL>");
 }
 
+// A popup of the icon's menu as the user opens it: its items are made when it is about to show.
+QMenu* Opened(QMenu* popup)
+{
+    emit popup->aboutToShow();
+    return popup;
+}
+
 // What a menu shows, one line per item: its text, the command id it carries in brackets, and
 // "(disabled)" when it is; "-" for a separator. The items of a popup follow it, indented.
 QStringList MenuLines(const QMenu* menu, const QString& indent = {})
@@ -47,7 +54,7 @@ QStringList MenuLines(const QMenu* menu, const QString& indent = {})
             line += QStringLiteral(" (disabled)");
         lines << line;
         if (action->menu())
-            lines << MenuLines(action->menu(), indent + QStringLiteral("  "));
+            lines << MenuLines(Opened(action->menu()), indent + QStringLiteral("  "));
     }
     return lines;
 }
@@ -64,7 +71,7 @@ QAction* FindCommand(const QMenu* menu, int id)
         if (CTrayIcon::CommandOf(action) == id)
             return action;
         if (action->menu()) {
-            if (QAction* found = FindCommand(action->menu(), id))
+            if (QAction* found = FindCommand(Opened(action->menu()), id))
                 return found;
         }
     }
@@ -210,6 +217,46 @@ TEST_F(TrayTest, RebuildingTheTreeRebuildsTheMenuAndClearingPasswordsEmptiesIt)
     EXPECT_EQ(MenuLines(Menu()).at(1), QStringLiteral("Load Web Site [32813] (disabled)"));
     EXPECT_EQ(m_frame->TrayIcon().WebSiteMenu(), nullptr);
     EXPECT_EQ(m_frame->TrayIcon().CategoryMenuCount(), 0u);
+}
+
+TEST_F(TrayTest, ARebuildMakesNoItemsUntilAPopupIsAboutToShow)
+{
+    // 10,000 listed entries over ten categories (category 0 first once sorted).
+    std::string text = "<Version>1.1</Version>";
+    for (int i = 0; i < 10000; ++i)
+        text += "<Entry>" + Site("Category " + std::to_string(i % 10), "Site " + std::to_string(i), "http://s") +
+                "</Entry>";
+    Open(MakeVault("big.kvf", text));
+
+    // Only the empty popup stands in the menu: no category, no entry has an item yet.
+    const CTrayIcon& tray = m_frame->TrayIcon();
+    QMenu* webSites = tray.WebSiteMenu();
+    ASSERT_NE(webSites, nullptr);
+    ASSERT_EQ(Menu()->actions().size(), 12);
+    EXPECT_EQ(Menu()->actions().at(1), webSites->menuAction());
+    EXPECT_TRUE(webSites->actions().isEmpty());
+    EXPECT_EQ(tray.CategoryMenuCount(), 0u);
+
+    // Opening "Load web site:" makes the ten category popups, still empty.
+    Opened(webSites);
+    ASSERT_EQ(webSites->actions().size(), 10);
+    EXPECT_EQ(tray.CategoryMenuCount(), 10u);
+    for (const QAction* category : webSites->actions()) {
+        ASSERT_NE(category->menu(), nullptr);
+        EXPECT_TRUE(category->menu()->actions().isEmpty()) << category->text().toStdString();
+    }
+
+    // Opening one category makes its items alone, once, with the ids of the whole list.
+    QMenu* first = webSites->actions().at(0)->menu();
+    EXPECT_EQ(first->title(), QStringLiteral("Category 0"));
+    Opened(first);
+    Opened(first);
+    ASSERT_EQ(first->actions().size(), 1000);
+    EXPECT_EQ(CTrayIcon::CommandOf(first->actions().at(0)), ID_TRAY_ENTRY_FIRST);
+    EXPECT_EQ(first->actions().at(0)->text(), QStringLiteral("Site 0"));
+    EXPECT_TRUE(first->actions().at(200)->isEnabled());
+    EXPECT_FALSE(first->actions().at(201)->isEnabled());
+    EXPECT_TRUE(webSites->actions().at(1)->menu()->actions().isEmpty());
 }
 
 // --- The mouse on the icon. ---

@@ -1,0 +1,296 @@
+#include "core/VaultRecordReader.h"
+
+#include "core/AsciiCase.h"
+#include "core/Rijndael.h"
+#include "core/SecureWipe.h"
+#include "core/VaultFile.h"
+#include "core/VaultText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kOpening = "<entry>";
+constexpr std::string_view kClosing = "</entry>";
+constexpr std::string_view kExactClosing = "</Entry>";
+constexpr std::string_view kVersionOpening = "<version>";
+constexpr std::string_view kVersionClosing = "</version>";
+// What a value is trimmed of at its front; a value of these alone reads as empty.
+constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
+
+std::string_view TrimmedValue(std::string_view value)
+{
+    const std::size_t first = value.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos)
+        return {};
+    value.remove_prefix(first);
+    return value.substr(0, value.find_last_not_of(" \t") + 1);
+}
+
+constexpr std::size_t kBlock = CRijndaelCipher::kBlockSize;
+
+// Reads exactly `size` bytes; false on an error or when the file ends early.
+bool ReadExactly(int fd, char* buffer, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;
+            return false;
+        }
+        buffer += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// A buffer of secrets, wiped when it goes.
+struct WipedBuffer {
+    explicit WipedBuffer(std::size_t size) : bytes(size, '\0') {}
+    ~WipedBuffer() { SecureWipe(bytes); }
+    WipedBuffer(const WipedBuffer&) = delete;
+    WipedBuffer& operator=(const WipedBuffer&) = delete;
+    unsigned char* Data() { return reinterpret_cast<unsigned char*>(bytes.data()); }
+    std::string bytes;
+};
+
+// Decrypts the legacy vault file open at `fd` (`size` bytes) a piece at a time and hands the
+// text to `splitter` up to its first zero byte. CBC can start at any block with the block
+// before it as the initialisation vector, so each piece is decrypted on its own; the last
+// block of a piece is decrypted again with the next, since only the file's last block holds
+// the padding. True when the whole file decrypted and its padding checked out.
+bool DecryptInPieces(int fd, std::size_t size, std::string_view password, std::size_t pieceBytes,
+                     RecordStreamSplitter& splitter, FileStatus& status)
+{
+    if (size == 0 || size % kBlock != 0)
+        return false;
+    WipedBuffer key(32);
+    std::memcpy(key.Data(), password.data(), std::min<std::size_t>(password.size(), 32));
+    const std::size_t piece = std::max<std::size_t>(2 * kBlock, (pieceBytes + kBlock - 1) / kBlock * kBlock);
+    WipedBuffer cipherText(piece);
+    WipedBuffer plainText(piece);
+    unsigned char chain[kBlock] = {};
+    std::size_t held = 0;
+    std::size_t readSoFar = 0;
+    bool textEnded = false;
+    CRijndaelCipher cipher;
+    for (;;) {
+        const std::size_t wanted = std::min(piece - held, size - readSoFar);
+        if (!ReadExactly(fd, cipherText.bytes.data() + held, wanted)) {
+            status = FileStatus::FromErrno(errno);
+            return false;
+        }
+        held += wanted;
+        readSoFar += wanted;
+        const bool last = readSoFar == size;
+        if (cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, key.Data(), CRijndaelCipher::Key32Bytes,
+                         chain) != CRijndaelCipher::Success)
+            return false;
+        const int result = cipher.DecryptPadded(cipherText.Data(), static_cast<int>(held), plainText.Data());
+        if (last && result < 0)
+            return false;  // a wrong password or a damaged file: no text at all
+        // Before the last piece every block but the last is text, whatever its padding says.
+        const std::size_t text = last ? static_cast<std::size_t>(result) : held - kBlock;
+        if (!textEnded) {
+            const void* zero = std::memchr(plainText.bytes.data(), '\0', text);
+            const std::size_t length =
+                zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - plainText.bytes.data()) : text;
+            splitter.Append(std::string_view(plainText.bytes.data(), length));
+            textEnded = zero != nullptr;
+        }
+        SecureWipe(plainText.bytes.data(), held);
+        if (last)
+            return true;
+        std::memcpy(chain, cipherText.bytes.data() + held - 2 * kBlock, kBlock);
+        std::memmove(cipherText.bytes.data(), cipherText.bytes.data() + held - kBlock, kBlock);
+        held = kBlock;
+    }
+}
+
+}  // namespace
+
+RecordStreamSplitter::~RecordStreamSplitter()
+{
+    SecureWipe(m_text);
+    for (std::string& record : m_records)
+        SecureWipe(record);
+}
+
+std::string_view RecordStreamSplitter::Text(std::size_t from, std::size_t to) const
+{
+    return std::string_view(m_text).substr(from - m_nBase, to - from);
+}
+
+void RecordStreamSplitter::Append(std::string_view piece)
+{
+    if (m_bFinished || piece.empty())
+        return;
+    DropReadText();
+    m_text.append(piece);
+    ScanTags(false);
+    SearchVersion(false);
+    ReadRecords();
+}
+
+void RecordStreamSplitter::Finish()
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    ScanTags(true);
+    SearchVersion(true);
+    ReadRecords();
+}
+
+void RecordStreamSplitter::ScanTags(bool final)
+{
+    const std::size_t end = m_nBase + m_text.size();
+    // A tag that may still go on in the next piece is scanned with it.
+    const std::size_t limit = final ? end : (end >= kClosing.size() ? end - kClosing.size() + 1 : 0);
+    const char* const data = m_text.data();
+    std::size_t pos = std::max(m_nScanned, m_nBase);
+    while (pos < limit) {
+        const void* next = std::memchr(data + (pos - m_nBase), '<', limit - pos);
+        if (!next)
+            break;
+        pos = m_nBase + static_cast<std::size_t>(static_cast<const char*>(next) - data);
+        const std::string_view rest = Text(pos, std::min(end, pos + kClosing.size()));
+        const std::size_t nameAt = rest.size() > 1 && rest[1] == '/' ? 2 : 1;
+        if (rest.size() > nameAt && FoldAsciiCase(rest[nameAt]) == 'e') {
+            if (nameAt == 2) {
+                if (EqualsIgnoringCase(rest.substr(0, kClosing.size()), kClosing)) {
+                    m_closings.push_back(pos);
+                    if (rest.substr(0, kExactClosing.size()) == kExactClosing)
+                        m_ends.push_back(pos);
+                }
+            } else if (EqualsIgnoringCase(rest.substr(0, kOpening.size()), kOpening)) {
+                m_openings.push_back(pos);
+            }
+        }
+        ++pos;
+    }
+    m_nScanned = std::max(m_nScanned, limit);
+}
+
+std::size_t RecordStreamSplitter::NextAt(std::deque<std::size_t>& positions, std::size_t from) const
+{
+    while (!positions.empty() && positions.front() < from)
+        positions.pop_front();
+    if (!positions.empty())
+        return positions.front();
+    return m_bFinished ? kNone : kMore;
+}
+
+void RecordStreamSplitter::ReadRecords()
+{
+    while (!m_bRecordsDone) {
+        // As the whole text is split: each exact "</Entry>" ends a record, and the record is
+        // the Entry value of the text after the previous one, which may reach beyond it.
+        const std::size_t end = NextAt(m_ends, m_nRemaining);
+        if (end == kMore)
+            return;
+        if (end == kNone) {
+            m_bRecordsDone = true;
+            return;
+        }
+        const std::size_t open = NextAt(m_openings, m_nRemaining);
+        if (open == kMore)
+            return;
+        std::string_view record;
+        if (open != kNone) {
+            const std::size_t valueStart = open + kOpening.size();
+            const std::size_t close = NextAt(m_closings, valueStart);
+            if (close == kMore)
+                return;
+            if (close != kNone)
+                record = TrimmedValue(Text(valueStart, close));
+        }
+        m_records.emplace_back(record);
+        m_nRemaining = end + kExactClosing.size();
+    }
+}
+
+void RecordStreamSplitter::SearchVersion(bool final)
+{
+    while (!m_bVersionDecided) {
+        const std::string_view text(m_text);
+        const std::string_view tag = m_nVersionValue == kNone ? kVersionOpening : kVersionClosing;
+        const std::size_t at = FindIgnoringCase(text, tag, m_nVersionFrom - m_nBase);
+        if (at == std::string_view::npos) {
+            if (final) {
+                m_bVersionDecided = true;
+            } else if (text.size() >= tag.size()) {
+                // The tag may begin in what was read last.
+                m_nVersionFrom = std::max(m_nVersionFrom, m_nBase + text.size() - tag.size() + 1);
+            }
+            return;
+        }
+        if (m_nVersionValue == kNone) {
+            m_nVersionValue = m_nBase + at + tag.size();
+            m_nVersionFrom = m_nVersionValue;
+            continue;
+        }
+        m_bVersionFound = !TrimmedValue(Text(m_nVersionValue, m_nBase + at)).empty();
+        m_bVersionDecided = true;
+    }
+}
+
+void RecordStreamSplitter::DropReadText()
+{
+    // Kept: what a record still to be read may hold, what the version search still needs,
+    // and what the tag scan has not passed.
+    std::size_t keep = std::min(m_nRemaining, m_nScanned);
+    if (!m_bVersionDecided)
+        keep = std::min(keep, m_nVersionValue == kNone ? m_nVersionFrom : m_nVersionValue);
+    if (keep <= m_nBase)
+        return;
+    const std::size_t drop = std::min(keep - m_nBase, m_text.size());
+    SecureWipe(m_text.data(), drop);
+    m_text.erase(0, drop);
+    m_nBase += drop;
+}
+
+VaultRecords::~VaultRecords()
+{
+    for (std::string& record : records)
+        SecureWipe(record);
+}
+
+FileStatus ReadVaultRecords(const std::string& path, const std::string& password, VaultRecords& out,
+                            std::size_t pieceBytes)
+{
+    out.isVault = false;
+    for (std::string& record : out.records)
+        SecureWipe(record);
+    out.records.clear();
+    try {
+        RecordStreamSplitter splitter;
+        bool whole = false;
+        const FileStatus status = ReadVaultFileWith(path, [&](int fd, std::size_t size) {
+            FileStatus readStatus = FileStatus::Ok();
+            whole = DecryptInPieces(fd, size, password, pieceBytes, splitter, readStatus);
+            return readStatus;
+        });
+        if (!status.IsOk() || !whole)
+            return status;
+        splitter.Finish();
+        out.isVault = splitter.IsVault();
+        if (out.isVault)
+            out.records = std::move(splitter.Records());
+        return status;
+    } catch (const std::exception&) {
+        for (std::string& record : out.records)
+            SecureWipe(record);
+        out.records.clear();
+        out.isVault = false;
+        return FileStatus::FromErrno(ENOMEM);
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/FileStatus.h"
+
+// Opening a legacy vault without ever holding its whole text: the file is read and decrypted
+// a piece at a time, and each record is copied out as soon as its end has been read, so that
+// what is held at once is the records and one piece of text, not the text beside them.
+
+// The records of a vault text, read from its pieces in order: the same records, in the same
+// order, as SplitRecords gives for the whole text, and the same verdict as IsVaultText.
+class RecordStreamSplitter {
+public:
+    RecordStreamSplitter() = default;
+    ~RecordStreamSplitter();
+    RecordStreamSplitter(const RecordStreamSplitter&) = delete;
+    RecordStreamSplitter& operator=(const RecordStreamSplitter&) = delete;
+
+    // The next piece of the text.
+    void Append(std::string_view piece);
+    // The text has ended: the records still open are read to its end.
+    void Finish();
+
+    // After Finish: whether the text's Version value is not empty.
+    bool IsVault() const { return m_bVersionFound; }
+    // The records read so far; the caller takes them over.
+    std::vector<std::string>& Records() { return m_records; }
+
+private:
+    // Positions are counted from the start of the whole text; m_text holds it from m_nBase on.
+    static constexpr std::size_t kNone = std::string_view::npos;
+    // The first of `positions` at or after `from`, kNone when the whole text has none, or
+    // kMore when the text read so far cannot tell. `from` only grows from call to call.
+    static constexpr std::size_t kMore = kNone - 1;
+    std::size_t NextAt(std::deque<std::size_t>& positions, std::size_t from) const;
+
+    void ScanTags(bool final);
+    void SearchVersion(bool final);
+    void ReadRecords();
+    void DropReadText();
+    std::string_view Text(std::size_t from, std::size_t to) const;
+
+    std::string m_text;
+    std::size_t m_nBase = 0;
+    std::size_t m_nScanned = 0;  // every record tag starting before this is known
+    bool m_bFinished = false;
+    // Record tags: an exact "</Entry>" ends a record, "<entry>" and "</entry>" in any case
+    // enclose its text.
+    std::deque<std::size_t> m_ends;
+    std::deque<std::size_t> m_openings;
+    std::deque<std::size_t> m_closings;
+    std::size_t m_nRemaining = 0;  // where the text after the last record read starts
+    bool m_bRecordsDone = false;
+    std::vector<std::string> m_records;
+
+    // The search for the Version value: its opening tag from m_nVersionFrom on, then its
+    // closing tag after m_nVersionValue.
+    bool m_bVersionDecided = false;
+    bool m_bVersionFound = false;
+    std::size_t m_nVersionFrom = 0;
+    std::size_t m_nVersionValue = kNone;
+};
+
+// What reading a vault's records gives: whether the text is a vault (its Version value is not
+// empty) and its records in document order. Records are wiped when they go.
+struct VaultRecords {
+    bool isVault = false;
+    std::vector<std::string> records;
+
+    VaultRecords() = default;
+    VaultRecords(VaultRecords&&) = default;
+    VaultRecords& operator=(VaultRecords&&) = default;
+    ~VaultRecords();
+};
+
+// How much of the file is read and decrypted at a time.
+inline constexpr std::size_t kVaultPieceBytes = 1 << 20;
+
+// Reads the legacy vault at `path` (AES-256-CBC, no header) as LoadDatabase would, and splits
+// its text into records as it goes. A file that cannot be read, an empty file, a length that
+// is no multiple of 16 and a padding that does not check out (a wrong password, a damaged
+// file) give no records and no vault, as they give no text. `pieceBytes` is rounded up to
+// whole cipher blocks.
+FileStatus ReadVaultRecords(const std::string& path, const std::string& password, VaultRecords& out,
+                            std::size_t pieceBytes = kVaultPieceBytes);
