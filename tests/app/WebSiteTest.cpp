@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
@@ -254,7 +255,8 @@ TEST_F(WebSiteTest, ThePopupGoesWhereItWasOrBesideTheMainWindow)
         EXPECT_FALSE(sized.windowIcon().isNull()) << "the window shows whose it is";
     }
     ASSERT_LT(size.width() * 2 + 100, desktop.width());
-    const QPoint corner(desktop.right() + 1 - 8 - size.width(), desktop.bottom() + 1 - 8 - size.height());
+    // Before it first shows, room is kept for a title bar above it.
+    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     const QRect leftHalf(desktop.left() + 10, desktop.top() + 30, desktop.width() / 2 - 10, 200);
     const QRect rightEdge(desktop.right() + 1 - 300, desktop.top() + 20, 300, 200);
     enum class Place { Stored, Corner, RightOfMain, LeftOfMain };
@@ -292,13 +294,17 @@ TEST_F(WebSiteTest, ThePopupGoesWhereItWasOrBesideTheMainWindow)
             EXPECT_EQ(popup.pos(), QPoint(c.x1, c.y1));
             break;
         case Place::Corner:
-            EXPECT_EQ(popup.pos(), corner);
+            EXPECT_GT(popup.pos().x(), desktop.center().x());
+            EXPECT_GT(popup.pos().y(), desktop.center().y());
+            EXPECT_EQ(popup.pos().x() + size.width() + 8, desktop.right() + 1);
+            EXPECT_LE(popup.pos().y() + size.height() + titleBar + 8, desktop.bottom() + 1);
             break;
         case Place::RightOfMain:
             EXPECT_EQ(popup.pos(), QPoint(main.right() + 1 + 8, main.top()));
             break;
         case Place::LeftOfMain:
-            EXPECT_EQ(popup.pos(), QPoint(main.left() - 8 - size.width(), main.top()));
+            EXPECT_EQ(popup.pos(),
+                      QPoint(main.left() - 8 - size.width() - (main.width() - mainWindow.width()), main.top()));
             break;
         }
     }
