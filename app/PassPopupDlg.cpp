@@ -236,12 +236,12 @@ void CPassPopupDlg::RestorePlacement(const QWidget* mainWindow)
     // Before the window first shows, the window manager's frame around it is not known yet:
     // the main window's frame (else a title bar) stands in for it, so that the whole window
     // lands on the screen.
-    QSize size = frameGeometry().size();
-    if (size == this->size()) {
-        size += besideMain ? mainWindow->frameGeometry().size() - mainWindow->size()
-                           : QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    QSize framed = frameGeometry().size();
+    if (framed == this->size()) {
+        framed += besideMain ? mainWindow->frameGeometry().size() - mainWindow->size()
+                             : QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
     }
-    move(FirstPlace(desktop, size, besideMain ? mainWindow->frameGeometry() : QRect()));
+    move(FirstPlace(desktop, framed, besideMain ? mainWindow->frameGeometry() : QRect()));
 
     // PopupX2 only marks that a placement was stored; the size stays the window's own.
     if (ReadPlacement(Setting::PopupX2) < 1)
