@@ -259,6 +259,10 @@ void CMainFrame::CreateStatusBar()
     m_wndStatusBar = statusBar();
     m_pIdleText = new QLabel(QStringLiteral("Ready"), m_wndStatusBar);
     m_wndStatusBar->addWidget(m_pIdleText, 1);
+    // The status bar hides its idle text under a message only while the window is shown; a
+    // message set while the frame is hidden would be drawn over "Ready".
+    connect(m_wndStatusBar, &QStatusBar::messageChanged, m_pIdleText,
+            [this](const QString& message) { m_pIdleText->setVisible(message.isEmpty()); });
 
     m_pCapsLock = new QLabel(m_wndStatusBar);
     m_pCapsLock->setAlignment(Qt::AlignCenter);

@@ -14,13 +14,15 @@
 #include "platform/WebLauncher.h"
 #include "ui/MessageBox.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
 namespace {
 
 const QString kLockDownFailed = QStringLiteral("Error creating lock down session. Window creation failed...");
 const QString kLockDownWarning = QStringLiteral(
-    "You will need to close any open copies of Internet Explorer\r\n and launch a new copy to ensure you are "
+    "You will need to close any open copies of your web browser\r\n and launch a new copy to ensure you are "
     "protected.");
 
 }  // namespace
@@ -98,7 +100,7 @@ void CMainFrame::ShowPopupDetails()
         // The window outlives no frame: the frame destroys it first.
         m_pPopup = new CPassPopupDlg([this](const std::string& address) { m_webLauncher(address); });
         m_pPopup->Create();
-        m_pPopup->RestorePlacement();
+        m_pPopup->RestorePlacement(this);
     }
     std::string userId = GetTagValue(entry, Tag::UserID);
     std::string password = GetTagValue(entry, Tag::Password);
@@ -149,7 +151,7 @@ void CMainFrame::OnLockDownBrowser()
 
 void CMainFrame::OnOnlineHelp()
 {
-    m_webLauncher(OnlineHelpAddress());
+    m_webLauncher(HelpPageAddress(QCoreApplication::applicationDirPath()));
 }
 
 void CMainFrame::DestroyWebWindows()

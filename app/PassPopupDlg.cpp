@@ -4,6 +4,7 @@
 #include "app/Fonts.h"
 #include "app/MyButton.h"
 #include "app/MyEdit.h"
+#include "app/ResourceImages.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 #include "ui/UiText.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
 
 #include <cstdint>
 #include <utility>
@@ -31,12 +33,35 @@ void WritePlacement(const DwordSetting& setting, int value)
     WriteSettingDword(setting, static_cast<std::uint32_t>(value));
 }
 
+// Room left between the window and the main window or the screen's edges.
+constexpr int kPlacementGap = 8;
+
+// Where the window goes until the user places it: beside the main window (to its right, else
+// to its left, top edges level) where the screen has room, else the screen's bottom-right
+// corner, away from a browser's address bar.
+QPoint FirstPlace(const QRect& desktop, const QSize& size, const QRect& mainWindow)
+{
+    if (mainWindow.isValid()) {
+        const int top = qMax(desktop.top(), qMin(mainWindow.top(), desktop.bottom() + 1 - size.height()));
+        const int right = mainWindow.right() + 1 + kPlacementGap;
+        if (right + size.width() <= desktop.right() + 1)
+            return {right, top};
+        const int left = mainWindow.left() - kPlacementGap - size.width();
+        if (left >= desktop.left())
+            return {left, top};
+    }
+    return {qMax(desktop.left(), desktop.right() + 1 - kPlacementGap - size.width()),
+            qMax(desktop.top(), desktop.bottom() + 1 - kPlacementGap - size.height())};
+}
+
 }  // namespace
 
 CPassPopupDlg::CPassPopupDlg(std::function<void(const std::string&)> launcher)
     : CDialog(IDD, nullptr), m_launcher(std::move(launcher))
 {
     setWindowTitle(QStringLiteral("Karvola - Details"));
+    // A window of its own in the task bar and the window switcher: it shows whose it is.
+    setWindowIcon(ProgramIcon());
     // No owner: the window stands on its own, above every other window, and can be minimized.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
@@ -202,12 +227,21 @@ void CPassPopupDlg::SavePlacement()
     WritePlacement(Setting::PopupY2, frame.top() + frame.height());
 }
 
-void CPassPopupDlg::RestorePlacement()
+void CPassPopupDlg::RestorePlacement(const QWidget* mainWindow)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const bool besideMain = mainWindow && mainWindow->isVisible() && !mainWindow->isMinimized();
+    const QScreen* screen =
+        besideMain && mainWindow->screen() ? mainWindow->screen() : QGuiApplication::primaryScreen();
     const QRect desktop = screen ? screen->availableGeometry() : QRect();
-    // The template's place: the top-left corner of the screen.
-    move(desktop.topLeft());
+    // Before the window first shows, the window manager's frame around it is not known yet:
+    // the main window's frame (else a title bar) stands in for it, so that the whole window
+    // lands on the screen.
+    QSize framed = frameGeometry().size();
+    if (framed == this->size()) {
+        framed += besideMain ? mainWindow->frameGeometry().size() - mainWindow->size()
+                             : QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    }
+    move(FirstPlace(desktop, framed, besideMain ? mainWindow->frameGeometry() : QRect()));
 
     // PopupX2 only marks that a placement was stored; the size stays the window's own.
     if (ReadPlacement(Setting::PopupX2) < 1)

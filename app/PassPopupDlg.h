@@ -39,9 +39,11 @@ public:
     // Stores the address; the "Load Web Site" button shows only when there is one.
     void SetWebSite(const std::string& url);
 
-    // The window's rectangle to PopupX1, PopupY1, PopupX2, PopupY2, and back.
+    // The window's rectangle to PopupX1, PopupY1, PopupX2, PopupY2, and back. Until a
+    // placement is stored the window stands beside the main window (when it shows), else in
+    // the bottom-right corner of the screen.
     void SavePlacement();
-    void RestorePlacement();
+    void RestorePlacement(const QWidget* mainWindow = nullptr);
 
     CMyButton* Button(int id) const;
 

@@ -58,10 +58,12 @@ QString QuoteExecArgument(const QString& argument)
     return quoted + QLatin1Char('"');
 }
 
+// An address the browser opens rather than a program to run.
 bool IsWebAddress(const QString& target)
 {
     const QUrl url(target);
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
+                             url.scheme() == QLatin1String("file"));
 }
 
 // Writes a small text file whole; true when it is in place.
@@ -78,14 +80,15 @@ bool WriteTextFile(const QString& path, const QString& text, QFileDevice::Permis
 
 // Makes the folder of a link when the relative link names one, then writes the entry.
 bool CreateShortcutBelow(const QString& folder, const QString& target, const QString& relativeLink,
-                         const QString& description, const QString& iconPath, InstallRecord& record)
+                         const QString& description, const QString& iconPath, InstallRecord& record,
+                         const QString& name, const QString& categories)
 {
     if (folder.isEmpty())
         return false;
     const QString linkPath = folder + QLatin1Char('/') + relativeLink;
     if (relativeLink.contains(QLatin1Char('/')) && !CreateFolderPath(QFileInfo(linkPath).absolutePath(), record))
         return false;
-    if (!CreateShortcut(target, linkPath, description, iconPath))
+    if (!CreateShortcut(target, linkPath, description, iconPath, name, categories))
         return false;
     record.AddFile(linkPath);
     return true;
@@ -163,30 +166,37 @@ QString DesktopExecLine(const QStringList& commandLine)
     return quoted.join(QLatin1Char(' '));
 }
 
-bool CreateShortcut(const QString& target, const QString& linkPath, const QString& description, const QString& iconPath)
+bool CreateShortcut(const QString& target, const QString& linkPath, const QString& description, const QString& iconPath,
+                    const QString& name, const QString& categories)
 {
     const QStringList command =
         IsWebAddress(target) ? QStringList{QStringLiteral("xdg-open"), target} : QStringList{target};
+    const QString shownName = name.isEmpty() ? QFileInfo(linkPath).completeBaseName() : name;
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
-    text += QStringLiteral("Name=") + EscapeValue(QFileInfo(linkPath).completeBaseName()) + QLatin1Char('\n');
+    text += QStringLiteral("Name=") + EscapeValue(shownName) + QLatin1Char('\n');
     text += QStringLiteral("Comment=") + EscapeValue(description) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + EscapeValue(DesktopExecLine(command)) + QLatin1Char('\n');
     if (!iconPath.isEmpty())
         text += QStringLiteral("Icon=") + EscapeValue(iconPath) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
+    if (!categories.isEmpty())
+        text += QStringLiteral("Categories=") + EscapeValue(categories) + QLatin1Char('\n');
     return WriteTextFile(linkPath, text, kDataPermissions);
 }
 
 bool CreateProgramsShortcut(const QString& target, const QString& relativeLink, const QString& description,
-                            const QString& iconPath, InstallRecord& record)
+                            const QString& iconPath, InstallRecord& record, const QString& name,
+                            const QString& categories)
 {
-    return CreateShortcutBelow(GetProgramsFolder(), target, relativeLink, description, iconPath, record);
+    return CreateShortcutBelow(GetProgramsFolder(), target, relativeLink, description, iconPath, record, name,
+                               categories);
 }
 
 bool CreateDesktopShortcut(const QString& target, const QString& relativeLink, const QString& description,
-                           const QString& iconPath, InstallRecord& record)
+                           const QString& iconPath, InstallRecord& record, const QString& name,
+                           const QString& categories)
 {
-    if (!CreateShortcutBelow(GetDesktopFolder(), target, relativeLink, description, iconPath, record))
+    if (!CreateShortcutBelow(GetDesktopFolder(), target, relativeLink, description, iconPath, record, name, categories))
         return false;
     return QFile::setPermissions(GetDesktopFolder() + QLatin1Char('/') + relativeLink, kProgramPermissions);
 }

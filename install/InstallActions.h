@@ -52,17 +52,20 @@ inline constexpr QFileDevice::Permissions kDataPermissions = QFileDevice::ReadOw
 QString DesktopExecLine(const QStringList& commandLine);
 
 // Writes a desktop entry at linkPath: a program's path as the target runs that program,
-// an http(s) address opens in the web browser. The link's base name is its name, the
-// description its comment. True when the file was written.
-bool CreateShortcut(const QString& target, const QString& linkPath, const QString& description,
-                    const QString& iconPath);
+// an http(s) or file address opens in the user's browser. The name shown in menus is `name`
+// (the link's base name when empty), the description its comment, `categories` its menu
+// categories ("Utility;"; none when empty). True when the file was written.
+bool CreateShortcut(const QString& target, const QString& linkPath, const QString& description, const QString& iconPath,
+                    const QString& name = {}, const QString& categories = {});
 // The same below the Programs menu folder, respectively the desktop folder; a relative link
 // with a folder in it gets that folder made (and recorded). The written entry is recorded;
 // the desktop one is made executable, as desktops ask of launchers they trust.
 bool CreateProgramsShortcut(const QString& target, const QString& relativeLink, const QString& description,
-                            const QString& iconPath, InstallRecord& record);
+                            const QString& iconPath, InstallRecord& record, const QString& name = {},
+                            const QString& categories = {});
 bool CreateDesktopShortcut(const QString& target, const QString& relativeLink, const QString& description,
-                           const QString& iconPath, InstallRecord& record);
+                           const QString& iconPath, InstallRecord& record, const QString& name = {},
+                           const QString& categories = {});
 // The "Karvola" submenu that holds the three Programs menu entries: its .directory file
 // and its merged menu file. True when both were written.
 bool CreateProgramsSubmenu(const QString& iconPath, InstallRecord& record);

@@ -16,6 +16,8 @@ inline constexpr char kProductName[] = "Karvola";
 // The two programs an install copies, as they lie next to the setup program.
 inline constexpr char kProgramFileName[] = "Karvola";
 inline constexpr char kUninstallerFileName[] = "Uninstall Karvola";
+// The user guide's folder beside the programs (its page is help/index.html).
+inline constexpr char kGuideFolderName[] = "help";
 
 // Store keys the install reads and writes, outside the product's own settings key.
 inline constexpr char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";

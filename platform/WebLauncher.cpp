@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <string_view>
 
@@ -478,4 +479,17 @@ std::string OnlineHelpAddress()
     if (host.empty())
         host = Setting::OnlineHelpHost.defaultValue;
     return host + kHelpPagePath;
+}
+
+QString HelpPageFile(const QString& programFolder)
+{
+    return programFolder + QStringLiteral("/help/index.html");
+}
+
+std::string HelpPageAddress(const QString& programFolder)
+{
+    if (!ReadSettingString(Setting::OnlineHelpHost.name, "", kSettingTextMax).empty())
+        return OnlineHelpAddress();
+    // Percent-encoded, so the address is plain ASCII whatever the folder's name.
+    return QUrl::fromLocalFile(HelpPageFile(programFolder)).toEncoded().toStdString();
 }

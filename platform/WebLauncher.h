@@ -83,3 +83,9 @@ QString LockedDownBrowserFolder(BrowserFamily family);
 
 // The online help page: the host the setting names and the path "/Karvola/help.aspx".
 std::string OnlineHelpAddress();
+
+// The user guide's page inside a program folder, "help/index.html" there.
+QString HelpPageFile(const QString& programFolder);
+// The help page to open: the online page while the store names a help host, else the guide
+// shipped beside the program in programFolder, as a file: address.
+std::string HelpPageAddress(const QString& programFolder);

@@ -44,6 +44,7 @@ CSetupDlg::CSetupDlg(QWidget* parent)
     licence->setReadOnly(true);
     licence->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     PlaceControl(IDC_LICENCE, licence, QRect(0, 60, 319, 114));
+    SetWantsReturn(IDC_LICENCE);
     PlaceControl(IDC_FOLDER, new QLineEdit(this), QRect(12, 72, 224, 14));
     PlaceControl(IDC_BROWSE, new QPushButton(QStringLiteral("Browse"), this), QRect(246, 72, 50, 14));
     PlaceSeparatorLine(*this, QRect(1, 174, 319, 1));
@@ -91,6 +92,7 @@ void CSetupDlg::ShowWelcomePage()
     GetDlgItem(IDC_FOLDER)->hide();
     GetDlgItem(IDC_BROWSE)->hide();
     GetDlgItem(IDC_LICENCE)->hide();
+    FocusDefaultButtonInsteadOfOthers();
     update();
 }
 
@@ -103,6 +105,7 @@ void CSetupDlg::ShowLicencePage()
     GetDlgItem(IDC_FOLDER)->hide();
     GetDlgItem(IDC_BROWSE)->hide();
     GetDlgItem(IDC_LICENCE)->show();
+    FocusDefaultButtonInsteadOfOthers();
     update();
 }
 
@@ -114,6 +117,7 @@ void CSetupDlg::ShowFolderPage()
     GetDlgItem(IDC_FOLDER)->show();
     GetDlgItem(IDC_BROWSE)->show();
     GetDlgItem(IDC_LICENCE)->hide();
+    FocusDefaultButtonInsteadOfOthers();
     update();
 }
 
@@ -190,6 +194,18 @@ bool CSetupDlg::CopyUninstaller(const QString& source, const QString& target)
     return CopyFileReplacing(source, target, kProgramPermissions);
 }
 
+void CSetupDlg::CopyGuide(const QString& source, const QString& target, InstallRecord& record)
+{
+    const QStringList pages = QDir(source).entryList(QDir::Files, QDir::Name);
+    if (pages.isEmpty() || !CreateFolderPath(target, record))
+        return;
+    for (const QString& page : pages) {
+        const QString copy = target + QLatin1Char('/') + page;
+        if (CopyFileReplacing(source + QLatin1Char('/') + page, copy, kDataPermissions))
+            record.AddFile(copy);
+    }
+}
+
 void CSetupDlg::Install()
 {
     UpdateData(true);
@@ -230,12 +246,18 @@ void CSetupDlg::Install()
     if (!CopyUninstaller(source + QLatin1String(kUninstallerFileName), uninstaller) && !QFileInfo::exists(uninstaller))
         ShowMessage(this, kUninstallerCopyFailed);
 
-    const QString help = QString::fromStdString(OnlineHelpAddress());
-    CreateProgramsShortcut(uninstaller, QLatin1String(kUninstallLink), QStringLiteral("Uninstall"), icon, record);
-    CreateProgramsShortcut(help, QLatin1String(kHelpLink), QStringLiteral("Help"), icon, record);
-    CreateProgramsShortcut(program, QLatin1String(kProgramLink), QStringLiteral("Karvola"), icon, record);
+    CopyGuide(source + QLatin1String(kGuideFolderName), folder + QLatin1String(kGuideFolderName), record);
+    const QString help = QString::fromStdString(HelpPageAddress(clean));
+    const QString categories = QStringLiteral("Utility;");
+    CreateProgramsShortcut(uninstaller, QLatin1String(kUninstallLink),
+                           QStringLiteral("Remove Karvola from this computer; your vaults stay"), icon, record,
+                           QStringLiteral("Uninstall Karvola"), categories);
+    CreateProgramsShortcut(help, QLatin1String(kHelpLink), QStringLiteral("Read the Karvola user guide"), icon, record,
+                           QStringLiteral("Karvola Help"), QStringLiteral("Utility;Documentation;"));
+    const QString programComment = QStringLiteral("Keep your passwords in an encrypted vault");
+    CreateProgramsShortcut(program, QLatin1String(kProgramLink), programComment, icon, record, {}, categories);
     CreateProgramsSubmenu(icon, record);
-    CreateDesktopShortcut(program, QLatin1String(kDesktopLink), QStringLiteral("Karvola"), icon, record);
+    CreateDesktopShortcut(program, QLatin1String(kDesktopLink), programComment, icon, record, {}, categories);
 
     RegisterUninstaller(uninstaller, QLatin1String(kProductName));
     record.SaveMerged();

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+class InstallRecord;
+
 // Karvola Setup's one dialog, a wizard of three pages: welcome, the licence agreement, the
 // install folder. "Finished" on the last page installs (Install).
 class CSetupDlg : public CDialog {
@@ -61,6 +63,9 @@ private:
     // the program-files folder itself.
     bool IsRefusedFolder(const QString& folder) const;
     bool CopyUninstaller(const QString& source, const QString& target);
+    // Copies the user guide's files (a page and its pictures) into the target folder,
+    // recording the folder and each copy; a missing guide is left out.
+    static void CopyGuide(const QString& source, const QString& target, InstallRecord& record);
 
     QIcon m_hIcon;
     QString m_strInstallFolder;

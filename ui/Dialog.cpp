@@ -20,6 +20,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// Marks a control that keeps Return to itself.
+constexpr char kWantsReturnProperty[] = "karvolaWantsReturn";
+
+}  // namespace
+
 CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_nTemplateId(templateId)
 {
     setFont(DialogFont());
@@ -80,6 +87,35 @@ void CDialog::PrepareForShow()
                 break;
             }
         }
+        FocusDefaultButtonInsteadOfOthers();
+    }
+}
+
+QPushButton* CDialog::PressableDefaultButton() const
+{
+    QPushButton* button = m_defaultButton.data();
+    return button && button->isEnabled() && button->isVisibleTo(this) ? button : nullptr;
+}
+
+void CDialog::FocusDefaultButtonInsteadOfOthers()
+{
+    QPushButton* defaultButton = PressableDefaultButton();
+    if (!defaultButton) {
+        return;
+    }
+    QWidget* focus = focusWidget();
+    const bool reachable = focus && focus->isEnabled() && focus->isVisibleTo(this);
+    if (!reachable || (qobject_cast<QPushButton*>(focus) && focus != defaultButton)) {
+        defaultButton->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CDialog::SetWantsReturn(int id)
+{
+    if (QWidget* control = GetDlgItem(id)) {
+        control->setProperty(kWantsReturnProperty, true);
+    } else {
+        ReportProblem(QStringLiteral("no control %1 to keep Return").arg(id));
     }
 }
 
@@ -120,6 +156,13 @@ void CDialog::keyPressEvent(QKeyEvent* event)
     const bool plain = event->modifiers() == Qt::NoModifier ||
                        (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // A box that wants Return keeps it, also a read-only one that does nothing with it.
+        for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget()) {
+            if (w->property(kWantsReturnProperty).toBool()) {
+                event->accept();
+                return;
+            }
+        }
         // The default push button (a focused push button is the default while it has the
         // focus); without one, Enter still means OK.
         const auto buttons = findChildren<QPushButton*>();
@@ -174,6 +217,7 @@ void CDialog::RegisterControl(int id, QWidget* control)
                                                   [push](QPushButton* b) { return b != push && b->isDefault(); });
             if (!otherDefault) {
                 push->setDefault(true);
+                m_defaultButton = push;
             }
         }
     } else if (id == IDCANCEL) {
@@ -308,6 +352,7 @@ void CDialog::SetDefaultButton(int id)
 {
     if (auto* push = qobject_cast<QPushButton*>(ButtonForId(id))) {
         push->setDefault(true);
+        m_defaultButton = push;
     }
 }
 
@@ -315,6 +360,10 @@ void CDialog::GotoDlgCtrl(int id)
 {
     if (QWidget* control = GetDlgItem(id)) {
         control->setFocus(Qt::OtherFocusReason);
+        // As when tabbing into it: what is typed next replaces the box's text.
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            edit->selectAll();
+        }
     } else {
         ReportProblem(QStringLiteral("no control %1 to focus").arg(id));
     }

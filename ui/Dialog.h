@@ -79,6 +79,14 @@ public:
     void EnableDlgItem(int id, bool enabled);
     // Makes this push button the default one (the one Enter presses).
     void SetDefaultButton(int id);
+    // Marks an edit box that keeps Return and Enter to itself: pressed there they press no
+    // button, even when the box is read-only.
+    void SetWantsReturn(int id);
+    // Where the focus is on a push button other than the default one, or on nothing the user
+    // can reach, the default push button takes it, so that Enter goes on with the dialog
+    // rather than cancelling it. Runs before the dialog shows; a dialog that shows new
+    // controls (a page of a wizard) calls it after the change.
+    void FocusDefaultButtonInsteadOfOthers();
     // Puts the keyboard focus on a control (also before the dialog is shown).
     void GotoDlgCtrl(int id);
     // The control that has, or will get when the dialog shows, the keyboard focus.
@@ -129,11 +137,16 @@ private:
     void PrepareForShow();
     int RunScripted(UiScript& script);
     QAbstractButton* ButtonForId(int id) const;
+    // The default push button while it can be pressed, nullptr otherwise.
+    QPushButton* PressableDefaultButton() const;
 
     int m_nTemplateId;
     bool m_bEnded = false;
     int m_nEndCode = IDCANCEL;
     QHash<int, QPointer<QWidget>> m_controls;
+    // The dialog's own default push button: a push button holding the focus is Qt's default
+    // for that while, this one is the default the dialog comes back to.
+    QPointer<QPushButton> m_defaultButton;
 };
 
 // A simple layout for dialogs that the design gives no positions: a column of rows, each a

@@ -16,7 +16,7 @@ CAskCloseOrHideDlg::CAskCloseOrHideDlg(QWidget* parent) : CDialog(IDD, parent)
     DialogColumn column(*this);
     column.AddText(QStringLiteral("When you close Karvola would you like to:"));
     auto* group = new QButtonGroup(this);
-    for (const auto& [id, text] : {std::pair{IDC_HIDE, "Hide it in Windows System Tray."},
+    for (const auto& [id, text] : {std::pair{IDC_HIDE, "Hide it in the notification area."},
                                    std::pair{IDC_CLOSE, "Close and exit the application."}}) {
         auto* radio = new QRadioButton(QString::fromLatin1(text), this);
         RegisterControl(id, radio);

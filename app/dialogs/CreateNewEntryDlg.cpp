@@ -15,12 +15,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -38,6 +40,26 @@ std::optional<QDateTime> ExpiryMoment(std::string_view expires)
     std::uint64_t ticks = 0;
     std::from_chars(expires.data(), expires.data() + expires.size(), ticks);
     return QDateTime::fromSecsSinceEpoch(FileTimeToUnixSeconds(ticks)).toLocalTime();
+}
+
+// The width a date box needs to show its longest date whole: the widest weekday and month
+// names with a two-digit day and a four-digit year, plus the box's own frame and button.
+int DateBoxWidth(const QDateTimeEdit& box)
+{
+    const QFontMetrics metrics(box.font());
+    const auto advance = [&](const QDate& date) {
+        return metrics.horizontalAdvance(box.locale().toString(date, box.displayFormat()) + QLatin1Char(' '));
+    };
+    int widest = 0;
+    // A week of each month's last days holds every weekday with every month name.
+    for (int month = 1; month <= 12; ++month) {
+        const QDate last = QDate(2000, month, 1).addMonths(1).addDays(-1);
+        for (int back = 0; back < 7; ++back)
+            widest = std::max(widest, advance(last.addDays(-back)));
+    }
+    // The box's own hint measures its first and last dates; the rest of it is frame and button.
+    const int hinted = std::max(advance(box.minimumDate()), advance(box.maximumDate()));
+    return box.sizeHint().width() - hinted + widest;
 }
 
 // The Expires value of a local moment, in whole seconds.
@@ -117,9 +139,15 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     m_dateExpires->setMinimumDate(QDate(1601, 1, 2));
     m_dateExpires->setMaximumDate(QDate(9999, 12, 31));
     PlaceControl(IDC_EXPIRES, m_dateExpires, QRect(7, 150, 112, 14));
+    // Long month and day names need more room than the design's box gives them.
+    m_dateExpires->resize(std::max(m_dateExpires->width(), DateBoxWidth(*m_dateExpires)), m_dateExpires->height());
     label(QStringLiteral("Password expire date (if applicable)"), QRect(7, 140, 170, 8), m_dateExpires);
     QCheckBox* neverExpires = AddCheckBox(IDC_NEVER_EXPIRES, QStringLiteral("Never expires"));
     neverExpires->setGeometry(MapDialogRect(QRect(123, 152, 60, 10)));
+    // Right of the box, however wide it became.
+    neverExpires->move(
+        std::max(neverExpires->x(), m_dateExpires->geometry().right() + MapDialogRect(QRect(0, 0, 4, 0)).width()),
+        neverExpires->y());
 
     m_editPasswordOld = AddEdit(IDC_PASSWORD_OLD, true);
     m_editPasswordOld->setReadOnly(true);

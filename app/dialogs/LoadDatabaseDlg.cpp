@@ -96,6 +96,8 @@ void CLoadDatabaseDlg::OnBrowse()
         return;
     m_strPath = ToFileSystem(*chosen);
     SetDlgItemText(IDC_PATH, *chosen);
+    // What the user types next is the chosen vault's password.
+    GotoDlgCtrl(IDC_PASSWORD);
 }
 
 void CLoadDatabaseDlg::OnCreateNew()

@@ -77,24 +77,24 @@ COptionsDlg::COptionsDlg(QWidget* parent) : CDialog(IDD, parent)
         return button;
     };
 
-    heading("Auto run and Windows system tray settings");
-    row(AddCheckBox(IDC_RUN_AT_STARTUP, QStringLiteral("Automatically run when Windows starts")));
-    row(AddCheckBox(IDC_HIDE_ON_CLOSE, QStringLiteral("Keep icon in Windows system tray when closed")));
-    row(AddCheckBox(IDC_START_IN_TRAY, QStringLiteral("Only load icon in Windows system tray when started")));
+    heading("Auto run and notification area settings");
+    row(AddCheckBox(IDC_RUN_AT_STARTUP, QStringLiteral("Automatically run when you log in")));
+    row(AddCheckBox(IDC_HIDE_ON_CLOSE, QStringLiteral("Keep icon in the notification area when closed")));
+    row(AddCheckBox(IDC_START_IN_TRAY, QStringLiteral("Only load icon in the notification area when started")));
     row(AddCheckBox(IDC_CLEAR_CLIP_ON_CLOSE, QStringLiteral("Empty passwords from memory when application is closed")));
     QCheckBox* screenSaver = AddCheckBox(IDC_CLEAR_ON_SCREEN_SAVER,
                                          QStringLiteral("Empty passwords from memory when screen saver activated"));
     screenSaver->hide();
 
-    heading("Empty passwords when minimized to system tray");
-    row(radio(IDC_KEEP_PASSWORDS, "Do not empty passwords from memory when in Windows system tray"));
-    row(radio(IDC_CLEAR_AT_ONCE, "Empty passwords from memory when in Windows system tray"));
-    row(radio(IDC_CLEAR_AFTER, "Empty passwords from memory when in Windows system tray after"),
+    heading("Empty passwords when minimized to the notification area");
+    row(radio(IDC_KEEP_PASSWORDS, "Do not empty passwords from memory when in the notification area"));
+    row(radio(IDC_CLEAR_AT_ONCE, "Empty passwords from memory when in the notification area"));
+    row(radio(IDC_CLEAR_AFTER, "Empty passwords from memory when in the notification area after"),
         {{AddEdit(IDC_CLEAR_MINUTES), "minutes"}});
 
     heading("Web browser settings");
     row(AddCheckBox(IDC_POPUP_ON_WEB_LOAD, QStringLiteral("Popup password dialog when loading a web site")));
-    row(AddCheckBox(IDC_HIDE_ON_WEB_LOAD, QStringLiteral("Hide in Windows system tray when loading a web site")));
+    row(AddCheckBox(IDC_HIDE_ON_WEB_LOAD, QStringLiteral("Hide in the notification area when loading a web site")));
 
     heading("Web browser lock down settings when loading selected web sites");
     row(radio(IDC_AUTO_UNLOCK, "Automatically restore default browser security settings after"),
@@ -253,7 +253,8 @@ void COptionsDlg::OnOK()
         const int minutes = LeadingInteger(m_strClearMinutes);
         if (minutes < 1) {
             ShowMessage(this, QStringLiteral("Please enter a value of 1 or greater for 'Empty passwords from memory "
-                                             "when in Windows system tray after x minutes'"));
+                                             "when in the notification area after x minutes'"));
+            GotoDlgCtrl(IDC_CLEAR_MINUTES);
             return;
         }
         WriteSettingDword(Setting::ClearPassOnMinimizeTimeMins, static_cast<std::uint32_t>(minutes));
@@ -269,6 +270,9 @@ void COptionsDlg::OnOK()
         if (seconds < 1) {
             ShowMessage(this, QStringLiteral("Please enter a value of 1 or greater for 'Automatically restore default "
                                              "browser security settings after x minutes x secs'"));
+            // Back into the box that made the delay too short: negative seconds, else the minutes.
+            const bool secondsWrong = LeadingInteger(m_strUnlockMinutes) >= 0 && LeadingInteger(m_strUnlockSeconds) < 0;
+            GotoDlgCtrl(secondsWrong ? IDC_UNLOCK_SECONDS : IDC_UNLOCK_MINUTES);
             return;
         }
         WriteSettingDword(Setting::AutoUnlockBrowserTimeSecs, static_cast<std::uint32_t>(std::min<std::int64_t>(

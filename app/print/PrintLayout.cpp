@@ -55,7 +55,9 @@ void DrawCellText(QPainter& painter, const QRect& rect, const QString& text)
 {
     if (text.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
         return;
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    // A text longer than its column ends in an ellipsis.
+    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width());
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
 }
 
 }  // namespace
@@ -151,13 +153,39 @@ QString CPrintLayout::GetCellText(int row, int n) const
     return m_rows[static_cast<std::size_t>(row)].cells[n];
 }
 
+int CPrintLayout::NaturalColumnWidth(int n) const
+{
+    // A heading set in bold is measured with the title font, the widest of the fonts.
+    const int charWidth = m_bHeadingWidest[n] ? m_sizeTitleChar.width() : m_sizeBodyChar.width();
+    return m_nColumnChars[n] * charWidth;
+}
+
 int CPrintLayout::ColumnWidth(int n) const
 {
     if (n < 0 || n >= kColumnCount)
         return 0;
-    // A heading set in bold is measured with the title font, the widest of the fonts.
-    const int charWidth = m_bHeadingWidest[n] ? m_sizeTitleChar.width() : m_sizeBodyChar.width();
-    return m_nColumnChars[n] * charWidth;
+    const int natural = NaturalColumnWidth(n);
+    if (n >= m_nColumns || m_rectBody.width() <= 0)
+        return natural;
+    // The columns share the body's width: those narrower than an even share of what is left
+    // keep their own width, the others get an even share of the rest. One long text thus never
+    // pushes the columns after it off the page.
+    std::array<bool, kColumnCount> settled{};
+    int room = m_rectBody.width() - kColumnGap * (m_nColumns - 1);
+    int open = m_nColumns;
+    for (bool changed = true; changed && open > 0;) {
+        changed = false;
+        const int share = qMax(room, 0) / open;
+        for (int c = 0; c < m_nColumns; ++c) {
+            if (!settled[c] && NaturalColumnWidth(c) <= share) {
+                settled[c] = true;
+                room -= NaturalColumnWidth(c);
+                --open;
+                changed = true;
+            }
+        }
+    }
+    return settled[n] ? natural : qMax(room, 0) / qMax(open, 1);
 }
 
 QRect CPrintLayout::GetHeadingRect(int n) const

@@ -63,7 +63,8 @@ public:
     QRect GetHeadingRect(int n) const;
     QRect GetCellRect(int row, int n) const;
     int GetRowsPerPage() const;
-    // Width in device units of the n-th printed column.
+    // Width in device units of the n-th printed column: as wide as its longest text, but
+    // never wider than its share of the page once printing began.
     int ColumnWidth(int n) const;
 
     // (average character width, line height) of a font on the device.
@@ -109,6 +110,8 @@ public:
 private:
     // The flags of the six columns in column order.
     std::array<int, kColumnCount> ColumnFlags() const;
+    // The width the column's longest text asks for.
+    int NaturalColumnWidth(int n) const;
     void DrawHeader(QPainter& painter);
     void DrawBody(QPainter& painter, int page);
     void DrawFooter(QPainter& painter, int page);

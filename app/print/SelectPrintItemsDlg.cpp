@@ -117,10 +117,11 @@ CSelectPrintItemsDlg::CSelectPrintItemsDlg(QWidget* parent) : CDialog(IDD, paren
 bool CSelectPrintItemsDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    const int half = width() / 2;
     m_listEntries->setHeaderLabels({QStringLiteral("Category"), QStringLiteral("Description")});
-    m_listEntries->setColumnWidth(0, half);
-    m_listEntries->setColumnWidth(1, half);
+    // The two columns share the list's width (less its vertical scroll bar, when it has one)
+    // half and half, so that nothing scrolls sideways; longer texts end in "...".
+    m_listEntries->header()->setSectionResizeMode(QHeaderView::Stretch);
+    m_listEntries->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     if (!m_pEntries)
         return true;

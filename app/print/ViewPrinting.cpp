@@ -10,6 +10,8 @@
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QWidget>
 
@@ -26,6 +28,16 @@ CViewPrinting::CViewPrinting(QWidget* view, CommandHandlers& handlers) : QObject
     handlers.Set(ID_FILE_PRINT_DIRECT, [this] { OnPrintItems(); });
     handlers.Set(ID_FILE_PRINT_PREVIEW, [this] { OnPrintPreviewItems(); });
     handlers.Set(ID_FILE_PRINT, [this] { OnFilePrint(); });
+}
+
+QString CViewPrinting::JobTitle() const
+{
+    // The vault's file name names the job in the print queue and in the printed file's name.
+    const CMainFrame* frame = Frame();
+    if (!frame || frame->m_strVaultPath.empty())
+        return kProductTitle;
+    const QString path = QFile::decodeName(QByteArray::fromStdString(frame->m_strVaultPath));
+    return kProductTitle + QStringLiteral(" - ") + QFileInfo(path).fileName();
 }
 
 CMainFrame* CViewPrinting::Frame() const
@@ -77,6 +89,7 @@ void CViewPrinting::OnPrintPreviewItems()
         return;
     m_layout.ResetPage();
     QWidget* parent = m_pView ? m_pView->window() : nullptr;
+    ApplicationPrinter().setDocName(JobTitle());
     const bool print = RunPrintPreview(
         ApplicationPrinter(),
         [this](QPrinter& printer) {
@@ -102,6 +115,7 @@ void CViewPrinting::OnFilePrint()
     if (!RunPrintDialog(printer, parent))
         return;
     CWaitCursor wait;
+    printer.setDocName(JobTitle());
     if (!RunPrintJob(printer, m_layout, false, PageRangeOf(printer)))
         ShowMessage(parent, QStringLiteral("Could not start print job."));
 }

@@ -33,6 +33,8 @@ private:
     // Asks what to print and fills the layout; true when a job should start.
     bool FillLayout();
     CMainFrame* Frame() const;
+    // "Karvola - " and the open vault's file name ("Karvola" without a vault).
+    QString JobTitle() const;
 
     QPointer<QWidget> m_pView;
     CPrintLayout m_layout;

@@ -308,6 +308,29 @@ TEST_F(EntryEditorTest, AnExpiryDayCountBeyondThePickerGivesItsLastDay)
     EXPECT_FALSE(expired);
 }
 
+// The date box shows its longest dates whole, and "Never expires" beside it overlaps
+// nothing.
+TEST_F(EntryEditorTest, TheExpiryBoxShowsItsLongestDatesWhole)
+{
+    RunEditor({}, [&](Dlg& d) {
+        QDateTimeEdit* picker = Picker(d);
+        auto* text = picker->findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        for (const QDate& date : {QDate(2026, 12, 16), QDate(2027, 9, 29), QDate(9999, 12, 31)}) {
+            picker->setDate(date);
+            // Less the two pixels the edit keeps clear on either side of its text.
+            const int room =
+                text->contentsRect().width() - text->textMargins().left() - text->textMargins().right() - 4;
+            EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), room) << text->text().toStdString();
+        }
+        const QRect never = d.GetDlgItem(Dlg::IDC_NEVER_EXPIRES)->geometry();
+        for (int other : {Dlg::IDC_EXPIRES, Dlg::IDC_GENERATE, Dlg::IDC_PASSWORD_OLD, Dlg::IDC_SHOW_PASSWORD_OLD})
+            EXPECT_FALSE(never.intersects(d.GetDlgItem(other)->geometry())) << other;
+        EXPECT_LE(picker->geometry().right(), d.width());
+        d.PressButton(IDCANCEL);
+    });
+}
+
 TEST_F(EntryEditorTest, CategoryListNamesEachCategoryOnceAndPreselects)
 {
     const std::vector<std::string> records = {

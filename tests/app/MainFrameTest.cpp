@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -214,6 +215,25 @@ TEST_F(FrameTest, StatusBarShowsReadyAndCapsLock)
     EXPECT_EQ(m_frame->GetMessageText(), QStringLiteral("  Loaded database file 'x.kvf'..."));
     m_frame->SetMessageText(QString());
     EXPECT_EQ(m_frame->GetMessageText(), QStringLiteral("Ready"));
+
+    // A message set while the frame is hidden (the passwords forgotten in the notification
+    // area) is not drawn over "Ready" once the frame shows again.
+    QLabel* ready = nullptr;
+    for (QLabel* label : m_frame->statusBar()->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Ready"))
+            ready = label;
+    }
+    ASSERT_NE(ready, nullptr);
+    for (const bool shownWhenSet : {true, false}) {
+        SCOPED_TRACE(shownWhenSet);
+        m_frame->setVisible(shownWhenSet);
+        m_frame->SetMessageText(QStringLiteral("  Please re-enter the database password..."));
+        m_frame->show();
+        EXPECT_FALSE(ready->isVisible());
+        m_frame->SetMessageText(QString());
+        EXPECT_TRUE(ready->isVisible());
+    }
+    m_frame->hide();
 
     bool capsOn = true;
     m_frame->SetCapsLockProbe([&]() -> std::optional<bool> { return capsOn; });

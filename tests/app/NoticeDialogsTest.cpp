@@ -82,7 +82,7 @@ TEST_F(NoticeDialogsTest, HideOrCloseShowsItsQuestionWithHideChosen)
         EXPECT_EQ(shown.windowTitle(), QStringLiteral("Karvola - Hide or Close Application"));
         EXPECT_EQ(LabelTexts(shown), QStringList{QStringLiteral("When you close Karvola would you like to:")});
         EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_HIDE),
-                  QStringLiteral("Hide it in Windows System Tray."));
+                  QStringLiteral("Hide it in the notification area."));
         EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_CLOSE),
                   QStringLiteral("Close and exit the application."));
         EXPECT_EQ(shown.GetDlgItemText(CAskCloseOrHideDlg::IDC_DONT_SHOW_AGAIN),
@@ -167,7 +167,7 @@ TEST_F(NoticeDialogsTest, HideOrCloseOkOverwritesAStoredAnswer)
 // --- Warning ---
 
 const QString kLockDownMessage = QStringLiteral(
-    "You will need to close any open copies of Internet Explorer and launch a new copy to ensure you are "
+    "You will need to close any open copies of your web browser and launch a new copy to ensure you are "
     "protected.");
 
 TEST_F(NoticeDialogsTest, WarningShowsItsMessageAndSilencesItsSettingOnlyWhenAsked)

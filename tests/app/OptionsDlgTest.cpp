@@ -29,7 +29,7 @@ namespace {
 using D = COptionsDlg;
 
 const QString kClearMinutesRefused = QStringLiteral(
-    "Please enter a value of 1 or greater for 'Empty passwords from memory when in Windows system tray after x "
+    "Please enter a value of 1 or greater for 'Empty passwords from memory when in the notification area after x "
     "minutes'");
 const QString kUnlockDelayRefused = QStringLiteral(
     "Please enter a value of 1 or greater for 'Automatically restore default browser security settings after x "
@@ -80,16 +80,16 @@ TEST_F(OptionsTest, EmptyStoreShowsTheDefaults)
     Run(script, [](D& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Karvola - Options"));
         const std::map<int, const char*> texts = {
-            {D::IDC_RUN_AT_STARTUP, "Automatically run when Windows starts"},
-            {D::IDC_HIDE_ON_CLOSE, "Keep icon in Windows system tray when closed"},
-            {D::IDC_START_IN_TRAY, "Only load icon in Windows system tray when started"},
+            {D::IDC_RUN_AT_STARTUP, "Automatically run when you log in"},
+            {D::IDC_HIDE_ON_CLOSE, "Keep icon in the notification area when closed"},
+            {D::IDC_START_IN_TRAY, "Only load icon in the notification area when started"},
             {D::IDC_CLEAR_CLIP_ON_CLOSE, "Empty passwords from memory when application is closed"},
             {D::IDC_CLEAR_ON_SCREEN_SAVER, "Empty passwords from memory when screen saver activated"},
-            {D::IDC_KEEP_PASSWORDS, "Do not empty passwords from memory when in Windows system tray"},
-            {D::IDC_CLEAR_AT_ONCE, "Empty passwords from memory when in Windows system tray"},
-            {D::IDC_CLEAR_AFTER, "Empty passwords from memory when in Windows system tray after"},
+            {D::IDC_KEEP_PASSWORDS, "Do not empty passwords from memory when in the notification area"},
+            {D::IDC_CLEAR_AT_ONCE, "Empty passwords from memory when in the notification area"},
+            {D::IDC_CLEAR_AFTER, "Empty passwords from memory when in the notification area after"},
             {D::IDC_POPUP_ON_WEB_LOAD, "Popup password dialog when loading a web site"},
-            {D::IDC_HIDE_ON_WEB_LOAD, "Hide in Windows system tray when loading a web site"},
+            {D::IDC_HIDE_ON_WEB_LOAD, "Hide in the notification area when loading a web site"},
             {D::IDC_AUTO_UNLOCK, "Automatically restore default browser security settings after"},
             {D::IDC_KEEP_LOCKED, "Leave browser secure until I restore it"},
             {D::IDC_NEVER_EXPIRES, "Password never expires as default for new entries "},
@@ -107,7 +107,7 @@ TEST_F(OptionsTest, EmptyStoreShowsTheDefaults)
         EXPECT_FALSE(d.GetDlgItem(D::IDC_CLEAR_ON_SCREEN_SAVER)->isVisibleTo(&d));
         const QStringList labels = LabelTexts(d);
         for (const char* label :
-             {"Auto run and Windows system tray settings", "Empty passwords when minimized to system tray",
+             {"Auto run and notification area settings", "Empty passwords when minimized to the notification area",
               "Web browser settings", "Web browser lock down settings when loading selected web sites",
               "New entry settings", "minutes", "secs", "days for new entries"})
             EXPECT_TRUE(labels.contains(QString::fromLatin1(label))) << label;
@@ -301,6 +301,7 @@ struct NumberCase {
     const char* first;                    // minutes box (or the day box)
     const char* second;                   // seconds box
     std::optional<std::uint32_t> stored;  // nothing: refused
+    int refusedBox = 0;                   // where a refusal puts the cursor back
 };
 
 void PrintTo(const NumberCase& c, std::ostream* out)
@@ -324,6 +325,7 @@ TEST_P(UnlockDelayTest, IsReadFromTheLeadingIntegers)
         EXPECT_EQ(d.HasEnded(), c.stored.has_value());
         if (!d.HasEnded()) {
             EXPECT_EQ(d.GetDlgItemText(D::IDC_UNLOCK_MINUTES), QString::fromLatin1(c.first));
+            EXPECT_EQ(d.FocusedControl(), d.GetDlgItem(c.refusedBox));
             d.PressButton(IDCANCEL);
         }
     });
@@ -338,11 +340,13 @@ TEST_P(UnlockDelayTest, IsReadFromTheLeadingIntegers)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnlockDelayTest,
-    ::testing::Values(NumberCase{"MinutesAndSeconds", "1", "30", 90}, NumberCase{"Zero", "0", "0", std::nullopt},
-                      NumberCase{"NegativeMinutes", "-1", "30", std::nullopt},
+    ::testing::Values(NumberCase{"MinutesAndSeconds", "1", "30", 90},
+                      NumberCase{"Zero", "0", "0", std::nullopt, D::IDC_UNLOCK_MINUTES},
+                      NumberCase{"NegativeMinutes", "-1", "30", std::nullopt, D::IDC_UNLOCK_MINUTES},
+                      NumberCase{"NegativeSeconds", "0", "-5", std::nullopt, D::IDC_UNLOCK_SECONDS},
                       NumberCase{"BlanksSignAndTrailingText", " +2 min", "5x", 125},
                       NumberCase{"EmptyAndNoDigitsAreZero", "", "7", 7},
-                      NumberCase{"LettersOnly", "abc", "", std::nullopt},
+                      NumberCase{"LettersOnly", "abc", "", std::nullopt, D::IDC_UNLOCK_MINUTES},
                       NumberCase{"HugeMinutesKeepTheLargestDelay", "99999999999", "0", 0xFFFFFFFFu}),
     [](const ::testing::TestParamInfo<NumberCase>& testInfo) { return std::string(testInfo.param.name); });
 
@@ -356,6 +360,7 @@ TEST_F(OptionsTest, ClearMinutesBelowOneWriteNothing)
             d.SetDlgItemText(D::IDC_CLEAR_MINUTES, QString::fromLatin1(minutes));
             d.PressButton(IDOK);
             EXPECT_FALSE(d.HasEnded());
+            EXPECT_EQ(d.FocusedControl(), d.GetDlgItem(D::IDC_CLEAR_MINUTES)) << "the cursor is back in the box";
             d.PressButton(IDCANCEL);
         });
         ExpectNoProblems(script);

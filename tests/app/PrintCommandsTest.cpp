@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
@@ -204,6 +205,29 @@ TEST_F(PrintCommandsTest, AllEntriesPrintGroupedByCategoryOrByDescriptionWithout
               (QStringList{"Alarm pw-alarm", "mail carol pw-mail", "Savings bob pw-sav", "VPN alice pw-vpn"}));
     // Printing works on copies: the record list is as it was.
     EXPECT_EQ(m_frame->m_records, recordsBefore);
+}
+
+// The job carries the vault's name: print queues list it, and a PDF printer names its
+// file and the document after it.
+TEST_F(PrintCommandsTest, TheJobIsNamedAfterTheVault)
+{
+    OpenVault(SampleVault());
+    UiScript script;
+    CPrintDialogScript printing;
+    script.OnDialog(Select::IDD, SelectThen({Select::IDC_PRINT_ALL}));
+    printing.OnPrintDialog(PrintTo(PdfPath("named.pdf")));
+    EXPECT_TRUE(m_frame->Router().Execute(ID_PRINT_ENTRIES));
+    ExpectNoProblems(script);
+    EXPECT_EQ(ApplicationPrinter().docName(), QStringLiteral("Karvola - vault.kvf"));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {PdfPath("named.pdf")});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    QString title;
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Title:")))
+            title = line.mid(6).trimmed();
+    }
+    EXPECT_EQ(title, QStringLiteral("Karvola - vault.kvf"));
 }
 
 TEST_F(PrintCommandsTest, TheVaultPasswordIsInTheTitleOnlyWhileTicked)
@@ -400,7 +424,6 @@ TEST_F(PrintCommandsTest, CupsPrintArrivesAsAPdfWithEveryRow)
     printing.OnPrintDialog([&queue](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::NativeFormat);
         printer.setPrinterName(queue);
-        printer.setDocName(QStringLiteral("karvola-entries"));
         return printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() == queue;
     });
     ASSERT_TRUE(m_frame->Router().Execute(ID_PRINT_ENTRIES));
@@ -427,6 +450,8 @@ TEST_F(PrintCommandsTest, CupsPrintArrivesAsAPdfWithEveryRow)
         QThread::msleep(250);
     }
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF arrived in " << output.toStdString();
+    // The PDF printer names its file after the job, and the job after the vault.
+    EXPECT_TRUE(QFileInfo(pdf).fileName().contains(QStringLiteral("vault"))) << pdf.toStdString();
     // The PDF printer may turn landscape pages; the text is read as laid out.
     const std::vector<QStringList> read = ReadPdfLayoutLines(pdf);
     ASSERT_GE(pages, 2);

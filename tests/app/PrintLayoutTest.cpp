@@ -215,6 +215,44 @@ TEST_F(PrintLayoutTest, ColumnsAreAsWideAsTheirLongestTextInItsFont)
     EXPECT_NEAR(username->xMin, (200 + 8 * titleAverage + 25 + 30 * bodyAverage + 25) * kPointsPerPixel, 0.7);
 }
 
+// A text far longer than the page is cut with an ellipsis inside its column's share of
+// the page; the columns after it still print, and short columns keep their own widths.
+TEST_F(PrintLayoutTest, AVeryLongTextIsCutAndTheOtherColumnsStayOnThePage)
+{
+    const int lengths[] = {200, 100000};
+    for (const int length : lengths) {
+        SCOPED_TRACE(length);
+        CPrintLayout layout(nullptr);
+        auto printer = PdfPrinter(PdfPath());
+        layout.AddRow(Row({QStringLiteral("Mail"), QString(length, QLatin1Char('d')), QStringLiteral("joe"),
+                           QStringLiteral("pw1"), QStringLiteral("site.example")}));
+        const std::vector<PdfPage> pages = Print(layout, *printer);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<PdfLine> lines = pages.front().Lines();
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[1].Text(), QStringLiteral("Category Description Username Password Web Site"));
+        const PdfLine& row = lines[2];
+        ASSERT_EQ(row.words.size(), 5u) << row.Text().left(200).toStdString();
+        EXPECT_TRUE(row.words[1].text.endsWith(QChar(0x2026))) << row.words[1].text.left(40).toStdString();
+        EXPECT_EQ(row.words[2].text, QStringLiteral("joe"));
+        EXPECT_EQ(row.words[3].text, QStringLiteral("pw1"));
+        EXPECT_EQ(row.words[4].text, QStringLiteral("site.example"));
+        const double right = pages.front().width - 200 * kPointsPerPixel;
+        for (const PdfWord& word : row.words)
+            EXPECT_LE(word.xMax, right + 0.5) << word.text.left(20).toStdString();
+        // The short columns keep the widths their texts ask for; the long one takes the rest.
+        for (int n : {0, 2, 3, 4}) {
+            const int natural = layout.m_nColumnChars[n] * (layout.m_bHeadingWidest[n] ? layout.m_sizeTitleChar.width()
+                                                                                       : layout.m_sizeBodyChar.width());
+            EXPECT_EQ(layout.ColumnWidth(n), natural) << n;
+        }
+        const int sum = layout.ColumnWidth(0) + layout.ColumnWidth(1) + layout.ColumnWidth(2) + layout.ColumnWidth(3) +
+                        layout.ColumnWidth(4) + 4 * CPrintLayout::kColumnGap;
+        EXPECT_LE(sum, layout.m_rectBody.width());
+        EXPECT_GE(sum, layout.m_rectBody.width() - 5);
+    }
+}
+
 TEST_F(PrintLayoutTest, WithoutRowsOnePageCarriesHeaderHeadingsAndFooter)
 {
     CPrintLayout layout(nullptr);

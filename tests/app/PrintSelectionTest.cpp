@@ -8,8 +8,10 @@
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 
 using namespace apptest;
 
@@ -121,13 +123,18 @@ TEST(SelectPrintItemsDlgTest, ListsPrintableEntriesByCategoryAndReturnsTheChosen
     QStringList listed;
     int selectedAtFirst = -1;
     QList<int> widths;
+    bool sideways = true;
     bool hasImage = false;
     script.OnDialogAs<CSelectPrintItemsDlg>(CSelectPrintItemsDlg::IDD, [&](CSelectPrintItemsDlg& d) {
         auto* list = d.GetDlgItemAs<CMyPrintListCtrl>(CSelectPrintItemsDlg::IDC_ENTRY_LIST);
         ASSERT_TRUE(list);
         listed = ListRows(*list);
         selectedAtFirst = static_cast<int>(list->selectedItems().size());
-        widths = {list->columnWidth(0), list->columnWidth(1), d.width()};
+        // Once the list has laid itself out, as it has before the user sees it.
+        QCoreApplication::sendPostedEvents();
+        list->doItemsLayout();
+        widths = {list->columnWidth(0), list->columnWidth(1), list->viewport()->width()};
+        sideways = list->horizontalScrollBar()->isVisible();
         hasImage = !list->topLevelItem(0)->icon(0).isNull();
         // Chosen bottom-up; the result follows the list.
         for (const int row : {3, 0, 1})
@@ -141,8 +148,11 @@ TEST(SelectPrintItemsDlgTest, ListsPrintableEntriesByCategoryAndReturnsTheChosen
     // Sorted by category ignoring case; one category keeps the order of the record list.
     EXPECT_EQ(listed, (QStringList{"/Loose", "banking/Savings", "work/VPN", "Work/Mail"}));
     EXPECT_EQ(selectedAtFirst, 0);
-    EXPECT_EQ(widths[0], widths[2] / 2);
-    EXPECT_EQ(widths[1], widths[2] / 2);
+    // The two columns share the list's width half and half; nothing scrolls sideways.
+    EXPECT_LE(std::abs(widths[0] - widths[1]), 1) << widths[0] << " " << widths[1];
+    EXPECT_LE(widths[0] + widths[1], widths[2]);
+    EXPECT_GE(widths[0] + widths[1], widths[2] - 1);
+    EXPECT_FALSE(sideways);
     EXPECT_TRUE(hasImage);
     EXPECT_EQ(entries, (std::vector<std::string>{Entry("", "Loose"),
                                                  Entry("banking", "Savings", "<CreditCard>true</CreditCard>"),

@@ -226,8 +226,10 @@ TEST_F(VaultDialogsTest, LoadDialogBrowseOffersVaultFilesAndKeepsThePathWhenCanc
         const char* name;
         bool cancel;
         QString expectedPath;
+        int focusAfter;  // a chosen file is followed by its password
     };
-    const Case cases[] = {{"file chosen", false, chosen}, {"chooser cancelled", true, typed}};
+    const Case cases[] = {{"file chosen", false, chosen, CLoadDatabaseDlg::IDC_PASSWORD},
+                          {"chooser cancelled", true, typed, CLoadDatabaseDlg::IDC_BROWSE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UiScript script;
@@ -237,8 +239,10 @@ TEST_F(VaultDialogsTest, LoadDialogBrowseOffersVaultFilesAndKeepsThePathWhenCanc
             script.ChooseNext(chosen);
         script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
             dialog.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, typed);
+            dialog.GotoDlgCtrl(CLoadDatabaseDlg::IDC_BROWSE);
             dialog.PressButton(CLoadDatabaseDlg::IDC_BROWSE);
             EXPECT_EQ(dialog.GetDlgItemText(CLoadDatabaseDlg::IDC_PATH), c.expectedPath);
+            EXPECT_EQ(dialog.FocusedControl(), dialog.GetDlgItem(c.focusAfter));
             dialog.PressButton(IDCANCEL);
         });
         CLoadDatabaseDlg dlg;

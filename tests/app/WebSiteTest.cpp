@@ -20,10 +20,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
+#include <QUrl>
 
 using namespace apptest;
 
@@ -33,7 +37,7 @@ const QString kNoEntry = QStringLiteral("Please load and select an entry to load
 const QString kNoWebSite = QStringLiteral("Error there is no web site to load for the selected entry.");
 const QString kSelectEntry = QStringLiteral("Please select the entry you want from the left window pane.");
 const QString kWarning = QStringLiteral(
-    "You will need to close any open copies of Internet Explorer\r\n and launch a new copy to ensure you are "
+    "You will need to close any open copies of your web browser\r\n and launch a new copy to ensure you are "
     "protected.");
 
 const std::string kSite = "https://bank.test/login";
@@ -238,27 +242,71 @@ TEST_F(WebSiteTest, PopupButtonsCopyShowLoadAndHide)
     ExpectNoProblems(script);
 }
 
-TEST_F(WebSiteTest, ThePopupGoesWhereItWasUnlessThatCannotBe)
+// Where it was, unless that cannot be; never placed yet, beside the main window where the
+// screen has room for it, else in the screen's bottom-right corner.
+TEST_F(WebSiteTest, ThePopupGoesWhereItWasOrBesideTheMainWindow)
 {
     const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    QSize size;
+    {
+        CPassPopupDlg sized(nullptr);
+        sized.Create();
+        size = sized.frameGeometry().size();
+        EXPECT_FALSE(sized.windowIcon().isNull()) << "the window shows whose it is";
+    }
+    ASSERT_LT(size.width() * 2 + 100, desktop.width());
+    // Before it first shows, room is kept for a title bar above it.
+    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QRect leftHalf(desktop.left() + 10, desktop.top() + 30, desktop.width() / 2 - 10, 200);
+    const QRect rightEdge(desktop.right() + 1 - 300, desktop.top() + 20, 300, 200);
+    enum class Place { Stored, Corner, RightOfMain, LeftOfMain };
     struct Case {
+        const char* what;
         int x1, y1, x2;
-        QPoint expected;
+        QRect mainWindow;  // shown when valid
+        Place expected;
     };
     const Case cases[] = {
-        {30, 40, 400, QPoint(30, 40)},
-        {30, 40, 0, desktop.topLeft()},    // no placement stored: X2 marks one
-        {-8, 40, 400, desktop.topLeft()},  // minimized when it was saved
-        {30, -8, 400, desktop.topLeft()},
+        {"stored", 30, 40, 400, leftHalf, Place::Stored},
+        {"none stored, no main window", 30, 40, 0, QRect(), Place::Corner},  // X2 marks a stored placement
+        {"minimized when saved", -8, 40, 400, QRect(), Place::Corner},
+        {"above the screen when saved", 30, -8, 400, QRect(), Place::Corner},
+        {"right of the main window", 0, 0, 0, leftHalf, Place::RightOfMain},
+        {"left of the main window", 0, 0, 0, rightEdge, Place::LeftOfMain},
+        {"no room beside the main window", 0, 0, 0, desktop, Place::Corner},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WriteSettingDword(Setting::PopupX1, static_cast<std::uint32_t>(c.x1));
         WriteSettingDword(Setting::PopupY1, static_cast<std::uint32_t>(c.y1));
         WriteSettingDword(Setting::PopupX2, static_cast<std::uint32_t>(c.x2));
+        QWidget mainWindow;
+        if (c.mainWindow.isValid()) {
+            mainWindow.setGeometry(c.mainWindow);
+            mainWindow.show();
+        }
+        const QRect main = mainWindow.frameGeometry();
         CPassPopupDlg popup(nullptr);
         popup.Create();
-        popup.RestorePlacement();
-        EXPECT_EQ(popup.pos(), c.expected) << c.x1 << "," << c.y1 << "," << c.x2;
+        popup.RestorePlacement(&mainWindow);
+        switch (c.expected) {
+        case Place::Stored:
+            EXPECT_EQ(popup.pos(), QPoint(c.x1, c.y1));
+            break;
+        case Place::Corner:
+            EXPECT_GT(popup.pos().x(), desktop.center().x());
+            EXPECT_GT(popup.pos().y(), desktop.center().y());
+            EXPECT_EQ(popup.pos().x() + size.width() + 8, desktop.right() + 1);
+            EXPECT_LE(popup.pos().y() + size.height() + titleBar + 8, desktop.bottom() + 1);
+            break;
+        case Place::RightOfMain:
+            EXPECT_EQ(popup.pos(), QPoint(main.right() + 1 + 8, main.top()));
+            break;
+        case Place::LeftOfMain:
+            EXPECT_EQ(popup.pos(),
+                      QPoint(main.left() - 8 - size.width() - (main.width() - mainWindow.width()), main.top()));
+            break;
+        }
     }
 }
 
@@ -393,13 +441,18 @@ TEST_F(WebSiteTest, TeardownWritesNothingWhenNothingIsRemembered)
     EXPECT_FALSE(RegistryStore().ReadValue(RegistryHive::LocalMachine, kSettingsKey, "CurrentBHOEnabled"));
 }
 
-TEST_F(WebSiteTest, OnlineHelpOpensTheHelpPage)
+// Help opens the guide that lies beside the program; a help host named in the store gives
+// its online page instead.
+TEST_F(WebSiteTest, OnlineHelpOpensTheGuideBesideTheProgramOrTheHostsPage)
 {
     Run(ID_ONLINE_HELP);
     WriteSettingString(Setting::OnlineHelpHost, "http://help.test");
     Run(ID_ONLINE_HELP);
-    EXPECT_EQ(m_launched, (std::vector<std::string>{"https://www.ornswell.example/Karvola/help.aspx",
-                                                    "http://help.test/Karvola/help.aspx"}));
+    ASSERT_EQ(m_launched.size(), 2u);
+    const QUrl guide = QUrl::fromEncoded(QByteArray::fromStdString(m_launched[0]), QUrl::StrictMode);
+    EXPECT_EQ(guide.toLocalFile(), QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html"));
+    EXPECT_TRUE(QFileInfo(guide.toLocalFile()).isFile()) << m_launched[0];
+    EXPECT_EQ(m_launched[1], "http://help.test/Karvola/help.aspx");
 }
 
 }  // namespace

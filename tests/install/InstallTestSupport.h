@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,11 @@ namespace installtest {
 inline const QString kFolderRefused = QStringLiteral("Error, install directory is not valid.");
 inline const QString kComplete = QStringLiteral("Uninstall complete.");
 inline const QString kConfirm = QStringLiteral("Are you sure you want to uninstall Karvola?");
-inline const std::string kHelpUrl = "https://www.ornswell.example/Karvola/help.aspx";
+// The user guide's page in an install folder, as the browser is given it.
+inline std::string GuideAddress(const QString& installFolder)
+{
+    return QUrl::fromLocalFile(installFolder + QStringLiteral("/help/index.html")).toEncoded().toStdString();
+}
 
 inline std::string UninstallEntryKey()
 {
@@ -82,6 +87,8 @@ protected:
         m_system.superUser = false;
         ASSERT_TRUE(WriteFile(Source() + QStringLiteral("/Karvola"), "program"));
         ASSERT_TRUE(WriteFile(Source() + QStringLiteral("/Uninstall Karvola"), "uninstaller"));
+        ASSERT_TRUE(WriteFile(Source() + QStringLiteral("/help/index.html"), "<title>guide</title>"));
+        ASSERT_TRUE(WriteFile(Source() + QStringLiteral("/help/tree.png"), "picture"));
     }
 
     void TearDown() override

@@ -58,6 +58,11 @@ TEST_F(RoundTripTest, SetupInstallsAndStartsKarvolaAndUninstallEndsItAndRemovesT
     const QString folder = DefaultFolder();
     EXPECT_EQ(Digest(folder + QStringLiteral("/Karvola")), Digest(built + QStringLiteral("/Karvola")));
     EXPECT_EQ(Digest(Uninstaller()), Digest(built + QStringLiteral("/Uninstall Karvola")));
+    ASSERT_TRUE(QFileInfo::exists(built + QStringLiteral("/help/index.html")));
+    // The guide the build put beside the programs goes with Karvola, and the help page opened
+    // at the end is that copy.
+    EXPECT_EQ(Digest(folder + QStringLiteral("/help/index.html")), Digest(built + QStringLiteral("/help/index.html")));
+    EXPECT_EQ(m_helpPages, std::vector<std::string>{GuideAddress(folder)});
 
     const auto pid = WaitForRunningInstance(20000);
     ASSERT_TRUE(pid) << "the installed Karvola did not start";

@@ -20,7 +20,8 @@ std::string InstallPathSetting()
     return ReadSettingString(Setting::InstallPath.name, "(none)", 1024);
 }
 
-// desktop-file-validate's complaints about a file; empty when it is valid.
+// desktop-file-validate's complaints about a file, warnings and hints included; empty when
+// it has none.
 QString ValidationErrors(const QString& path)
 {
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
@@ -31,7 +32,9 @@ QString ValidationErrors(const QString& path)
     if (!process.waitForFinished(30000))
         return QStringLiteral("desktop-file-validate did not finish");
     const QString output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
-    return process.exitCode() == 0 ? QString() : output + QStringLiteral(" (exit %1)").arg(process.exitCode());
+    return process.exitCode() == 0 && output.trimmed().isEmpty()
+               ? QString()
+               : output + QStringLiteral(" (exit %1)").arg(process.exitCode());
 }
 
 QString KeyValue(const QString& entry, const QString& key)
@@ -102,13 +105,23 @@ TEST_F(SetupInstallTest, InstallLeavesTheProgramsShortcutsAndUninstallEntry)
     EXPECT_EQ(KeyValue(program, QStringLiteral("Name")), QStringLiteral("Karvola"));
     EXPECT_EQ(KeyValue(program, QStringLiteral("Exec")), quotedProgram);
     EXPECT_EQ(KeyValue(program, QStringLiteral("Icon")), folder + QStringLiteral("/Karvola.png"));
+    // Each menu entry names the product, says what it does and sits in a category, so it
+    // is found in a flat list of applications or a search.
     const QString uninstall = ReadAll(Programs() + QStringLiteral("/Karvola/Uninstall.desktop"));
-    EXPECT_EQ(KeyValue(uninstall, QStringLiteral("Name")), QStringLiteral("Uninstall"));
+    EXPECT_EQ(KeyValue(uninstall, QStringLiteral("Name")), QStringLiteral("Uninstall Karvola"));
     EXPECT_EQ(KeyValue(uninstall, QStringLiteral("Exec")), QStringLiteral("\"%1\"").arg(Uninstaller()));
     const QString help = ReadAll(Programs() + QStringLiteral("/Karvola/help.desktop"));
-    EXPECT_EQ(KeyValue(help, QStringLiteral("Comment")), QStringLiteral("Help"));
+    EXPECT_EQ(KeyValue(help, QStringLiteral("Name")), QStringLiteral("Karvola Help"));
     EXPECT_EQ(KeyValue(help, QStringLiteral("Exec")),
-              QStringLiteral("\"xdg-open\" \"%1\"").arg(QString::fromStdString(kHelpUrl)));
+              QStringLiteral("\"xdg-open\" \"%1\"").arg(QString::fromStdString(GuideAddress(folder))));
+    for (const QString& entry : {program, uninstall, help}) {
+        EXPECT_NE(KeyValue(entry, QStringLiteral("Categories")), QStringLiteral("(missing)")) << entry.toStdString();
+        EXPECT_GT(KeyValue(entry, QStringLiteral("Comment")).size(), KeyValue(entry, QStringLiteral("Name")).size())
+            << entry.toStdString();
+    }
+    // The guide lies beside the program.
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/help/index.html")), QStringLiteral("<title>guide</title>"));
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/help/tree.png")), QStringLiteral("picture"));
     const QString desktop = ReadAll(Desktop() + QStringLiteral("/Karvola.desktop"));
     EXPECT_EQ(KeyValue(desktop, QStringLiteral("Exec")), quotedProgram);
     EXPECT_TRUE(QFileInfo(Desktop() + QStringLiteral("/Karvola.desktop")).isExecutable());
@@ -143,18 +156,20 @@ TEST_F(SetupInstallTest, InstallLeavesTheProgramsShortcutsAndUninstallEntry)
     const auto record = InstallRecord::Load();
     ASSERT_TRUE(record);
     QStringList expectedFiles =
-        ShortcutFiles() + QStringList{folder + QStringLiteral("/Karvola"), folder + QStringLiteral("/Karvola.png")};
+        ShortcutFiles() + QStringList{folder + QStringLiteral("/Karvola"), folder + QStringLiteral("/Karvola.png"),
+                                      folder + QStringLiteral("/help/index.html"),
+                                      folder + QStringLiteral("/help/tree.png")};
     QStringList files = record->Files();
     files.sort();
     expectedFiles.sort();
     EXPECT_EQ(files, expectedFiles);
-    for (const QString& made : {Path(QStringLiteral("apps")), folder, Programs(),
+    for (const QString& made : {Path(QStringLiteral("apps")), folder, folder + QStringLiteral("/help"), Programs(),
                                 Programs() + QStringLiteral("/Karvola"), Home() + QStringLiteral("/.config/menus")})
         EXPECT_TRUE(record->Folders().contains(made)) << made.toStdString();
     EXPECT_FALSE(record->Files().contains(Uninstaller()));
 
     EXPECT_EQ(m_launched, QStringList{folder + QStringLiteral("/Karvola")});
-    EXPECT_EQ(m_helpPages, std::vector<std::string>{kHelpUrl});
+    EXPECT_EQ(m_helpPages, std::vector<std::string>{GuideAddress(folder)});
 }
 
 TEST_F(SetupInstallTest, StoreShellFoldersAndTheHelpHostAreHonoured)

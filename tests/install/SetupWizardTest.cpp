@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 using namespace installtest;
 
@@ -70,6 +71,39 @@ TEST_F(SetupWizardTest, PagesGoBackAndForthAndCancelInstallsNothing)
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("registry"))));
     EXPECT_FALSE(QFileInfo::exists(DefaultFolder()));
     EXPECT_TRUE(m_launched.isEmpty());
+}
+
+// Enter presses the button holding the focus: every page starts with it on the default
+// button, and the licence box keeps Return to itself.
+TEST_F(SetupWizardTest, EnterGoesOnFromEveryPageAndStaysInTheLicenceBox)
+{
+    UiScript script;
+    script.OnDialogAs<CSetupDlg>(CSetupDlg::IDD, [&](CSetupDlg& dialog) {
+        const auto enterOnFocus = [&dialog] {
+            ASSERT_NE(dialog.FocusedControl(), nullptr);
+            QTest::keyClick(dialog.FocusedControl(), Qt::Key_Return);
+        };
+        EXPECT_EQ(dialog.FocusedControl(), dialog.GetDlgItem(IDOK));
+        enterOnFocus();
+        ExpectPage(dialog, kLicence);
+        dialog.GotoDlgCtrl(CSetupDlg::IDC_LICENCE);
+        QTest::keyClick(dialog.GetDlgItem(CSetupDlg::IDC_LICENCE), Qt::Key_Return);
+        QTest::keyClick(dialog.GetDlgItem(CSetupDlg::IDC_LICENCE), Qt::Key_Enter, Qt::KeypadModifier);
+        ExpectPage(dialog, kLicence);
+        // "< Back" pressed from the keyboard goes to the welcome page, where it is disabled.
+        dialog.GotoDlgCtrl(CSetupDlg::IDC_BACK);
+        enterOnFocus();
+        ExpectPage(dialog, kWelcome);
+        EXPECT_EQ(dialog.FocusedControl(), dialog.GetDlgItem(IDOK));
+        enterOnFocus();
+        enterOnFocus();
+        ExpectPage(dialog, kFolder);
+        dialog.PressButton(IDCANCEL);
+    });
+    CSetupDlg dialog;
+    PrepareSetup(dialog);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(script.Problems(), QStringList());
 }
 
 TEST_F(SetupWizardTest, TheOfferedFolderFollowsTheStoreAndWhoInstalls)

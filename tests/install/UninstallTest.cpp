@@ -6,6 +6,8 @@
 #include "core/Settings.h"
 #include "core/SettingsTable.h"
 
+#include <QTest>
+
 using namespace installtest;
 
 namespace {
@@ -36,6 +38,25 @@ TEST_F(UninstallTest, NoRemovesNothingAndLeavesTheDialogOpen)
         EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     EXPECT_EQ(ReadSettingDword(Setting::MainWndX2), 640u);
     EXPECT_TRUE(EntryValue("DisplayName"));
+}
+
+TEST_F(UninstallTest, EnterAsksToUninstall)
+{
+    Install();
+    UiScript script;
+    script.ExpectMessage(kConfirm, IDNO);
+    script.OnDialogAs<CUninstallDlg>(CUninstallDlg::IDD, [](CUninstallDlg& dialog) {
+        EXPECT_EQ(dialog.FocusedControl(), dialog.GetDlgItem(IDOK));
+        ASSERT_NE(dialog.FocusedControl(), nullptr);
+        QTest::keyClick(dialog.FocusedControl(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.HasEnded());
+        dialog.PressButton(IDCANCEL);
+    });
+    CUninstallDlg dialog;
+    dialog.SetInstallSystem(m_system);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(script.MessageTexts(), QStringList{kConfirm});
+    EXPECT_EQ(script.Problems(), QStringList());
 }
 
 TEST_F(UninstallTest, RemovesWhatTheInstallMadeAndSparesWhatTheUserPutThere)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -391,6 +392,30 @@ TEST_F(WebLauncherTest, BrowserValuesThatCannotBeReadCountAsEmpty)
     ASSERT_TRUE(store.WriteValue(RegistryHive::CurrentUser, kBrowserMainKey, kEnableBrowserExtensions,
                                  RegistryValue::ExpandString("no")));
     EXPECT_TRUE(BrowserExtensionsLockedDown());
+}
+
+// Without a help host in the store, help is the guide beside the program: the browser gets
+// it as a file address of a page that is there.
+TEST_F(WebLauncherTest, HelpOpensTheGuideBesideTheProgramUnlessTheStoreNamesAHost)
+{
+    MakeDefaultBrowser(FakeBrowser(QStringLiteral("bin/fake-browser")).toLocal8Bit() + " %u");
+    const QString programFolder = QStringLiteral(KARVOLA_BIN_DIR);
+    LaunchWebSite(HelpPageAddress(programFolder));
+    const auto [program, arguments] = OneRecord();
+    EXPECT_EQ(program, QStringLiteral("fake-browser"));
+    ASSERT_EQ(arguments.size(), 1u);
+    const QUrl page = QUrl::fromEncoded(QByteArray::fromStdString(arguments[0]), QUrl::StrictMode);
+    ASSERT_TRUE(page.isLocalFile()) << arguments[0];
+    EXPECT_EQ(page.toLocalFile(), HelpPageFile(programFolder));
+    QFile guide(page.toLocalFile());
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly)) << arguments[0];
+    EXPECT_TRUE(guide.readAll().contains("<title>Karvola User Guide</title>"));
+
+    // A folder name that is no plain ASCII still makes a plain ASCII address.
+    EXPECT_EQ(HelpPageAddress(QStringLiteral("/opt/K\u00e4rvola 2")), "file:///opt/K%C3%A4rvola%202/help/index.html");
+
+    ASSERT_TRUE(WriteSettingString(Setting::OnlineHelpHost, "http://help.test/"));
+    EXPECT_EQ(HelpPageAddress(programFolder), "http://help.test/Karvola/help.aspx");
 }
 
 TEST_F(WebLauncherTest, TheOnlineHelpPageLivesOnTheHostOfItsSetting)

@@ -384,6 +384,57 @@ TEST_F(DialogTest, FocusGoesToTheFirstEnabledControlOrWhereInitPutsIt)
     EXPECT_EQ(chosen.DoModal(), 5);
 }
 
+namespace {
+
+// Buttons only, Cancel first in the tab order, as a wizard page or a confirmation shows them.
+class ButtonsOnlyDialog : public CDialog {
+public:
+    ButtonsOnlyDialog() : CDialog(302)
+    {
+        AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
+        AddPushButton(1003, QStringLiteral("Help"));
+        AddPushButton(IDOK, QStringLiteral("Next >"));
+        AddMultiLineEdit(1004)->setReadOnly(true);
+        SetWantsReturn(1004);
+    }
+    int m_nOkCount = 0;
+
+protected:
+    void OnOK() override
+    {
+        ++m_nOkCount;
+        CDialog::OnOK();
+    }
+};
+
+}  // namespace
+
+// Focus that would fall on a push button goes to the default one, so that Enter goes on;
+// a box that wants Return keeps it.
+TEST_F(DialogTest, EnterPressesTheDefaultButtonWhereTheFocusWouldFallOnAnother)
+{
+    ButtonsOnlyDialog dialog;
+    script.OnDialog(302, [](CDialog& dlg) {
+        EXPECT_EQ(dlg.FocusedControl(), dlg.GetDlgItem(IDOK));
+        // A box that keeps Return presses nothing, read-only as it is.
+        dlg.GotoDlgCtrl(1004);
+        QTest::keyClick(dlg.GetDlgItem(1004), Qt::Key_Return);
+        EXPECT_FALSE(dlg.HasEnded());
+        // Focus moved to another button by the program, or left on nothing the user can
+        // reach, goes back to the default button.
+        dlg.GotoDlgCtrl(1003);
+        dlg.FocusDefaultButtonInsteadOfOthers();
+        EXPECT_EQ(dlg.FocusedControl(), dlg.GetDlgItem(IDOK));
+        dlg.GotoDlgCtrl(1004);
+        dlg.GetDlgItem(1004)->hide();
+        dlg.FocusDefaultButtonInsteadOfOthers();
+        EXPECT_EQ(dlg.FocusedControl(), dlg.GetDlgItem(IDOK));
+        QTest::keyClick(dlg.FocusedControl(), Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_nOkCount, 1);
+}
+
 TEST(DialogControlTest, TextAndCheckStateOfEveryKindOfControl)
 {
     UiScript script;
