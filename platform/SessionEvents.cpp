@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 
 namespace {
 
@@ -19,10 +20,29 @@ const QString kLogin1Session = QStringLiteral("org.freedesktop.login1.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kLockedHint = QStringLiteral("LockedHint");
 
+// A connection that is not connected: where a bus is not there, it is not looked for.
+QDBusConnection NoBus()
+{
+    return QDBusConnection(QStringLiteral("karvola-no-bus"));
+}
+
+// The session bus the session named; it is never started for the program (no autolaunch).
+QDBusConnection SessionBusIfThere()
+{
+    return qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ? NoBus() : QDBusConnection::sessionBus();
+}
+
+QDBusConnection SystemBusIfThere()
+{
+    const bool there = !qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS") ||
+                       QFileInfo::exists(QStringLiteral("/run/dbus/system_bus_socket")) ||
+                       QFileInfo::exists(QStringLiteral("/var/run/dbus/system_bus_socket"));
+    return there ? QDBusConnection::systemBus() : NoBus();
+}
+
 }  // namespace
 
-SessionEvents::SessionEvents(QObject* parent)
-    : SessionEvents(QDBusConnection::sessionBus(), QDBusConnection::systemBus(), parent)
+SessionEvents::SessionEvents(QObject* parent) : SessionEvents(SessionBusIfThere(), SystemBusIfThere(), parent)
 {
 }
 

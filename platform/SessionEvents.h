@@ -20,7 +20,7 @@ class SessionEvents : public QObject {
     Q_OBJECT
 
 public:
-    // Listens on the session and system buses of the environment.
+    // Listens on the session and system buses of the environment, where they are there.
     explicit SessionEvents(QObject* parent = nullptr);
     // Listens on the given connections; a connection that is not connected is left alone.
     SessionEvents(const QDBusConnection& sessionBus, const QDBusConnection& systemBus, QObject* parent = nullptr);
