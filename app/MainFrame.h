@@ -23,6 +23,7 @@ class CMyLockDown;
 struct RecordList;
 class CPassPopupDlg;
 class QLabel;
+class SessionEvents;
 class QSplitter;
 class QStatusBar;
 class QTimer;
@@ -115,6 +116,11 @@ public:
     // Forgets the vault password and everything shown of the vault, and empties the
     // clipboard.
     void ClearPasswords();
+    // The session locked, the screen saver came on or the machine goes to sleep: as
+    // ClearPasswords, without a message, when ClearPassOnScreenSaver is 1.
+    void OnSessionLocked();
+    // What tells the frame of those moments.
+    const SessionEvents* SessionWatch() const { return m_pSessionEvents; }
     // Before a web site opens: hides the window when AutoHideAppWhenLoadURL says so.
     void AutoHideAfterLaunch();
     // Commands 57634, 32785 and 32798.
@@ -242,6 +248,9 @@ private:
     void HideWindow();
     void ShowHiddenWindow();
     void KillClearTimer();
+    // ClearPasswords, with the message shown when the clipboard cannot be emptied (none when
+    // empty).
+    void ForgetVault(const QString& emptyClipboardFailure);
     void CreateTray();
     // The icon's menu of web sites from m_records.
     void RebuildTrayMenu();
@@ -274,6 +283,7 @@ private:
     QMetaObject::Connection m_focusWatch;
     std::optional<QRect> m_pendingFrame;
     QTimer* m_pClearTimer = nullptr;
+    SessionEvents* m_pSessionEvents = nullptr;
     std::function<bool()> m_trayAvailable;
     // The window was minimised in place of hiding it; the state to come back to.
     bool m_bMinimisedForHide = false;

@@ -11,6 +11,7 @@
 #include "app/dialogs/AskCloseOrHideDlg.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
+#include "platform/SessionEvents.h"
 #include "ui/MessageBox.h"
 #include "ui/NotificationArea.h"
 
@@ -27,6 +28,7 @@ namespace {
 const QString kEmptyClipboardFailed = QStringLiteral("Error, failed to empty the clipboard.");
 const QString kSelectAnEntry = QStringLiteral("Please load and select an entry to copy to the clipboard.");
 const QString kReenterPassword = QStringLiteral("  Please re-enter the database password...");
+const QString kClipboardCleared = QStringLiteral("Clipboard cleared");
 
 // What hiding does to the vault password (ClearPassOnMinimize).
 constexpr std::uint32_t kForgetAtOnce = 1;
@@ -59,6 +61,13 @@ void CMainFrame::CreateHiding()
     m_handlers.Set(ID_EDIT_COPY, [this] { OnCopyUserName(); });
     m_handlers.Set(ID_COPY_PASSWORD, [this] { OnCopyPassword(); });
     m_handlers.Set(ID_EMPTY_CLIPBOARD, [this] { OnEmptyClipboard(); });
+
+    // A copied secret taken back off the clipboard is said in the status bar.
+    connect(CClipboardClearer::Instance(), &CClipboardClearer::Cleared, this,
+            [this] { SetMessageText(kClipboardCleared); });
+    // The session locking, the screen saver or sleep forget the vault when the options say so.
+    m_pSessionEvents = new SessionEvents(this);
+    connect(m_pSessionEvents, &SessionEvents::Locked, this, &CMainFrame::OnSessionLocked);
 }
 
 void CMainFrame::SetTrayAvailableProbe(std::function<bool()> probe)
@@ -71,6 +80,8 @@ void CMainFrame::SetTrayAvailableProbe(std::function<bool()> probe)
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_bExitNow || OnClose()) {
+        // A copied secret does not outlive the program.
+        CClipboardClearer::Instance()->ClearNow();
         event->accept();
         emit Closed();
     } else {
@@ -215,7 +226,22 @@ void CMainFrame::OnTimer(int id)
 
 void CMainFrame::ClearPasswords()
 {
-    EmptyClipboard(this, kEmptyClipboardFailed);
+    ForgetVault(kEmptyClipboardFailed);
+}
+
+void CMainFrame::OnSessionLocked()
+{
+    if (ReadSettingDword(Setting::ClearPassOnScreenSaver) != 1)
+        return;
+    // Nothing is asked and no message is shown over a lock screen.
+    ForgetVault(QString());
+}
+
+void CMainFrame::ForgetVault(const QString& emptyClipboardFailure)
+{
+    // A copied secret first, where the clipboard still holds it; then the clipboard itself.
+    CClipboardClearer::Instance()->ClearNow();
+    EmptyClipboard(this, emptyClipboardFailure);
 
     // The password and every record text (they hold the entries' passwords) are overwritten
     // before they go; every command that needs them opens the vault again first.

@@ -33,6 +33,12 @@ inline constexpr DwordSetting StartWhenWindowsStarts{"StartWhenWindowsStarts", 0
 // 1 forgets the vault password at once on hiding, 2 after ClearPassOnMinimizeTimeMins.
 inline constexpr DwordSetting ClearPassOnMinimize{"ClearPassOnMinimize", 2};
 inline constexpr DwordSetting ClearPassOnMinimizeTimeMins{"ClearPassOnMinimizeTimeMins", 15};
+// 1: the vault password is forgotten when the session locks, the screen saver comes on or the
+// machine goes to sleep.
+inline constexpr DwordSetting ClearPassOnScreenSaver{"ClearPassOnScreenSaver", 1};
+// Seconds after which a copied secret is taken off the clipboard while it is still there; 0
+// leaves it.
+inline constexpr DwordSetting ClearClipboardTimeSecs{"ClearClipboardTimeSecs", 10};
 inline constexpr DwordSetting PopupOnWebMenu{"PopupOnWebMenu", 1};
 inline constexpr DwordSetting AutoHideAppWhenLoadURL{"AutoHideAppWhenLoadURL", 0};
 inline constexpr DwordSetting AutoUnlockBrowser{"AutoUnlockBrowser", 1};
@@ -72,6 +78,8 @@ inline constexpr std::array kAllDword{
     StartWhenWindowsStarts,
     ClearPassOnMinimize,
     ClearPassOnMinimizeTimeMins,
+    ClearPassOnScreenSaver,
+    ClearClipboardTimeSecs,
     PopupOnWebMenu,
     AutoHideAppWhenLoadURL,
     AutoUnlockBrowser,

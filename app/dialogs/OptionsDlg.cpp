@@ -82,9 +82,21 @@ COptionsDlg::COptionsDlg(QWidget* parent) : CDialog(IDD, parent)
     row(AddCheckBox(IDC_HIDE_ON_CLOSE, QStringLiteral("Keep icon in the notification area when closed")));
     row(AddCheckBox(IDC_START_IN_TRAY, QStringLiteral("Only load icon in the notification area when started")));
     row(AddCheckBox(IDC_CLEAR_CLIP_ON_CLOSE, QStringLiteral("Empty passwords from memory when application is closed")));
-    QCheckBox* screenSaver = AddCheckBox(IDC_CLEAR_ON_SCREEN_SAVER,
-                                         QStringLiteral("Empty passwords from memory when screen saver activated"));
-    screenSaver->hide();
+    row(AddCheckBox(IDC_CLEAR_ON_SCREEN_SAVER,
+                    QStringLiteral("Empty passwords from memory when screen saver activated")));
+    {
+        // The label comes first here: the box ends the line.
+        QLabel* caption = AddLabel(QStringLiteral("Clear clipboard after (seconds)"));
+        QLineEdit* seconds = AddEdit(IDC_CLEAR_CLIPBOARD_SECONDS);
+        seconds->setMaximumWidth(MapDialogRect(QRect(0, 0, 30, 12)).width());
+        caption->setBuddy(seconds);
+        auto* line = new QHBoxLayout;
+        line->addSpacing(kIndent);
+        line->addWidget(caption);
+        line->addWidget(seconds);
+        line->addStretch();
+        column->addLayout(line);
+    }
 
     heading("Empty passwords when minimized to the notification area");
     row(radio(IDC_KEEP_PASSWORDS, "Do not empty passwords from memory when in the notification area"));
@@ -157,6 +169,8 @@ bool COptionsDlg::OnInitDialog()
     const std::uint32_t unlockSeconds = ReadSettingDword(Setting::AutoUnlockBrowserTimeSecs);
     const std::uint32_t neverExpires = ReadSettingDword(Setting::DefaultPassNeverExpires);
     const std::uint32_t expireDays = ReadSettingDword(Setting::DefaultPassExpireInDays);
+    const std::uint32_t clearOnScreenSaver = ReadSettingDword(Setting::ClearPassOnScreenSaver);
+    const std::uint32_t clipboardSeconds = ReadSettingDword(Setting::ClearClipboardTimeSecs);
 
     // A box is ticked only by a stored 1.
     m_bHideOnClose = hideOnClose == 1;
@@ -165,10 +179,12 @@ bool COptionsDlg::OnInitDialog()
     m_bClearClipOnClose = clearClipOnClose == 1;
     m_bPopupOnWebLoad = popupOnWebLoad == 1;
     m_bHideOnWebLoad = hideOnWebLoad == 1;
+    m_bClearOnScreenSaver = clearOnScreenSaver == 1;
 
     m_strClearMinutes = Decimal(clearMinutes);
     m_strUnlockMinutes = Decimal(unlockSeconds / 60);
     m_strUnlockSeconds = Decimal(unlockSeconds % 60);
+    m_strClipboardSeconds = Decimal(clipboardSeconds);
 
     // A mode of no known value selects none of the three and leaves the minutes box enabled.
     const int clearRadio = clearMode == kKeepPasswords     ? IDC_KEEP_PASSWORDS
@@ -198,9 +214,13 @@ void COptionsDlg::UpdateData(bool fromControls)
         int id;
         int* flag;
     } boxes[] = {
-        {IDC_RUN_AT_STARTUP, &m_bRunAtStartup},      {IDC_HIDE_ON_CLOSE, &m_bHideOnClose},
-        {IDC_START_IN_TRAY, &m_bStartInTray},        {IDC_CLEAR_CLIP_ON_CLOSE, &m_bClearClipOnClose},
-        {IDC_POPUP_ON_WEB_LOAD, &m_bPopupOnWebLoad}, {IDC_HIDE_ON_WEB_LOAD, &m_bHideOnWebLoad},
+        {IDC_RUN_AT_STARTUP, &m_bRunAtStartup},
+        {IDC_HIDE_ON_CLOSE, &m_bHideOnClose},
+        {IDC_START_IN_TRAY, &m_bStartInTray},
+        {IDC_CLEAR_CLIP_ON_CLOSE, &m_bClearClipOnClose},
+        {IDC_POPUP_ON_WEB_LOAD, &m_bPopupOnWebLoad},
+        {IDC_HIDE_ON_WEB_LOAD, &m_bHideOnWebLoad},
+        {IDC_CLEAR_ON_SCREEN_SAVER, &m_bClearOnScreenSaver},
     };
     const struct {
         int id;
@@ -209,6 +229,7 @@ void COptionsDlg::UpdateData(bool fromControls)
         {IDC_CLEAR_MINUTES, &m_strClearMinutes},
         {IDC_UNLOCK_MINUTES, &m_strUnlockMinutes},
         {IDC_UNLOCK_SECONDS, &m_strUnlockSeconds},
+        {IDC_CLEAR_CLIPBOARD_SECONDS, &m_strClipboardSeconds},
     };
     for (const auto& box : boxes) {
         if (fromControls)
@@ -245,6 +266,14 @@ void COptionsDlg::OnRadio(int clicked)
 void COptionsDlg::OnOK()
 {
     UpdateData(true);
+
+    // Checked before anything is written, so that a refusal leaves every setting as it was.
+    const int clipboardSeconds = LeadingInteger(m_strClipboardSeconds);
+    if (clipboardSeconds < 0) {
+        ShowMessage(this, QStringLiteral("Please enter a value of 0 or greater for 'Clear clipboard after (seconds)'"));
+        GotoDlgCtrl(IDC_CLEAR_CLIPBOARD_SECONDS);
+        return;
+    }
 
     std::uint32_t clearMode = kKeepPasswords;
     if (IsDlgButtonChecked(IDC_CLEAR_AT_ONCE)) {
@@ -288,6 +317,8 @@ void COptionsDlg::OnOK()
     WriteSettingDword(Setting::ClearClipOnClose, m_bClearClipOnClose ? 1 : 0);
     WriteSettingDword(Setting::PopupOnWebMenu, m_bPopupOnWebLoad ? 1 : 0);
     WriteSettingDword(Setting::AutoHideAppWhenLoadURL, m_bHideOnWebLoad ? 1 : 0);
+    WriteSettingDword(Setting::ClearPassOnScreenSaver, m_bClearOnScreenSaver ? 1 : 0);
+    WriteSettingDword(Setting::ClearClipboardTimeSecs, static_cast<std::uint32_t>(clipboardSeconds));
 
     if (IsDlgButtonChecked(IDC_NEVER_EXPIRES)) {
         WriteSettingDword(Setting::DefaultPassNeverExpires, 1);

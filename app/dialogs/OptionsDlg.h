@@ -20,7 +20,7 @@ public:
     static constexpr int IDC_HIDE_ON_CLOSE = 1064;          // "MinimizeOnClose"
     static constexpr int IDC_START_IN_TRAY = 1065;          // "MinimizeOnStart"
     static constexpr int IDC_CLEAR_CLIP_ON_CLOSE = 1066;    // "ClearClipOnClose"
-    static constexpr int IDC_CLEAR_ON_SCREEN_SAVER = 1081;  // hidden, bound to nothing
+    static constexpr int IDC_CLEAR_ON_SCREEN_SAVER = 1081;  // "ClearPassOnScreenSaver"
     static constexpr int IDC_KEEP_PASSWORDS = 1073;         // "ClearPassOnMinimize" 0
     static constexpr int IDC_CLEAR_AT_ONCE = 1072;          // 1
     static constexpr int IDC_CLEAR_AFTER = 1074;            // 2
@@ -34,6 +34,7 @@ public:
     static constexpr int IDC_NEVER_EXPIRES = 1083;  // "DefaultPassNeverExpires" 1
     static constexpr int IDC_EXPIRES_AFTER = 1084;  // 0
     static constexpr int IDC_EXPIRE_DAYS = 1085;
+    static constexpr int IDC_CLEAR_CLIPBOARD_SECONDS = 1086;  // "ClearClipboardTimeSecs"
 
     explicit COptionsDlg(QWidget* parent = nullptr);
     ~COptionsDlg() override;
@@ -42,17 +43,19 @@ public:
     // gives 0, and a number beyond the range of an int gives the nearest end of that range.
     static int LeadingInteger(const QString& text);
 
-    // Bound to the check boxes 1063 to 1066, 1076 and 1077.
+    // Bound to the check boxes 1063 to 1066, 1081, 1076 and 1077.
     int m_bRunAtStartup = 0;
     int m_bHideOnClose = 0;
     int m_bStartInTray = 0;
     int m_bClearClipOnClose = 0;
+    int m_bClearOnScreenSaver = 0;
     int m_bPopupOnWebLoad = 0;
     int m_bHideOnWebLoad = 0;
-    // Bound to the boxes 1075, 1079 and 1082.
+    // Bound to the boxes 1075, 1079, 1082 and 1086.
     QString m_strClearMinutes;
     QString m_strUnlockMinutes;
     QString m_strUnlockSeconds;
+    QString m_strClipboardSeconds;
 
 protected:
     bool OnInitDialog() override;

@@ -101,23 +101,24 @@ TEST_F(OptionsTest, EmptyStoreShowsTheDefaults)
             {D::IDC_UNLOCK_MINUTES, "2"},
             {D::IDC_UNLOCK_SECONDS, "0"},
             {D::IDC_EXPIRE_DAYS, "30"},
+            {D::IDC_CLEAR_CLIPBOARD_SECONDS, "10"},
         };
         for (const auto& [id, text] : texts)
             EXPECT_EQ(d.GetDlgItemText(id), QString::fromLatin1(text)) << id;
-        EXPECT_FALSE(d.GetDlgItem(D::IDC_CLEAR_ON_SCREEN_SAVER)->isVisibleTo(&d));
+        EXPECT_TRUE(d.GetDlgItem(D::IDC_CLEAR_ON_SCREEN_SAVER)->isVisibleTo(&d));
         const QStringList labels = LabelTexts(d);
         for (const char* label :
              {"Auto run and notification area settings", "Empty passwords when minimized to the notification area",
               "Web browser settings", "Web browser lock down settings when loading selected web sites",
-              "New entry settings", "minutes", "secs", "days for new entries"})
+              "New entry settings", "minutes", "secs", "days for new entries", "Clear clipboard after (seconds)"})
             EXPECT_TRUE(labels.contains(QString::fromLatin1(label))) << label;
 
         const std::map<int, bool> checked = {
-            {D::IDC_RUN_AT_STARTUP, false},     {D::IDC_HIDE_ON_CLOSE, false},    {D::IDC_START_IN_TRAY, false},
-            {D::IDC_CLEAR_CLIP_ON_CLOSE, true}, {D::IDC_KEEP_PASSWORDS, false},   {D::IDC_CLEAR_AT_ONCE, false},
-            {D::IDC_CLEAR_AFTER, true},         {D::IDC_POPUP_ON_WEB_LOAD, true}, {D::IDC_HIDE_ON_WEB_LOAD, false},
-            {D::IDC_AUTO_UNLOCK, true},         {D::IDC_KEEP_LOCKED, false},      {D::IDC_NEVER_EXPIRES, false},
-            {D::IDC_EXPIRES_AFTER, true},
+            {D::IDC_RUN_AT_STARTUP, false},       {D::IDC_HIDE_ON_CLOSE, false},  {D::IDC_START_IN_TRAY, false},
+            {D::IDC_CLEAR_CLIP_ON_CLOSE, true},   {D::IDC_KEEP_PASSWORDS, false}, {D::IDC_CLEAR_AT_ONCE, false},
+            {D::IDC_CLEAR_ON_SCREEN_SAVER, true}, {D::IDC_CLEAR_AFTER, true},     {D::IDC_POPUP_ON_WEB_LOAD, true},
+            {D::IDC_HIDE_ON_WEB_LOAD, false},     {D::IDC_AUTO_UNLOCK, true},     {D::IDC_KEEP_LOCKED, false},
+            {D::IDC_NEVER_EXPIRES, false},        {D::IDC_EXPIRES_AFTER, true},
         };
         for (const auto& [id, on] : checked)
             EXPECT_EQ(d.IsDlgButtonChecked(id), on) << id;
@@ -175,12 +176,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    {Setting::MinimizeOnStart, 1},
                                    {Setting::ClearClipOnClose, 0},
                                    {Setting::PopupOnWebMenu, 5},
-                                   {Setting::AutoHideAppWhenLoadURL, 1}},
+                                   {Setting::AutoHideAppWhenLoadURL, 1},
+                                   {Setting::ClearPassOnScreenSaver, 2}},
                                   {D::IDC_RUN_AT_STARTUP, D::IDC_START_IN_TRAY, D::IDC_HIDE_ON_WEB_LOAD},
-                                  {D::IDC_HIDE_ON_CLOSE, D::IDC_CLEAR_CLIP_ON_CLOSE, D::IDC_POPUP_ON_WEB_LOAD},
+                                  {D::IDC_HIDE_ON_CLOSE, D::IDC_CLEAR_CLIP_ON_CLOSE, D::IDC_POPUP_ON_WEB_LOAD,
+                                   D::IDC_CLEAR_ON_SCREEN_SAVER},
                                   {},
                                   {},
                                   {}},
+                      OpeningCase{"ClipboardNeverCleared",
+                                  {{Setting::ClearClipboardTimeSecs, 0}},
+                                  {D::IDC_CLEAR_ON_SCREEN_SAVER},
+                                  {},
+                                  {D::IDC_CLEAR_CLIPBOARD_SECONDS},
+                                  {},
+                                  {{D::IDC_CLEAR_CLIPBOARD_SECONDS, "0"}}},
                       OpeningCase{"KeepPasswords",
                                   {{Setting::ClearPassOnMinimize, 0}, {Setting::ClearPassOnMinimizeTimeMins, 40}},
                                   {D::IDC_KEEP_PASSWORDS},
@@ -267,8 +277,9 @@ TEST_F(OptionsTest, OkWritesEverySetting)
     UiScript script;
     const int code = Run(script, [](D& d) {
         for (const int box : {D::IDC_HIDE_ON_CLOSE, D::IDC_START_IN_TRAY, D::IDC_CLEAR_CLIP_ON_CLOSE,
-                              D::IDC_POPUP_ON_WEB_LOAD, D::IDC_HIDE_ON_WEB_LOAD})
+                              D::IDC_POPUP_ON_WEB_LOAD, D::IDC_HIDE_ON_WEB_LOAD, D::IDC_CLEAR_ON_SCREEN_SAVER})
             d.PressButton(box);
+        d.SetDlgItemText(D::IDC_CLEAR_CLIPBOARD_SECONDS, QStringLiteral(" 25 s"));
         d.PressButton(D::IDC_CLEAR_AT_ONCE);
         d.SetDlgItemText(D::IDC_UNLOCK_MINUTES, QStringLiteral("1"));
         d.SetDlgItemText(D::IDC_UNLOCK_SECONDS, QStringLiteral("30"));
@@ -288,6 +299,8 @@ TEST_F(OptionsTest, OkWritesEverySetting)
         {Setting::ClearClipOnClose, 0},
         {Setting::PopupOnWebMenu, 0},
         {Setting::AutoHideAppWhenLoadURL, 1},
+        {Setting::ClearPassOnScreenSaver, 0},
+        {Setting::ClearClipboardTimeSecs, 25},
         {Setting::DefaultPassNeverExpires, 0},
         {Setting::DefaultPassExpireInDays, 45},
     };
@@ -374,6 +387,36 @@ TEST_F(OptionsTest, ClearMinutesBelowOneWriteNothing)
     ExpectNoProblems(script);
     EXPECT_EQ(Stored(Setting::ClearPassOnMinimizeTimeMins), 7u);
     EXPECT_EQ(Stored(Setting::ClearPassOnMinimize), 2u);
+}
+
+TEST_F(OptionsTest, ClipboardSecondsBelowZeroWriteNothing)
+{
+    const QString refused =
+        QStringLiteral("Please enter a value of 0 or greater for 'Clear clipboard after (seconds)'");
+    const std::string before = StoreBytes();
+    UiScript script;
+    script.ExpectMessage(refused);
+    Run(script, [](D& d) {
+        d.SetDlgItemText(D::IDC_CLEAR_CLIPBOARD_SECONDS, QStringLiteral("-5"));
+        d.PressButton(IDOK);
+        EXPECT_FALSE(d.HasEnded());
+        EXPECT_EQ(d.GetDlgItemText(D::IDC_CLEAR_CLIPBOARD_SECONDS), QStringLiteral("-5"));
+        d.PressButton(IDCANCEL);
+    });
+    ExpectNoProblems(script);
+    EXPECT_EQ(StoreBytes(), before);
+
+    // No digits is 0: never cleared.
+    for (const auto& [text, value] : std::vector<std::pair<const char*, std::uint32_t>>{{"", 0}, {"0", 0}, {"3", 3}}) {
+        UiScript accepted;
+        Run(accepted, [text](D& d) {
+            d.SetDlgItemText(D::IDC_CLEAR_CLIPBOARD_SECONDS, QString::fromLatin1(text));
+            d.PressButton(IDOK);
+            EXPECT_TRUE(d.HasEnded());
+        });
+        ExpectNoProblems(accepted);
+        EXPECT_EQ(Stored(Setting::ClearClipboardTimeSecs), value) << text;
+    }
 }
 
 TEST_F(OptionsTest, DayCountIsStoredUncheckedUnlessNeverExpires)
