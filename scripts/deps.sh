@@ -10,6 +10,7 @@ KARVOLA_PACKAGES=(
   poppler-utils cups printer-driver-cups-pdf
   desktop-file-utils xdg-utils
   trayer xdotool openbox x11-utils
+  firefox-esr dbus-daemon
   clang-format shellcheck
 )
 
