@@ -48,9 +48,9 @@ public:
         return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + "/" + page;
     }
 
-    int Count(const QString& path) const { return m_requests.count(path); }
+    qsizetype Count(const QString& path) const { return m_requests.count(path); }
 
-    bool WaitFor(const QString& path, int atLeast, int timeoutMs) const
+    bool WaitFor(const QString& path, qsizetype atLeast, int timeoutMs) const
     {
         return QTest::qWaitFor([&] { return Count(path) >= atLeast; }, timeoutMs);
     }
@@ -172,7 +172,7 @@ TEST_F(FirefoxLockDownTest, TwoLockedSitesOpenInOneLockedFirefox)
         LaunchWebSite(server.Address("two"));
         EXPECT_TRUE(server.WaitFor(QStringLiteral("/two"), 1, kPageMs)) << "the second site did not open";
         // Both pages stay open: each keeps asking after the second one opened.
-        const int aliveOne = server.Count(QStringLiteral("/alive-one"));
+        const qsizetype aliveOne = server.Count(QStringLiteral("/alive-one"));
         EXPECT_TRUE(server.WaitFor(QStringLiteral("/alive-one"), aliveOne + 2, kPageMs));
         EXPECT_TRUE(server.WaitFor(QStringLiteral("/alive-two"), 2, kPageMs));
         // In the first locked Firefox, which runs on.

@@ -204,12 +204,14 @@ TEST_F(SetupInstallTest, AMissingProgramStopsTheInstallOnTheFolderPage)
 
 TEST_F(SetupInstallTest, EveryFileWrittenIsRecordedAlsoWhereNoPermissionsCanBeSet)
 {
-    // The file system refuses every permission change; the child process that installs
-    // says what it left unrecorded.
+    // The file system refuses every permission change to what the install writes; the child
+    // process that installs says what it left unrecorded.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const bool refused = testsupport::RefusePermissionChanges();
+            // The settings store is there already, on a file system of its own.
+            const bool storeMade = RegistryStore().CreateKey(RegistryHive::LocalMachine, kMakerKey);
+            const bool refused = storeMade && testsupport::RefusePermissionChanges();
             UiScript script;
             const int result = RunSetup(script, std::nullopt);
             const auto record = InstallRecord::Load();
