@@ -72,14 +72,16 @@ constexpr CommandInfo kCommands[] = {
 };
 
 // The keys that run commands. No other key is bound: the keys shown beside the copy items
-// are not theirs.
+// are not theirs. Ctrl+P is the File menu's "Print...", which asks what to print; the
+// standard print command, which prints whatever the layout holds, is the print preview's
+// button alone.
 struct Accelerator {
     int id;
     const char* key;
 };
 
 constexpr Accelerator kAccelerators[] = {
-    {ID_FILE_NEW, "Ctrl+D"},         {ID_FILE_OPEN, "Ctrl+O"},           {ID_FILE_PRINT, "Ctrl+P"},
+    {ID_FILE_NEW, "Ctrl+D"},         {ID_FILE_OPEN, "Ctrl+O"},           {ID_PRINT_ENTRIES, "Ctrl+P"},
     {ID_CREATE_NEW_ENTRY, "Ctrl+E"}, {ID_CREATE_NEW_CATEGORY, "Ctrl+N"},
 };
 

@@ -24,6 +24,15 @@ const QString kLockDownFailed = QStringLiteral("Error creating lock down session
 const QString kLockDownWarning = QStringLiteral(
     "You will need to close any open copies of your web browser\r\n and launch a new copy to ensure you are "
     "protected.");
+const QString kCannotLockDown = QStringLiteral(
+    "Karvola cannot lock down your web browser: only browsers of the Chromium and Firefox families can be started "
+    "without their extensions. Web sites open in your browser with its extensions on.");
+
+// Whether the browser that opens web sites is one the lock-down can start without extensions.
+bool BrowserCanBeLockedDown()
+{
+    return DefaultBrowserFamily() != BrowserFamily::Other;
+}
 
 }  // namespace
 
@@ -62,10 +71,21 @@ void CMainFrame::LoadSelectedWebSite()
 
 void CMainFrame::OpenWebSite(const std::string& url, bool lockDown)
 {
+    // Refused before anything else happens: no popup, no lock, no hiding.
+    if (IsRefusedWebAddress(url)) {
+        ShowMessage(this, QString::fromLatin1(kRefusedWebAddressMessage));
+        return;
+    }
     if (ReadSettingDword(Setting::PopupOnWebMenu) == 1)
         ShowPopupDetails();
-    if (lockDown)
+    if (lockDown) {
         LockBrowser(true);
+        // A browser that cannot be locked down is not started as if it were, unsaid.
+        if (!m_pLockDown->m_bToldNotProtected && !BrowserCanBeLockedDown()) {
+            m_pLockDown->m_bToldNotProtected = true;
+            ShowMessage(this, kCannotLockDown);
+        }
+    }
     AutoHideAfterLaunch();
     m_webLauncher(url);
 }
@@ -141,6 +161,12 @@ void CMainFrame::OnLockDownBrowser()
 {
     // Locked until the user restores the browser or the program ends.
     LockBrowser(false);
+    if (!BrowserCanBeLockedDown()) {
+        // Asked for directly, so said every time; the warning about new windows would mislead.
+        m_pLockDown->m_bToldNotProtected = true;
+        ShowMessage(this, kCannotLockDown);
+        return;
+    }
     if (ReadSettingDword(Setting::DontShowLockDownWarning) != 0)
         return;
     CWarningDlg warning(this);

@@ -43,11 +43,12 @@ bool CMyLockDown::Create(QWidget* parent)
 
 void CMyLockDown::Lock(bool autoUnlock)
 {
-    const std::string current = ReadBrowserExtensionsValue();
+    // A missing value reads "yes": that is the browser's own default.
+    const std::string current = CurrentBrowserExtensionsSwitch();
     // Only the value before the very first lock is remembered, even an empty one.
     if (ReadSettingString(Setting::CurrentBHOEnabled).empty())
         WriteSettingString(Setting::CurrentBHOEnabled, current);
-    // Exactly "yes": any other value, a missing one included, is left as it is.
+    // Exactly "yes": any other value is left as it is.
     if (current == "yes")
         WriteBrowserExtensionsValue("no");
 

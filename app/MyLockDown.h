@@ -5,8 +5,9 @@
 class QTimer;
 
 // Locks the web browser down while the user types a password into a web site: the browser's
-// extension switch in the store goes from "yes" to "no", the value found at the first lock
-// is remembered in CurrentBHOEnabled (across runs), and restoring writes that value back.
+// extension switch in the store goes from "yes" (or missing: the browser's default) to "no",
+// the value found at the first lock is remembered in CurrentBHOEnabled (across runs), and
+// restoring writes that value back.
 // The object's invisible window (text "Timer", id 1, a child of the main frame) owns the
 // one-shot timer that restores the browser a while after a site was opened.
 class CMyLockDown : public QWidget {
@@ -35,6 +36,8 @@ public:
 
     // Id of the running unlock timer, 0 when none runs.
     int m_nTimer = 0;
+    // The user was told that their browser cannot be locked down; opening sites tells once.
+    bool m_bToldNotProtected = false;
     // The unlock timer, so that tests can read its period and run it out; null without a window.
     QTimer* AutoUnlockTimer() const { return m_pTimer; }
 

@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "cli/CliTerminal.h"
+#include "cli/TerminalText.h"
 #include "core/Cp1252.h"
 #include "core/EntryFields.h"
 #include "core/Expiry.h"
@@ -75,11 +76,18 @@ struct CommandContext {
     PasswordReader& passwords;
     std::ostream& out;
     std::ostream& err;
+    bool outIsTerminal = false;
 };
 
 std::string ToUtf8(std::string_view bytes)
 {
     return Cp1252ToUtf8(bytes);
+}
+
+// Vault text for `out`: escaped where it is a terminal (TerminalText), else exactly as it is.
+std::string Shown(const CommandContext& ctx, std::string_view bytes, bool lineBreaks = false)
+{
+    return ctx.outIsTerminal ? TerminalText(bytes, lineBreaks) : ToUtf8(bytes);
 }
 
 bool ReadPassword(CommandContext& ctx, const char* prompt, Secret& into)
@@ -170,9 +178,9 @@ int CommandList(CommandContext& ctx)
     if (!list)
         return kExitFailed;
     for (const auto& category : list->categories) {
-        ctx.out << ToUtf8(category.name) << "\n";
+        ctx.out << Shown(ctx, category.name) << "\n";
         for (const auto& entry : category.entries) {
-            ctx.out << "  " << ToUtf8(GetTagValue(list->records[entry.record], Tag::Description));
+            ctx.out << "  " << Shown(ctx, GetTagValue(list->records[entry.record], Tag::Description));
             if (entry.expired)
                 ctx.out << "  [password expired]";
             ctx.out << "\n";
@@ -206,7 +214,7 @@ void PrintEntry(CommandContext& ctx, const std::string& record, bool showSecrets
     for (const EntryDisplayField& field : kEntryDisplayFields) {
         if (field.kind != EntryKind::Any && field.kind != kind)
             continue;
-        std::string value = ToUtf8(GetTagValue(record, field.tag));
+        std::string value = Shown(ctx, GetTagValue(record, field.tag), true);
         if (field.tag == Tag::Expires) {
             bool expired = false;
             value = ExpiryDisplayText(GetTagValue(record, Tag::Expires), expired);
@@ -440,7 +448,8 @@ bool ParseInvocation(const Command& command, const std::vector<std::string>& arg
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, PasswordReader& passwords, std::ostream& out, std::ostream& err)
+int RunCli(const std::vector<std::string>& args, PasswordReader& passwords, std::ostream& out, std::ostream& err,
+           bool outIsTerminal)
 {
     if (args.empty()) {
         err << kUsage;
@@ -462,7 +471,7 @@ int RunCli(const std::vector<std::string>& args, PasswordReader& passwords, std:
             out << command.help;
             return kExitOk;
         }
-        CommandContext ctx{call, passwords, out, err};
+        CommandContext ctx{call, passwords, out, err, outIsTerminal};
         return command.run(ctx);
     }
     err << "karvola-cli: unknown command '" << args[0] << "'\n\n" << kUsage;

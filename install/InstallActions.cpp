@@ -66,16 +66,16 @@ bool IsWebAddress(const QString& target)
                              url.scheme() == QLatin1String("file"));
 }
 
-// Writes a small text file whole; true when it is in place.
+// Writes a small text file whole; true when it is in place (see CopyFileReplacing for its
+// permissions).
 bool WriteTextFile(const QString& path, const QString& text, QFileDevice::Permissions permissions)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(text.toUtf8());
-    if (!file.commit())
-        return false;
-    return QFile::setPermissions(path, permissions);
+    file.setPermissions(permissions);
+    return file.commit();
 }
 
 // Makes the folder of a link when the relative link names one, then writes the entry.
@@ -153,9 +153,12 @@ bool CopyFileReplacing(const QString& source, const QString& target, QFileDevice
             break;
         }
     }
-    if (in.error() != QFileDevice::NoError || !out.commit())
+    if (in.error() != QFileDevice::NoError)
         return false;
-    return QFile::setPermissions(target, permissions);
+    // Given before the rename, so the file is never in place with other permissions; a file
+    // system that cannot hold them keeps the file with the ones it gives.
+    out.setPermissions(permissions);
+    return out.commit();
 }
 
 QString DesktopExecLine(const QStringList& commandLine)

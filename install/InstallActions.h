@@ -34,8 +34,9 @@ bool CreateFolderPath(const QString& path, InstallRecord& record);
 
 // Copies a file over the target: the copy is written beside the target and renamed over
 // it only when complete, so a running program's file is replaced rather than changed
-// under it and a failed copy leaves the old file whole. The target gets the given
-// permissions. False when nothing was replaced.
+// under it and a failed copy leaves the old file whole. The copy gets the given
+// permissions before the rename, where the file system can hold them. True exactly when
+// the target was replaced, so that every file written is recorded.
 bool CopyFileReplacing(const QString& source, const QString& target, QFileDevice::Permissions permissions);
 
 // rwxr-xr-x and rw-r--r--.

@@ -123,6 +123,45 @@ InstallRecord InstallRecord::KnownArtefacts(const QString& installFolder)
     return record;
 }
 
+InstallRecord InstallRecord::Removable(const QString& installFolder, const QString& uninstallerFolder,
+                                       QStringList& skipped) const
+{
+    const InstallRecord known = KnownArtefacts(installFolder);
+    QSet<QString> files;
+    for (const QString& file : known.Files())
+        files.insert(QDir::cleanPath(file));
+    QStringList places = known.Folders();
+    places << GetDesktopFolder() << MenuDirectoriesFolder() << MergedMenusFolder() << uninstallerFolder;
+    for (QString& place : places)
+        place = QDir::cleanPath(place);
+
+    const auto clean = [](const QString& path) {
+        return QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
+    };
+    const auto holdsPlace = [&places](const QString& folder) {
+        const QString inside = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
+        return std::any_of(places.cbegin(), places.cend(),
+                           [&](const QString& place) { return place == folder || place.startsWith(inside); });
+    };
+
+    InstallRecord removable;
+    for (const QString& file : m_files) {
+        const QString path = clean(file);
+        if (!path.isEmpty() && files.contains(path))
+            removable.AddFile(path);
+        else
+            skipped.append(file);
+    }
+    for (const QString& folder : m_folders) {
+        const QString path = clean(folder);
+        if (!path.isEmpty() && holdsPlace(path))
+            removable.AddFolder(path);
+        else
+            skipped.append(folder);
+    }
+    return removable;
+}
+
 RemovalReport RemoveRecorded(const InstallRecord& record)
 {
     RemovalReport report;

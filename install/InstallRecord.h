@@ -31,6 +31,14 @@ public:
     // and the submenu folder as folders, so they go only when nothing else is in them.
     static InstallRecord KnownArtefacts(const QString& installFolder);
 
+    // The part of this record an install into installFolder can have made: the files of
+    // KnownArtefacts, and the folders that are the install folder, the submenu folder, the
+    // menu and desktop folders or uninstallerFolder, or that hold one of them (an install
+    // makes every missing folder on the way). Paths are compared as written, with "." and
+    // ".." resolved and no link followed. Every other path, a relative one included, goes
+    // to `skipped`: a record edited by someone else names nothing else for removal.
+    InstallRecord Removable(const QString& installFolder, const QString& uninstallerFolder, QStringList& skipped) const;
+
 private:
     QStringList m_files;
     QStringList m_folders;

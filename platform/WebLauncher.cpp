@@ -16,6 +16,9 @@
 
 #include <string_view>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr char kHttpHandlerType[] = "x-scheme-handler/http";
@@ -364,14 +367,35 @@ BrowserFamily BrowserFamilyOf(const QString& program)
     return BrowserFamily::Other;
 }
 
-QString LockedDownBrowserFolder(BrowserFamily family)
+QString LockedDownBrowsersFolder()
 {
     QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty())
         dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return dataHome + QStringLiteral("/karvola/locked-browser");
+}
+
+QString LockedDownBrowserFolder(BrowserFamily family)
+{
     const QString name =
         family == BrowserFamily::Firefox ? QStringLiteral("firefox-profile") : QStringLiteral("chromium-data");
-    return dataHome + QStringLiteral("/karvola/locked-browser/") + name;
+    return LockedDownBrowsersFolder() + QLatin1Char('/') + name;
+}
+
+bool FirefoxProfileInUse(const QString& profileFolder)
+{
+    // A running Firefox holds a write lock on the whole file; the kernel drops it when the
+    // browser ends, so a crashed browser leaves no lock behind.
+    const QByteArray path = QFile::encodeName(profileFolder + QStringLiteral("/.parentlock"));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool locked = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
 }
 
 namespace {
@@ -394,9 +418,13 @@ QStringList LockDownOptions(const QString& program)
         PrepareLockedDownFolder(folder);
         return {QStringLiteral("--disable-extensions"), QStringLiteral("--user-data-dir=") + folder};
     case BrowserFamily::Firefox:
-        // A profile of our own never had an add-on installed.
+        // A profile of our own never had an add-on installed. The first start is a new
+        // instance, so the address never goes to a browser on another profile; while that
+        // instance runs, a start on its profile hands the address to it.
         PrepareLockedDownFolder(folder);
-        return {QStringLiteral("--no-remote"), QStringLiteral("--profile"), folder};
+        if (FirefoxProfileInUse(folder))
+            return {QStringLiteral("--profile"), folder};
+        return {QStringLiteral("--new-instance"), QStringLiteral("--profile"), folder};
     case BrowserFamily::Other:
         break;
     }
@@ -408,17 +436,22 @@ QString AddressText(const std::string& address)
     return QString::fromStdString(Cp1252ToUtf8(address));
 }
 
-}  // namespace
-
-std::optional<BrowserInvocation> BuildBrowserInvocation(const std::string& commandLine, const std::string& address)
+// The arguments of a command line started with the address, program first.
+std::optional<QStringList> CommandArguments(const std::string& commandLine, const QString& address, bool& addressUsed)
 {
     // Doubled quotes in a registered command stand for one; the address is never touched.
     QString command = QString::fromLocal8Bit(commandLine);
     command.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return SplitExecLine(command, address, addressUsed);
+}
 
+}  // namespace
+
+std::optional<BrowserInvocation> BuildBrowserInvocation(const std::string& commandLine, const std::string& address)
+{
     const QString addressText = AddressText(address);
     bool addressUsed = false;
-    std::optional<QStringList> arguments = SplitExecLine(command, addressText, addressUsed);
+    std::optional<QStringList> arguments = CommandArguments(commandLine, addressText, addressUsed);
     if (!arguments)
         return std::nullopt;
     if (!addressUsed && !addressText.isEmpty())
@@ -441,10 +474,15 @@ bool StartBrowserCommand(const std::string& commandLine, const std::string& addr
     return QProcess::startDetached(invocation->program, invocation->arguments);
 }
 
+bool IsRefusedWebAddress(const std::string& address)
+{
+    return !address.empty() && address.front() == '-';
+}
+
 void LaunchWebSite(const std::string& address)
 {
-    if (!address.empty() && address.front() == '-') {
-        ShowPlatformMessage("Error, a web site address cannot begin with \"-\".");
+    if (IsRefusedWebAddress(address)) {
+        ShowPlatformMessage(kRefusedWebAddressMessage);
         return;
     }
     if (StartBrowserCommand(FindBrowserCommand(), address))
@@ -464,6 +502,20 @@ bool WriteBrowserExtensionsValue(const std::string& value)
 {
     return RegistryStore().WriteValue(RegistryHive::CurrentUser, kBrowserMainKey, kEnableBrowserExtensions,
                                       RegistryValue::String(value));
+}
+
+std::string CurrentBrowserExtensionsSwitch()
+{
+    if (!RegistryStore().ReadValue(RegistryHive::CurrentUser, kBrowserMainKey, kEnableBrowserExtensions))
+        return "yes";
+    return ReadBrowserExtensionsValue();
+}
+
+BrowserFamily DefaultBrowserFamily()
+{
+    bool addressUsed = false;
+    const std::optional<QStringList> arguments = CommandArguments(FindBrowserCommand(), QString(), addressUsed);
+    return arguments ? BrowserFamilyOf(arguments->front()) : BrowserFamily::Other;
 }
 
 bool BrowserExtensionsLockedDown()

@@ -32,9 +32,13 @@ std::string FindBrowserCommand();
 
 // Opens the address (Windows-1252 bytes) in the browser, without waiting for it. When no
 // browser command is found or it cannot start, xdg-open is asked to open the address; if
-// that fails too nothing is reported. An address that begins with "-" would read as an
-// option to the browser: it is never opened, and the user is told.
+// that fails too nothing is reported. A refused address (IsRefusedWebAddress) is never
+// opened, and the user is told kRefusedWebAddressMessage.
 void LaunchWebSite(const std::string& address);
+
+// An address that begins with "-" would read as an option to the browser: it is refused.
+bool IsRefusedWebAddress(const std::string& address);
+inline constexpr char kRefusedWebAddressMessage[] = "Error, a web site address cannot begin with \"-\".";
 
 // The step of LaunchWebSite after the lookup: starts the command line with the address;
 // false when nothing could be started (the caller then falls back to xdg-open).
@@ -44,8 +48,10 @@ bool StartBrowserCommand(const std::string& commandLine, const std::string& addr
 // doubled double quotes made single, then split by the desktop entry rules. %u, %U, %f and
 // %F stand for the address (one argument); without any of them the address is the last
 // argument. While the browser's extension switch is "no", the options that start a known
-// browser without extensions come right after the program. Nothing when the command line
-// cannot be split or names no program.
+// browser without extensions come right after the program: a Chromium-family browser on a
+// data folder of our own, a Firefox-family one on a profile of our own, as a new instance
+// unless that profile is in use already (the address then opens in the running locked
+// browser). Nothing when the command line cannot be split or names no program.
 struct BrowserInvocation {
     QString program;
     QStringList arguments;
@@ -70,16 +76,28 @@ std::string FindDesktopBrowserCommand();
 enum class BrowserFamily { Other, Chromium, Firefox };
 BrowserFamily BrowserFamilyOf(const QString& program);
 
+// The family of the browser LaunchWebSite starts; Other when no browser command is found
+// (xdg-open then opens addresses, and nothing can be locked down).
+BrowserFamily DefaultBrowserFamily();
+
 // Whether the browser's extension switch in the store is exactly "no".
 bool BrowserExtensionsLockedDown();
 // The browser's extension switch: the text value, empty when it is missing, not text, or
 // longer than kBrowserValueMax.
 std::string ReadBrowserExtensionsValue();
+// The switch as the lock-down reads it: as ReadBrowserExtensionsValue, but "yes" when the
+// value is missing, since a browser's extensions are on unless something turned them off.
+std::string CurrentBrowserExtensionsSwitch();
 // Writes the switch as a plain string value, creating its key; false when not written.
 bool WriteBrowserExtensionsValue(const std::string& value);
 
-// The folder of our own that a locked-down browser of the family keeps its data in.
+// The folder of our own that a locked-down browser of the family keeps its data in, below
+// LockedDownBrowsersFolder().
 QString LockedDownBrowserFolder(BrowserFamily family);
+QString LockedDownBrowsersFolder();
+// Whether a running Firefox-family browser holds the profile in the folder (its lock on the
+// profile's ".parentlock" file); a lock left by a browser that ended does not count.
+bool FirefoxProfileInUse(const QString& profileFolder);
 
 // The online help page: the host the setting names and the path "/Karvola/help.aspx".
 std::string OnlineHelpAddress();

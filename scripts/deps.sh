@@ -10,7 +10,7 @@ KARVOLA_PACKAGES=(
   poppler-utils cups printer-driver-cups-pdf
   desktop-file-utils xdg-utils
   trayer xdotool openbox x11-utils libxcb1-dev
-  xclip dbus python3-dbusmock
+  xclip dbus dbus-daemon python3-dbusmock firefox-esr
   clang-format shellcheck
 )
 

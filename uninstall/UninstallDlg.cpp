@@ -4,9 +4,12 @@
 #include "install/InstallActions.h"
 #include "install/InstallRecord.h"
 #include "platform/InstanceLink.h"
+#include "platform/RegistryStore.h"
+#include "platform/WebLauncher.h"
 #include "setup/HeaderBand.h"
 #include "ui/MessageBox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -20,6 +23,8 @@ namespace {
 constexpr std::size_t kInstallPathMax = 1024;
 // A kept folder's message names at most this many of the things that kept it.
 constexpr qsizetype kNamesShown = 5;
+// The closing message names at most this many paths of the record that were left alone.
+constexpr qsizetype kSkippedShown = 10;
 
 const QString kConfirm = QStringLiteral("Are you sure you want to uninstall Karvola?");
 const QString kStillRunning = QStringLiteral("Karvola is still running.Pleasee close it before continuing.");
@@ -29,6 +34,35 @@ QString FilesNotRemoved(const QString& folder)
 {
     return QStringLiteral("Error, some files could not be removed from ") + folder +
            QStringLiteral(" Close all other applications and try deleting the directory manually.");
+}
+
+// The closing message; it names what the record held that no install makes.
+QString CompleteMessage(const QStringList& skipped)
+{
+    if (skipped.isEmpty())
+        return kComplete;
+    QStringList names = skipped.mid(0, kSkippedShown);
+    if (skipped.size() > kSkippedShown)
+        names.append(QStringLiteral("... and %1 more").arg(skipped.size() - kSkippedShown));
+    return kComplete +
+           QStringLiteral(
+               "\n\nThe record of the install also named these, which an install of Karvola does not "
+               "make; they were left alone:\n") +
+           names.join(QLatin1Char('\n'));
+}
+
+// What Karvola itself keeps for the user outside the install: the locked-down browsers'
+// data (their history included) and the settings store's lock file.
+void RemoveProgramData()
+{
+    const QString browsers = LockedDownBrowsersFolder();
+    const QFileInfo info(browsers);
+    if (info.isSymLink())
+        QFile::remove(browsers);  // the link goes, never what it leads to
+    else if (info.isDir())
+        QDir(browsers).removeRecursively();
+    QDir().rmdir(info.absolutePath());  // our data folder, once nothing else is in it
+    QFile::remove(RegistryStore::DefaultPath() + QStringLiteral(".lock"));
 }
 
 QString FolderKept(const RemovalReport::KeptFolder& kept)
@@ -95,8 +129,11 @@ void CUninstallDlg::RemoveProduct()
         QByteArray::fromStdString(ReadSettingString(Setting::InstallPath.name, defaultFolder, kInstallPathMax)));
 
     // Only what the install made goes; without its record, only the artefacts it makes by
-    // name, and folders only once empty.
-    const InstallRecord record = InstallRecord::Load().value_or(InstallRecord::KnownArtefacts(folder));
+    // name, and folders only once empty. A record names nothing else for removal.
+    QStringList skipped;
+    const InstallRecord record = InstallRecord::Load()
+                                     .value_or(InstallRecord::KnownArtefacts(folder))
+                                     .Removable(folder, WindowsFolder(m_system), skipped);
     const RemovalReport report = RemoveRecorded(record);
 
     const QString inFolder = folder + QLatin1Char('/');
@@ -117,5 +154,6 @@ void CUninstallDlg::RemoveProduct()
 
     RemoveProductSettings();
     RemoveUninstallEntry();
-    ShowMessage(this, kComplete);
+    RemoveProgramData();
+    ShowMessage(this, CompleteMessage(skipped));
 }

@@ -53,10 +53,11 @@ bool CPrintSelectDlg::OnInitDialog()
 
 void CPrintSelectDlg::OnChoice(int id)
 {
+    // The boxes are written back below: read first, so that each keeps what the user made it.
+    UpdateData(true);
     m_nPrintCurrent = id == IDC_PRINT_CURRENT ? 0 : 1;
     m_nPrintAll = id == IDC_PRINT_ALL ? 0 : 1;
     m_nPrintChosen = id == IDC_PRINT_CHOSEN ? 0 : 1;
-    // The boxes are written back too, as they stand in the members.
     UpdateData(false);
 }
 

@@ -142,7 +142,7 @@ TEST_F(FrameTest, OnlyTheAcceleratorTableBindsKeys)
             bound[key.toString(QKeySequence::PortableText)] = CommandRouter::CommandId(action);
     }
     const std::map<QString, int> expected = {
-        {"Ctrl+D", 57600}, {"Ctrl+O", 57601}, {"Ctrl+P", 57607}, {"Ctrl+E", 32772}, {"Ctrl+N", 32774}};
+        {"Ctrl+D", 57600}, {"Ctrl+O", 57601}, {"Ctrl+P", 32803}, {"Ctrl+E", 32772}, {"Ctrl+N", 32774}};
     EXPECT_EQ(bound, expected);
 }
 
@@ -162,7 +162,7 @@ TEST_F(FrameTest, KeysRunTheirCommands)
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
 
     const std::pair<Qt::Key, int> keys[] = {
-        {Qt::Key_D, 57600}, {Qt::Key_O, 57601}, {Qt::Key_P, 57607}, {Qt::Key_E, 32772}, {Qt::Key_N, 32774}};
+        {Qt::Key_D, 57600}, {Qt::Key_O, 57601}, {Qt::Key_P, 32803}, {Qt::Key_E, 32772}, {Qt::Key_N, 32774}};
     for (const auto& [key, id] : keys) {
         runs.clear();
         QTest::keyClick(m_frame->GetTreeView(), key, Qt::ControlModifier);

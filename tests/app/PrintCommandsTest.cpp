@@ -26,6 +26,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 using namespace apptest;
@@ -345,6 +346,35 @@ TEST_F(PrintCommandsTest, ThePreviewsPrintButtonPrintsWhatWasShownAndCtrlPThenPr
     EXPECT_EQ(script.DialogsRun(), std::vector<int>{Select::IDD});
     ExpectNoProblems(script);
     EXPECT_TRUE(printing.Problems().isEmpty()) << printing.Problems().join('\n').toStdString();
+}
+
+TEST_F(PrintCommandsTest, CtrlPAsksWhatToPrintAsTheFileMenuSays)
+{
+    OpenVault(SampleVault());
+    {
+        // A print with the vault password in its title leaves the layout with that title.
+        UiScript script;
+        CPrintDialogScript printing;
+        script.OnDialog(Select::IDD, SelectThen({Select::IDC_PRINT_ALL, Select::IDC_PRINT_DATABASE_PASSWORD}));
+        printing.OnPrintDialog(PrintTo(PdfPath("first.pdf")));
+        EXPECT_TRUE(m_frame->Router().Execute(ID_PRINT_ENTRIES));
+        ExpectNoProblems(script);
+    }
+    m_frame->show();
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    m_frame->GetTreeView()->setFocus();
+
+    // Ctrl+P asks first; cancelled, nothing is printed.
+    UiScript script;
+    CPrintDialogScript printing;
+    script.OnDialog(Select::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
+    printing.OnPrintDialog(PrintTo(PdfPath("ctrl-p.pdf")));
+    QTest::keyClick(m_frame->GetTreeView(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(script.DialogsRun(), std::vector<int>{Select::IDD});
+    EXPECT_TRUE(printing.DialogsShown().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(PdfPath("ctrl-p.pdf")));
+    ExpectNoProblems(script);
 }
 
 TEST_F(PrintCommandsTest, RowsOfAForgottenVaultAreNotPrintedByCtrlP)

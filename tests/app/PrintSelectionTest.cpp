@@ -93,6 +93,33 @@ TEST(PrintSelectDlgTest, AClickSetsTheChoicesAsTheDialogShowsThem)
     ExpectNoProblems(script);
 }
 
+TEST(PrintSelectDlgTest, AChoiceClickKeepsTheBoxesAsTheUserSetThem)
+{
+    // The user clears Password and Category and ticks the vault password, then picks a choice.
+    for (const int choice : {Select::IDC_PRINT_CURRENT, Select::IDC_PRINT_ALL, Select::IDC_PRINT_CHOSEN}) {
+        UiScript script;
+        std::vector<bool> shown;
+        script.OnDialog(Select::IDD, [&](CDialog& d) {
+            d.PressButton(Select::IDC_PASSWORD);
+            d.PressButton(Select::IDC_CATEGORY);
+            d.PressButton(Select::IDC_PRINT_DATABASE_PASSWORD);
+            d.PressButton(choice);
+            shown = Checked(d);
+            d.PressButton(IDOK);
+        });
+        CPrintSelectDlg dialog;
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        const std::vector<bool> boxes{false, true, true, false, true, true};
+        std::vector<bool> expected{choice == Select::IDC_PRINT_CURRENT, choice == Select::IDC_PRINT_ALL,
+                                   choice == Select::IDC_PRINT_CHOSEN};
+        expected.insert(expected.end(), boxes.begin(), boxes.end());
+        EXPECT_EQ(shown, expected) << choice;
+        const std::vector<int> members = Members(dialog);
+        EXPECT_EQ(std::vector<int>(members.begin() + 3, members.end()), (std::vector<int>{0, 1, 1, 0, 1, 1})) << choice;
+        ExpectNoProblems(script);
+    }
+}
+
 // Entries to choose from: categories, credit cards and an entry whose card mark is not
 // exactly "TRUE".
 std::vector<std::string> ChoosableRecords()

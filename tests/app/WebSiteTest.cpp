@@ -44,9 +44,20 @@ const std::string kSite = "https://bank.test/login";
 const std::string kLogon =
     Entry("Bank", "Chase", "<UserID>me@x</UserID><Password>p@ss w0rd</Password><URL>" + kSite + "</URL>");
 
+const QString kCannotLockDown = QStringLiteral(
+    "Karvola cannot lock down your web browser: only browsers of the Chromium and Firefox families can be started "
+    "without their extensions. Web sites open in your browser with its extensions on.");
+
 std::optional<RegistryValue> BrowserValue()
 {
     return RegistryStore().ReadValue(RegistryHive::CurrentUser, kBrowserMainKey, kEnableBrowserExtensions);
+}
+
+// The browser that opens sites, pinned in the store (the frame's launcher stands in for it).
+void PinBrowser(const std::string& command)
+{
+    ASSERT_TRUE(
+        RegistryStore().WriteValue(RegistryHive::ClassesRoot, kBrowserCommandKey, "", RegistryValue::String(command)));
 }
 
 class WebSiteTest : public AppTest {
@@ -54,6 +65,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
+        PinBrowser("firefox %u");
         m_frame = NewStartedFrame();
         m_frame->SetTrayAvailableProbe([] { return true; });
         m_frame->SetWebLauncher([this](const std::string& address) {
@@ -369,7 +381,7 @@ TEST_F(WebSiteTest, TheMenuLockActsOnExactlyYesRemembersTheFirstValueAndStartsNo
         std::optional<std::string> restored;
     };
     const Case cases[] = {
-        {std::nullopt, "", std::nullopt, "", std::nullopt},  // missing: nothing changes
+        {std::nullopt, "", "no", "yes", "yes"},  // missing: extensions are on, as in the browser
         {"Yes", "", "Yes", "Yes", "Yes"},
         {"yes", "", "no", "yes", "yes"},
         {"yes", "no", "no", "no", "no"},  // "no" was remembered at a first lock long ago
@@ -414,6 +426,40 @@ TEST_F(WebSiteTest, TheMenuLockWarnsUntilTheUserSaysNoMore)
     EXPECT_EQ(ReadSettingDword(Setting::DontShowLockDownWarning), 1u);
     EXPECT_EQ(BrowserValue(), RegistryValue::String("no"));
     ExpectNoProblems(script);
+}
+
+TEST_F(WebSiteTest, ABrowserThatCannotBeLockedDownIsSaidToBeSo)
+{
+    PinBrowser("lynx %u");
+    const std::string locking =
+        Entry("Bank", "Chase", "<URL>" + kSite + "</URL><LockDownBrowser>TRUE</LockDownBrowser>");
+    Show(locking);
+    // Opening sites tells once; the sites still open.
+    Run(ID_LOAD_WEB_SITE, {kCannotLockDown});
+    Run(ID_LOAD_WEB_SITE);
+    EXPECT_EQ(m_launched, (std::vector<std::string>{kSite, kSite}));
+    // The menu command tells every time, instead of the warning about new browser windows.
+    Run(ID_LOCK_DOWN_BROWSER, {kCannotLockDown});
+    Run(ID_LOCK_DOWN_BROWSER, {kCannotLockDown});
+    // A browser the lock-down knows is started locked, without a word.
+    PinBrowser("chromium %U");
+    WriteSettingDword(Setting::DontShowLockDownWarning, 1);
+    Run(ID_LOAD_WEB_SITE);
+    Run(ID_LOCK_DOWN_BROWSER);
+    EXPECT_EQ(BrowserValue(), RegistryValue::String("no"));
+}
+
+TEST_F(WebSiteTest, AnAddressBeginningWithADashIsRefusedBeforeAnythingHappens)
+{
+    WriteSettingDword(Setting::AutoHideAppWhenLoadURL, 1);
+    WriteSettingDword(Setting::ClearPassOnMinimize, 1);
+    Show(Entry("Bank", "Odd", "<UserID>me</UserID><URL>--new-instance</URL><LockDownBrowser>TRUE</LockDownBrowser>"));
+    Run(ID_LOAD_WEB_SITE, {QStringLiteral("Error, a web site address cannot begin with \"-\".")});
+    EXPECT_TRUE(m_launched.empty());
+    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_EQ(m_frame->LockDown(), nullptr);
+    EXPECT_FALSE(BrowserValue());
+    EXPECT_FALSE(m_frame->IsHiddenFromUser());
 }
 
 TEST_F(WebSiteTest, TeardownRestoresTheBrowserAndSavesThePopupPlacement)

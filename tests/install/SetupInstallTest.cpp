@@ -4,10 +4,14 @@
 
 #include "core/Settings.h"
 #include "core/SettingsTable.h"
+#include "tests/support/NoPermissionChanges.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace installtest;
 
@@ -211,6 +215,33 @@ TEST_F(SetupInstallTest, AMissingProgramStopsTheInstallOnTheFolderPage)
     EXPECT_TRUE(InstallRecord::Load()->Folders().contains(DefaultFolder()));
     EXPECT_FALSE(QFileInfo::exists(Uninstaller()));
     EXPECT_TRUE(m_launched.isEmpty());
+}
+
+TEST_F(SetupInstallTest, EveryFileWrittenIsRecordedAlsoWhereNoPermissionsCanBeSet)
+{
+    // The file system refuses every permission change to what the install writes; the child
+    // process that installs says what it left unrecorded.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The settings store is there already, on a file system of its own.
+            const bool storeMade = RegistryStore().CreateKey(RegistryHive::LocalMachine, kMakerKey);
+            const bool refused = storeMade && testsupport::RefusePermissionChanges();
+            UiScript script;
+            const int result = RunSetup(script, std::nullopt);
+            const auto record = InstallRecord::Load();
+            const QString program = DefaultFolder() + QStringLiteral("/Karvola");
+            QStringList unrecorded;
+            for (const QString& file : ShortcutFiles() + QStringList{program, program + QStringLiteral(".png")}) {
+                if (QFileInfo::exists(file) && !(record && record->Files().contains(file)))
+                    unrecorded.append(file);
+            }
+            const bool done = refused && result == IDOK && script.Problems().isEmpty() && QFileInfo::exists(program);
+            std::fprintf(stderr, "installed: %d; unrecorded: %s\n", done, qPrintable(unrecorded.join(", ")));
+            m_tree.remove();
+            std::_Exit(done && unrecorded.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "installed: 1; unrecorded: \n");
 }
 
 TEST_F(SetupInstallTest, AMissingUninstallerAndAFailedLaunchAreToldAndTheInstallGoesOn)

@@ -143,6 +143,65 @@ TEST_F(UninstallTest, AFileOfOursThatCannotGoIsToldAndTheRestStillGoes)
     EXPECT_FALSE(RegistryStore().KeyExists(RegistryHive::LocalMachine, UninstallEntryKey()));
 }
 
+TEST_F(UninstallTest, AnEditedRecordRemovesOnlyWhatAnInstallMakesWhereItMakesIt)
+{
+    Install();
+    // Someone who can write the store adds paths of the user's to the record.
+    const QString documents = Home() + QStringLiteral("/Documents");
+    const QString important = documents + QStringLiteral("/important.txt");
+    const QString readOnly = Path(QStringLiteral("elsewhere/Karvola"));
+    const QString dotDot = DefaultFolder() + QStringLiteral("/../../important.txt");
+    const QString foreignName = DefaultFolder() + QStringLiteral("/vault.kvf");
+    const QString throughLink = DefaultFolder() + QStringLiteral("/link/Karvola");
+    const QString emptyFolder = Home() + QStringLiteral("/Empty");
+    for (const QString& file : {important, readOnly, Home() + QStringLiteral("/.local/important.txt"), foreignName,
+                                documents + QStringLiteral("/Karvola")})
+        ASSERT_TRUE(WriteFile(file, "mine"));
+    QFile::setPermissions(readOnly, QFile::ReadOwner);
+    ASSERT_TRUE(QFile::link(documents, DefaultFolder() + QStringLiteral("/link")));
+    ASSERT_TRUE(QDir().mkpath(emptyFolder));
+    InstallRecord edited;
+    for (const QString& file :
+         {important, readOnly, dotDot, foreignName, throughLink, QStringLiteral("relative/Karvola")})
+        edited.AddFile(file);
+    edited.AddFolder(emptyFolder);
+    ASSERT_TRUE(edited.SaveMerged());
+
+    RunUninstall({Kept(DefaultFolder(), QStringLiteral("link, vault.kvf")),
+                  kComplete +
+                      QStringLiteral("\n\nThe record of the install also named these, which an install of "
+                                     "Karvola does not make; they were left alone:\n") +
+                      QStringList{important, readOnly, dotDot, foreignName, throughLink,
+                                  QStringLiteral("relative/Karvola"), emptyFolder}
+                          .join(QLatin1Char('\n'))});
+    for (const QString& file : {important, readOnly, Home() + QStringLiteral("/.local/important.txt"), foreignName,
+                                documents + QStringLiteral("/Karvola")})
+        EXPECT_EQ(ReadAll(file), QStringLiteral("mine")) << file.toStdString();
+    EXPECT_TRUE(QFileInfo(emptyFolder).isDir());
+    // What the install made is gone all the same.
+    EXPECT_FALSE(QFileInfo::exists(DefaultFolder() + QStringLiteral("/Karvola")));
+    for (const QString& file : ShortcutFiles())
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+TEST_F(UninstallTest, TheLockedBrowsersDataAndTheStoresLockFileGo)
+{
+    Install();
+    const QString browsers = Home() + QStringLiteral("/.local/share/karvola/locked-browser");
+    const QString outside = Path(QStringLiteral("outside/keep.txt"));
+    ASSERT_TRUE(WriteFile(browsers + QStringLiteral("/firefox-profile/places.sqlite"), "history"));
+    ASSERT_TRUE(WriteFile(browsers + QStringLiteral("/chromium-data/Default/History"), "history"));
+    ASSERT_TRUE(WriteFile(outside, "keep"));
+    // A link in the browser's data leads outside it: the link goes, not what it leads to.
+    ASSERT_TRUE(QFile::link(QFileInfo(outside).absolutePath(), browsers + QStringLiteral("/firefox-profile/out")));
+    ASSERT_TRUE(QFileInfo::exists(Path(QStringLiteral("registry.lock"))));
+
+    RunUninstall({kComplete});
+    EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/.local/share/karvola")));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("registry.lock"))));
+    EXPECT_EQ(ReadAll(outside), QStringLiteral("keep"));
+}
+
 TEST_F(UninstallTest, WithoutARecordOnlyTheKnownArtefactsGo)
 {
     // An install that left no record and no folder setting: the default folder is used.

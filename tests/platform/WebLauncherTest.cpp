@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using testsupport::TempHomeTest;
 
 namespace {
@@ -264,7 +267,7 @@ TEST_F(WebLauncherTest, LockedDownBrowsersStartWithoutExtensionsUntilRestored)
     LaunchWebSite("http://b.test/");
     EXPECT_EQ(OneRecord(),
               std::make_pair(QStringLiteral("firefox"),
-                             Arguments{"--no-remote", "--profile", firefoxProfile.toStdString(), "http://b.test/"}));
+                             Arguments{"--new-instance", "--profile", firefoxProfile.toStdString(), "http://b.test/"}));
     for (const QString& folder : {chromiumData, firefoxProfile}) {
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
         EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -280,6 +283,40 @@ TEST_F(WebLauncherTest, LockedDownBrowsersStartWithoutExtensionsUntilRestored)
         LaunchWebSite("http://d.test/");
         EXPECT_EQ(OneRecord(), std::make_pair(QStringLiteral("chromium"), Arguments{"http://d.test/"})) << value;
     }
+}
+
+TEST_F(WebLauncherTest, ASecondLockedFirefoxStartOpensTheSiteInTheRunningLockedOne)
+{
+    const std::string firefox = FakeBrowser(QStringLiteral("bin/firefox-esr")).toStdString();
+    const QString profile = LockedDownBrowserFolder(BrowserFamily::Firefox);
+    const std::string profileArgument = profile.toStdString();
+    ASSERT_TRUE(WriteBrowserExtensionsValue("no"));
+    Pin(firefox + " %u");
+
+    // A lock file that no running browser holds (one that crashed left it) is no instance.
+    WriteFile(profile + QStringLiteral("/.parentlock"), QByteArray());
+    LaunchWebSite("http://one.test/");
+    EXPECT_EQ(OneRecord(),
+              std::make_pair(QStringLiteral("firefox-esr"),
+                             Arguments{"--new-instance", "--profile", profileArgument, "http://one.test/"}));
+
+    // While a browser holds the profile's lock (the lock a running Firefox takes), the
+    // address goes to it: same profile, no new instance.
+    const int fd = ::open(QFile::encodeName(profile + QStringLiteral("/.parentlock")).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+    LaunchWebSite("http://two.test/");
+    EXPECT_EQ(OneRecord(), std::make_pair(QStringLiteral("firefox-esr"),
+                                          Arguments{"--profile", profileArgument, "http://two.test/"}));
+    // The browser ended: the next start is a new instance again.
+    ::close(fd);
+    LaunchWebSite("http://three.test/");
+    EXPECT_EQ(OneRecord(),
+              std::make_pair(QStringLiteral("firefox-esr"),
+                             Arguments{"--new-instance", "--profile", profileArgument, "http://three.test/"}));
 }
 
 TEST(BrowserFamily, KnownBrowsersByTheirNameOrTheFileTheirLinkLeadsTo)
