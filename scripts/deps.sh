@@ -10,6 +10,7 @@ KARVOLA_PACKAGES=(
   poppler-utils cups printer-driver-cups-pdf
   desktop-file-utils xdg-utils
   trayer xdotool openbox x11-utils
+  qt6-wayland sway grim wl-clipboard wtype dbus libwayland-dev wayland-protocols
   clang-format shellcheck
 )
 
