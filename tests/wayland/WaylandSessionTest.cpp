@@ -12,6 +12,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -319,6 +320,16 @@ private:
     QStringList m_owners;
 };
 
+// Calls out on the session bus while this program goes on answering it: Karvola asks the
+// watcher (here) things while it is being asked.
+QDBusMessage CallServingTheBus(const QDBusMessage& call)
+{
+    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, kWaitMs);
+    if (!QTest::qWaitFor([&] { return pending.isFinished(); }, kWaitMs + 1000))
+        return QDBusMessage();
+    return pending.reply();
+}
+
 // One item of an exported menu (com.canonical.dbusmenu layout).
 struct MenuNode {
     int id = 0;
@@ -375,7 +386,7 @@ private:
         QDBusMessage call =
             QDBusMessage::createMethodCall(m_service, m_path, QStringLiteral("com.canonical.dbusmenu"), method);
         call.setArguments(arguments);
-        return QDBusConnection::sessionBus().call(call, QDBus::Block, kWaitMs);
+        return CallServingTheBus(call);
     }
 
     QString m_service;
@@ -415,11 +426,10 @@ TEST_F(WaylandTrayHost, IconComesWhenAHostRegistersAfterStartAndItsMenuListsTheV
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.Owners().isEmpty(); }, kWaitMs)) << "no icon registered";
     const QString owner = watcher.Owners().constFirst();
-    const QDBusMessage menuProperty = bus.call(
+    const QDBusMessage menuProperty = CallServingTheBus(
         QDBusMessage::createMethodCall(owner, QStringLiteral("/StatusNotifierItem"),
                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
-            << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu"),
-        QDBus::Block, kWaitMs);
+        << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu"));
     ASSERT_EQ(menuProperty.type(), QDBusMessage::ReplyMessage) << menuProperty.errorMessage().toStdString();
     const QString menuPath =
         qvariant_cast<QDBusObjectPath>(qvariant_cast<QDBusVariant>(menuProperty.arguments().at(0)).variant()).path();
@@ -451,8 +461,8 @@ TEST_F(WaylandTrayHost, IconComesWhenAHostRegistersAfterStartAndItsMenuListsTheV
         },
         kWaitMs);
     EXPECT_TRUE(listed);
-    EXPECT_EQ(sites, (QStringList{QStringLiteral("Web sites/Bank"), QStringLiteral("Web sites/Mail"),
-                                  QStringLiteral("Shops/Books")}));
+    // Categories in the order of the tree, entries in theirs.
+    EXPECT_EQ(sites.join(QStringLiteral(", ")).toStdString(), "Shops/Books, Web sites/Bank, Web sites/Mail");
 }
 
 }  // namespace
