@@ -241,7 +241,7 @@ TEST_F(InstanceLinkTest, ActivateRequestIsTakenAndSignalledOnce)
     EXPECT_EQ(server.Activations(), 1);
 }
 
-TEST_F(InstanceLinkTest, ActivateRequestCarriesTheDesktopsActivationTokenWhenItIsSound)
+TEST_F(InstanceLinkTest, ActivateCarriesASoundToken)
 {
     ServerThread server(m_className);
     ASSERT_TRUE(server.Start());
