@@ -70,10 +70,14 @@ bool CKarvolaApp::InitInstance()
     return true;
 }
 
-void CKarvolaApp::OnActivateRequested()
+void CKarvolaApp::OnActivateRequested(const QString& activationToken)
 {
     if (!m_pMainWnd)
         return;
+    // On Wayland a window comes forward only with a token from the desktop: the second copy's,
+    // which the platform plugin hands to the compositor when the window is activated.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
     // A window put out of the way comes back as it was: one minimised by the user before it
     // hid stays minimised. Any other comes in front of the windows covering it and takes the
     // keyboard.
@@ -81,6 +85,9 @@ void CKarvolaApp::OnActivateRequested()
     if (!m_pMainWnd->isMinimized()) {
         m_pMainWnd->raise();
         m_pMainWnd->activateWindow();
+    } else {
+        // Not used now, so not left for some later activation of another window.
+        qunsetenv("XDG_ACTIVATION_TOKEN");
     }
     PostAppMessage(m_pMainWnd.get(), WM_ACTIVATE_INSTANCE);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -30,8 +31,9 @@ public:
     void OnAppAbout();
 
 private:
-    // A second copy asked this one to show itself.
-    void OnActivateRequested();
+    // A second copy asked this one to show itself, with the desktop's activation token when it
+    // had one.
+    void OnActivateRequested(const QString& activationToken);
 
     std::unique_ptr<InstanceServer> m_pServer;
     std::unique_ptr<CMainFrame> m_pMainWnd;

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/AppMessages.h"
+#include "app/DisplaySession.h"
 #include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
@@ -391,7 +392,14 @@ void CMainFrame::RestoreWindowPlacement()
     // A minimized window was stored with a negative corner; a rectangle larger than the
     // desktop (after a change of resolution) is not used either. One that only sticks out
     // past the right or bottom edge is.
-    if (left < 0 || top < 0 || desktop.width() < right - left || desktop.height() < bottom - top)
+    if (desktop.width() < right - left || desktop.height() < bottom - top)
+        return;
+    // A Wayland compositor places windows itself: only the size is restored there.
+    if (IsWaylandSession()) {
+        PlaceFrame(QRect(frameGeometry().topLeft(), QSize(right - left, bottom - top)));
+        return;
+    }
+    if (left < 0 || top < 0)
         return;
     PlaceFrame(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
 }
@@ -399,7 +407,12 @@ void CMainFrame::RestoreWindowPlacement()
 void CMainFrame::SaveWindowPlacement()
 {
     // The window's outer rectangle in screen coordinates, right and bottom exclusive.
-    const QRect frame = m_pendingFrame ? *m_pendingFrame : frameGeometry();
+    QRect frame = m_pendingFrame ? *m_pendingFrame : frameGeometry();
+    // On Wayland a window never learns where it is (Qt reports 0,0): the stored corner stays
+    // and only the size is written, relative to it. The size is the one the compositor gave.
+    if (IsWaylandSession())
+        frame =
+            QRect(QPoint(ReadPlacement(Setting::MainWndX1), ReadPlacement(Setting::MainWndY1)), frameGeometry().size());
     WritePlacement(Setting::MainWndX1, frame.left());
     WritePlacement(Setting::MainWndY1, frame.top());
     WritePlacement(Setting::MainWndX2, frame.left() + frame.width());

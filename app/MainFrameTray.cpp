@@ -11,6 +11,7 @@
 #include "app/dialogs/OptionsDlg.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
+#include "ui/TrayHostWatcher.h"
 #include "ui/UiText.h"
 
 #include <QCursor>
@@ -44,6 +45,9 @@ void CMainFrame::CreateTray()
     m_pTrayWatch->setInterval(kTrayWatchIntervalMs);
     connect(m_pTrayWatch, &QTimer::timeout, this, &CMainFrame::CheckTrayAvailable);
     m_pTrayWatch->start();
+    // A StatusNotifier host is seen at once, not at the next look.
+    auto* hostWatcher = new CTrayHostWatcher(this);
+    connect(hostWatcher, &CTrayHostWatcher::hostAppeared, this, &CMainFrame::CheckTrayAvailable);
 }
 
 void CMainFrame::SetRecordSiteLoader(std::function<void(std::size_t)> loader)

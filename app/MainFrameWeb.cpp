@@ -131,8 +131,7 @@ void CMainFrame::ShowPopupDetails()
     SecureWipe(userId);
     SecureWipe(password);
     SecureWipe(entry);
-    m_pPopup->show();
-    m_pPopup->raise();
+    m_pPopup->ShowOnTop();
 }
 
 void CMainFrame::LockBrowser(bool autoUnlock)

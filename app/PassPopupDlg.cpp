@@ -1,6 +1,7 @@
 #include "app/PassPopupDlg.h"
 
 #include "app/Clipboard.h"
+#include "app/DisplaySession.h"
 #include "app/Fonts.h"
 #include "app/MyButton.h"
 #include "app/MyEdit.h"
@@ -216,6 +217,17 @@ void CPassPopupDlg::OnCancel()
 {
     SavePlacement();
     hide();
+}
+
+void CPassPopupDlg::ShowOnTop()
+{
+    show();
+    raise();
+    // The stays-on-top hint means nothing to a Wayland compositor. Activating asks it to bring
+    // the window forward; it does when a Karvola window has the keyboard (the token comes from
+    // that window), else it may only mark the window as wanting attention.
+    if (IsWaylandSession())
+        activateWindow();
 }
 
 void CPassPopupDlg::SavePlacement()

@@ -39,6 +39,10 @@ public:
     // Stores the address; the "Load Web Site" button shows only when there is one.
     void SetWebSite(const std::string& url);
 
+    // Shows the window in front of the others. Where the session keeps no window above the
+    // others (Wayland), it is activated instead, so it comes up in front with the keyboard.
+    void ShowOnTop();
+
     // The window's rectangle to PopupX1, PopupY1, PopupX2, PopupY2, and back. Until a
     // placement is stored the window stands beside the main window (when it shows), else in
     // the bottom-right corner of the screen.

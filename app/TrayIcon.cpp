@@ -111,20 +111,36 @@ bool CTrayIcon::Add(QObject* owner, int callbackMessage, const QIcon& icon, cons
     m_pOwner = owner;
     m_nCallbackMessage = callbackMessage;
 
-    m_pIcon = std::make_unique<QSystemTrayIcon>(icon);
-    m_pIcon->setToolTip(tooltip.left(kTooltipMax));
+    m_iconImage = icon;
+    m_strTooltip = tooltip.left(kTooltipMax);
+    const bool available = NotificationAreaAvailable();
+    // Qt asks once per process whether a StatusNotifier host exists, when the first icon is
+    // made, and keeps that answer. Where such a host is the only notification area, the icon
+    // is made once one is there (Dock), or it would never show.
+    if (available || !TrayNeedsStatusNotifierHost())
+        CreateIcon();
+    return available;
+}
+
+void CTrayIcon::CreateIcon()
+{
+    m_pIcon = std::make_unique<QSystemTrayIcon>(m_iconImage);
+    m_pIcon->setToolTip(m_strTooltip);
     QObject::connect(m_pIcon.get(), &QSystemTrayIcon::activated, m_pIcon.get(),
                      [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
     AttachMenuToIcon();
     // Shown also without a notification area: the icon docks when one appears.
     m_pIcon->show();
-    return NotificationAreaAvailable();
 }
 
 void CTrayIcon::Dock()
 {
-    if (!m_pIcon)
+    if (!m_pOwner)
         return;
+    if (!m_pIcon) {
+        CreateIcon();
+        return;
+    }
     // Showing an icon that counts as shown does nothing: it is taken down and put up again.
     m_pIcon->hide();
     m_pIcon->show();

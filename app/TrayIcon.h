@@ -56,7 +56,8 @@ public:
     // callbackMessage with the mouse message as lParam. A non-zero id becomes the icon id.
     // True when a notification area took the icon.
     bool Add(QObject* owner, int callbackMessage, const QIcon& icon, const QString& tooltip, int id);
-    // Shows the icon again, for a notification area that appeared after it was added.
+    // Shows the icon again, for a notification area that appeared after it was added; makes
+    // it when it had to wait for one.
     void Dock();
     // Replaces the notification-area menu by the menu with this id (without web-site items).
     void LoadMenu(int menuId);
@@ -119,6 +120,7 @@ private:
     void UpdateEnabled(QMenu* menu) const;
     void DeleteMenus();
     void AttachMenuToIcon();
+    void CreateIcon();
 
     int m_nIconId = 1;
     QPointer<QObject> m_pOwner;
@@ -133,6 +135,8 @@ private:
     std::size_t m_nListedFrom = 0;  // the size of the records the popup was filled from
     std::vector<ListedItem> m_listed;
 
+    QIcon m_iconImage;
+    QString m_strTooltip;
     std::unique_ptr<QSystemTrayIcon> m_pIcon;
     CommandRouter* m_pRouter = nullptr;
     std::function<void()> m_beforeMenuShows;

@@ -1,3 +1,4 @@
+#include "app/DisplaySession.h"
 #include "app/Fonts.h"
 #include "app/KarvolaApp.h"
 #include "core/ProcessSafety.h"
@@ -12,8 +13,10 @@ int main(int argc, char* argv[])
     // Passwords and vault texts never reach a core dump or another process.
     MakeProcessNonDumpable();
     KeepFreedMemoryForReuse();
+    SelectDisplayPlatform();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Karvola"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryId));
     InstallRegistrySettings();
     // What the platform layer has to tell the user (a failed autostart entry) shows in a box.
     RoutePlatformMessagesToMessageBoxes();

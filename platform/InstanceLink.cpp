@@ -30,7 +30,7 @@ constexpr int kTerminateWaitMs = 3000;
 constexpr int kKillWaitMs = 2000;
 constexpr int kGonePollMs = 20;
 // Requests and replies are one short line; anything longer is not ours.
-constexpr qsizetype kMaxLine = 24;
+constexpr qsizetype kMaxLine = 24 + kMaxActivationTokenLength;
 
 constexpr char kActivateRequest[] = "ACTIVATE";
 constexpr char kPidRequest[] = "PID";
@@ -68,7 +68,7 @@ struct InstanceAnswer {
 
 // Sends one request to the copy that listens under the class name. Nothing when no
 // copy of this user listens there.
-std::optional<InstanceAnswer> AskRunningInstance(const QString& className, const char* request)
+std::optional<InstanceAnswer> AskRunningInstance(const QString& className, const QByteArray& request)
 {
     QLocalSocket socket;
     socket.connectToServer(InstanceSocketPath(className));
@@ -80,7 +80,7 @@ std::optional<InstanceAnswer> AskRunningInstance(const QString& className, const
 
     InstanceAnswer answer;
     answer.peerPid = peer.pid;
-    socket.write(QByteArray(request) + '\n');
+    socket.write(request + '\n');
     const QDeadlineTimer deadline(kReplyTimeoutMs);
     QByteArray received;
     while (!received.contains('\n') && received.size() <= kMaxLine) {
@@ -237,15 +237,23 @@ void InstanceServer::OnReadyRead(QLocalSocket* socket)
     const QByteArray data = socket->readAll();
     const bool oneLine = data.size() <= kMaxLine + 1 && data.indexOf('\n') == data.size() - 1;
     const QByteArray request = data.chopped(1);
+    const QByteArray activatePrefix = QByteArray(kActivateRequest) + ' ';
+    QByteArray token;
+    bool activate = request == kActivateRequest;
+    if (request.startsWith(activatePrefix)) {
+        token = request.mid(activatePrefix.size());
+        activate = IsValidActivationToken(token);
+    }
     if (oneLine && request == kPidRequest) {
         socket->write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
         socket->disconnectFromServer();
-    } else if (oneLine && request == kActivateRequest) {
+    } else if (oneLine && activate) {
         socket->write(QByteArray(kActivateReply) + '\n');
         socket->disconnectFromServer();
         // Queued, so the reply leaves before whatever the receivers do (a modal
         // dialog, say) and the second copy is not kept waiting.
-        QMetaObject::invokeMethod(this, &InstanceServer::activateRequested, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, token = QString::fromLatin1(token)] { emit activateRequested(token); }, Qt::QueuedConnection);
     } else {
         socket->abort();
         socket->deleteLater();
@@ -264,9 +272,24 @@ std::optional<qint64> FindRunningInstance(const QString& className)
     return answer->peerPid ? answer->peerPid : toldPid;
 }
 
+bool IsValidActivationToken(const QByteArray& token)
+{
+    if (token.isEmpty() || token.size() > kMaxActivationTokenLength)
+        return false;
+    for (const char ch : token) {
+        if (ch <= ' ' || ch > '~')
+            return false;
+    }
+    return true;
+}
+
 bool ActivateRunningInstance(const QString& className)
 {
-    const auto answer = AskRunningInstance(className, kActivateRequest);
+    QByteArray request(kActivateRequest);
+    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (IsValidActivationToken(token))
+        request += ' ' + token;
+    const auto answer = AskRunningInstance(className, request);
     return answer && answer->reply == kActivateReply;
 }
 

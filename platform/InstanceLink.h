@@ -14,7 +14,9 @@ class QLocalSocket;
 // window owner's process id and ends that process. Here the running copy listens
 // on a local socket named after that class name and the user id, in the user's
 // private runtime folder, and answers two one-line requests:
-//   "ACTIVATE\n" -> "OK\n", and the server emits activateRequested();
+//   "ACTIVATE\n" or "ACTIVATE <token>\n" -> "OK\n", and the server emits
+//                  activateRequested(token); the token is the second copy's Wayland
+//                  activation token (XDG_ACTIVATION_TOKEN), empty when it had none;
 //   "PID\n"      -> the process id in decimal, then "\n".
 // Anything else is ignored and the connection closed.
 
@@ -45,7 +47,9 @@ public:
     bool IsListening() const;
 
 signals:
-    void activateRequested();
+    // activationToken lets the compositor bring the window forward: without it a Wayland
+    // session does not let a program raise its own window. Empty when none came.
+    void activateRequested(const QString& activationToken);
 
 private:
     void OnNewConnection();
@@ -60,8 +64,14 @@ private:
 // The running copy's process id, or nothing when no copy answers.
 std::optional<qint64> FindRunningInstance(const QString& className);
 
-// Asks the running copy to show itself; true when it took the request.
+// Asks the running copy to show itself; true when it took the request. The activation
+// token the desktop gave this process (XDG_ACTIVATION_TOKEN) goes along, when it has one.
 bool ActivateRunningInstance(const QString& className);
+
+// Whether text may travel as an activation token: 1 to kMaxActivationTokenLength printable
+// ASCII characters without blanks. Anything else is dropped rather than passed on.
+inline constexpr qsizetype kMaxActivationTokenLength = 200;
+bool IsValidActivationToken(const QByteArray& token);
 
 // Ends the running copy: SIGTERM, then SIGKILL when it is still there after a
 // short wait. True when no copy runs any more (also when none ran); false when it

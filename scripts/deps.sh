@@ -11,6 +11,7 @@ KARVOLA_PACKAGES=(
   desktop-file-utils xdg-utils
   trayer xdotool openbox x11-utils libxcb1-dev
   xclip dbus dbus-daemon python3-dbusmock firefox-esr
+  qt6-wayland sway grim wl-clipboard wtype libwayland-dev wayland-protocols
   clang-format shellcheck
 )
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -85,12 +86,23 @@ public:
         wait();
     }
     int Activations() const { return m_activations.load(); }
+    QString LastToken() const
+    {
+        const std::lock_guard lock(m_tokenLock);
+        return m_lastToken;
+    }
 
 protected:
     void run() override
     {
         InstanceServer server;
-        QObject::connect(&server, &InstanceServer::activateRequested, [this] { ++m_activations; });
+        QObject::connect(&server, &InstanceServer::activateRequested, [this](const QString& token) {
+            {
+                const std::lock_guard lock(m_tokenLock);
+                m_lastToken = token;
+            }
+            ++m_activations;
+        });
         const bool listening = server.Listen(m_className);
         m_listening.set_value(listening);
         if (listening)
@@ -101,6 +113,8 @@ private:
     QString m_className;
     std::promise<bool> m_listening;
     std::atomic<int> m_activations{0};
+    mutable std::mutex m_tokenLock;
+    QString m_lastToken;
 };
 
 class InstanceLinkTest : public ::testing::Test {
@@ -227,6 +241,45 @@ TEST_F(InstanceLinkTest, ActivateRequestIsTakenAndSignalledOnce)
     EXPECT_EQ(server.Activations(), 1);
 }
 
+TEST_F(InstanceLinkTest, ActivateCarriesASoundToken)
+{
+    ServerThread server(m_className);
+    ASSERT_TRUE(server.Start());
+    const QByteArray saved = qgetenv("XDG_ACTIVATION_TOKEN");
+    const bool hadToken = qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN");
+
+    struct Case {
+        QByteArray environment;  // empty: unset
+        QString expected;
+    };
+    const Case cases[] = {
+        {"sway/1c0a9e7d-token_0123456789", QStringLiteral("sway/1c0a9e7d-token_0123456789")},
+        {"", QString()},
+        // Not passed on: a blank, a control character, more than fits a line.
+        {"two words", QString()},
+        {"tab\there", QString()},
+        {QByteArray(kMaxActivationTokenLength + 1, 'x'), QString()},
+        {QByteArray(kMaxActivationTokenLength, 'x'), QString(kMaxActivationTokenLength, QLatin1Char('x'))},
+    };
+    int activations = 0;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.environment.toStdString());
+        if (testCase.environment.isEmpty())
+            qunsetenv("XDG_ACTIVATION_TOKEN");
+        else
+            qputenv("XDG_ACTIVATION_TOKEN", testCase.environment);
+        EXPECT_TRUE(ActivateRunningInstance(m_className));
+        // A second round trip has the server deliver the queued signal first.
+        EXPECT_TRUE(FindRunningInstance(m_className).has_value());
+        EXPECT_EQ(server.Activations(), ++activations);
+        EXPECT_EQ(server.LastToken(), testCase.expected);
+    }
+    if (hadToken)
+        qputenv("XDG_ACTIVATION_TOKEN", saved);
+    else
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 TEST_F(InstanceLinkTest, SecondListenFailsWhileTheFirstCopyRunsAndLeavesItReachable)
 {
     ServerThread first(m_className);
@@ -284,8 +337,11 @@ TEST_F(InstanceLinkTest, MalformedRequestsAreClosedUnansweredAndTheServerStaysUp
         QByteArray("\0PID\n", 5),
         QByteArrayLiteral("PID\nPID\n"),
         QByteArrayLiteral("ACTIVATE\nACTIVATE\n"),
-        QByteArray(200, 'A'),
-        QByteArray(200, 'A') + "\nPID\n",
+        QByteArrayLiteral("ACTIVATE two words\n"),
+        QByteArrayLiteral("ACTIVATE tab\there\n"),
+        QByteArray("ACTIVATE ") + QByteArray(kMaxActivationTokenLength + 1, 'x') + '\n',
+        QByteArray(kMaxActivationTokenLength + 100, 'A'),
+        QByteArray(kMaxActivationTokenLength + 100, 'A') + "\nPID\n",
     };
     for (const QByteArray& request : requests) {
         SCOPED_TRACE(request.toStdString());

@@ -1,0 +1,482 @@
+// Karvola in a real Wayland session: the compositor (sway on its headless backend) was started
+// by the script that runs this program. The program Karvola runs as the user would start it,
+// with a home, folders and settings store of its own; what the compositor shows is read from
+// it (swaymsg), keys are typed into its seat (wtype) and the clipboard is read back (wl-paste).
+
+#include "core/SettingsTable.h"
+#include "core/VaultFile.h"
+#include "platform/RegistrySettings.h"
+#include "tests/support/TempHome.h"
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kAppId = QStringLiteral("org.karvola.Karvola");
+
+// One window as the compositor shows it.
+struct View {
+    QString title;
+    QString appId;
+    QString shell;
+    qint64 pid = 0;
+    bool focused = false;
+    QJsonObject geometry;
+};
+
+void CollectViews(const QJsonObject& node, std::vector<View>& views)
+{
+    if (node.contains(QStringLiteral("pid"))) {
+        views.push_back({node.value(QStringLiteral("name")).toString(), node.value(QStringLiteral("app_id")).toString(),
+                         node.value(QStringLiteral("shell")).toString(),
+                         static_cast<qint64>(node.value(QStringLiteral("pid")).toDouble()),
+                         node.value(QStringLiteral("focused")).toBool(),
+                         node.value(QStringLiteral("geometry")).toObject()});
+    }
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
+            CollectViews(child.toObject(), views);
+    }
+}
+
+// Runs a tool of the session to its end; its standard output, or nothing when it failed.
+std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+std::vector<View> Views()
+{
+    std::vector<View> views;
+    const auto tree =
+        RunTool(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
+    if (tree)
+        CollectViews(QJsonDocument::fromJson(*tree).object(), views);
+    return views;
+}
+
+std::optional<View> FindView(const std::function<bool(const View&)>& wanted)
+{
+    for (const View& view : Views()) {
+        if (wanted(view))
+            return view;
+    }
+    return std::nullopt;
+}
+
+std::optional<View> ViewTitled(const QString& title, qint64 pid)
+{
+    return FindView([&](const View& view) { return view.title == title && view.pid == pid; });
+}
+
+bool Focused(const QString& title, qint64 pid)
+{
+    const auto view = ViewTitled(title, pid);
+    return view && view->focused;
+}
+
+// Keys typed into the compositor's seat, as from a keyboard; they go to the focused window.
+void Type(const QStringList& arguments)
+{
+    ASSERT_TRUE(RunTool(QStringLiteral("wtype"), arguments)) << arguments.join(QLatin1Char(' ')).toStdString();
+}
+
+class WaylandFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_home.IsValid()); }
+
+    void TearDown() override
+    {
+        for (const auto& process : m_processes) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(10000)) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
+        }
+    }
+
+    // Starts Karvola as a desktop starts it: no platform named, only the Wayland display.
+    QProcess* StartKarvola(const QProcessEnvironment& extra = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (const QString& name : extra.keys())
+            environment.insert(name, extra.value(name));
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(qEnvironmentVariable("KARVOLA_APP"), {});
+        EXPECT_TRUE(process->waitForStarted(kWaitMs)) << process->errorString().toStdString();
+        m_processes.push_back(std::move(process));
+        return m_processes.back().get();
+    }
+
+    std::string VaultPath() const { return (m_home.Home() + QStringLiteral("/test.kvf")).toStdString(); }
+
+    // A vault Karvola offers at start, with the last entry shown selected again.
+    void PrepareVault(const std::string& text, const std::string& header, const std::string& description)
+    {
+        ASSERT_TRUE(SaveDatabase(VaultPath(), m_password, text));
+        WriteSettingString(Setting::LastDataPath, VaultPath());
+        WriteSettingString(Setting::LastHeader, header);
+        WriteSettingString(Setting::LastDescription, description);
+    }
+
+    // Opens the offered vault the way the user does: the password typed into the dialog that
+    // asks for it.
+    void OpenVaultByTyping(qint64 pid)
+    {
+        const QString dialog = QStringLiteral("Karvola - Select Database To Load");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Focused(dialog, pid); }, kWaitMs))
+            << "the open dialog never had the keys";
+        Type({QString::fromStdString(m_password)});
+        Type({QStringLiteral("-k"), QStringLiteral("Return")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ViewTitled(dialog, pid) && Focused(QStringLiteral("Karvola"), pid); },
+                                    kWaitMs))
+            << "the vault did not open";
+    }
+
+    testsupport::TempHome m_home;
+    std::string m_password = "Tr0ub4dor-3";
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+using WaylandSession = WaylandFixture;
+
+TEST_F(WaylandSession, MainWindowAndVaultDialogMapAsNativeWaylandWindowsWithTheirTitles)
+{
+    const QProcess* karvola = StartKarvola();
+    const qint64 pid = karvola->processId();
+    const QString titles[] = {QStringLiteral("Karvola"), QStringLiteral("Karvola - Create New Database")};
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        std::optional<View> view;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (view = ViewTitled(title, pid)).has_value(); }, kWaitMs));
+        // Its own Wayland client (not one through X11), known by its desktop entry.
+        EXPECT_EQ(view->shell, QStringLiteral("xdg_shell"));
+        EXPECT_EQ(view->appId, kAppId);
+    }
+}
+
+TEST_F(WaylandSession, SecondCopyEndsAndBringsTheFirstWindowForwardWithTheLaunchersToken)
+{
+    // A copy with its vault open: being activated asks nothing, so no new window takes the
+    // keyboard on its own.
+    PrepareVault("<Version>1.1</Version><Entry><Header>Web sites</Header></Entry>", "Web sites", "");
+    QProcess* first = StartKarvola();
+    const qint64 pid = first->processId();
+    OpenVaultByTyping(pid);
+    if (HasFatalFailure())
+        return;
+
+    // Another program's window takes the keyboard.
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another program"));
+    other.resize(300, 200);
+    other.show();
+    const qint64 self = QCoreApplication::applicationPid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Focused(QStringLiteral("Another program"), self); }, kWaitMs));
+
+    // The launcher's token; it stays valid while the tool runs.
+    QProcess tokenTool;
+    tokenTool.start(qEnvironmentVariable("KARVOLA_ACTIVATION_TOKEN_TOOL"), {kAppId});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tokenTool.canReadLine(); }, kWaitMs)) << "no activation token";
+    const QString token = QString::fromLatin1(tokenTool.readLine()).trimmed();
+    ASSERT_FALSE(token.isEmpty());
+
+    QProcessEnvironment launched;
+    launched.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), token);
+    QProcess* second = StartKarvola(launched);
+    ASSERT_TRUE(second->waitForFinished(kWaitMs));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Focused(QStringLiteral("Karvola"), pid); }, kWaitMs))
+        << "the first copy's window did not come forward";
+    tokenTool.closeWriteChannel();
+    tokenTool.waitForFinished(kWaitMs);
+}
+
+TEST_F(WaylandSession, PlacementTakesTheSizeAndNeverWritesTheUnknownCornerOverTheStoredOne)
+{
+    // A floating window keeps the size it asks for.
+    ASSERT_TRUE(
+        RunTool(QStringLiteral("swaymsg"), {QStringLiteral("for_window [app_id=\"%1\"] floating enable").arg(kAppId)}));
+    WriteSettingDword(Setting::MinimizeOnStart, 2);
+    WriteSettingDword(Setting::MainWndX1, 300);
+    WriteSettingDword(Setting::MainWndY1, 200);
+    WriteSettingDword(Setting::MainWndX2, 300 + 700);
+    WriteSettingDword(Setting::MainWndY2, 200 + 500);
+    QProcess* karvola = StartKarvola();
+    const qint64 pid = karvola->processId();
+    std::optional<View> view;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (view = ViewTitled(QStringLiteral("Karvola"), pid)).has_value(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            view = ViewTitled(QStringLiteral("Karvola"), pid);
+            return view && view->geometry.value(QStringLiteral("width")).toInt() == 700 &&
+                   view->geometry.value(QStringLiteral("height")).toInt() == 500;
+        },
+        kWaitMs))
+        << "shown at " << QJsonDocument(view ? view->geometry : QJsonObject()).toJson().toStdString();
+
+    // The size is written when the program ends (as the session ends it), beside the corner
+    // stored before: the size stored meanwhile is replaced, the corner stays.
+    WriteSettingDword(Setting::MainWndX2, 300 + 123);
+    WriteSettingDword(Setting::MainWndY2, 200 + 45);
+    karvola->terminate();
+    ASSERT_TRUE(karvola->waitForFinished(kWaitMs));
+    EXPECT_EQ(static_cast<int>(ReadSettingDword(Setting::MainWndX1)), 300);
+    EXPECT_EQ(static_cast<int>(ReadSettingDword(Setting::MainWndY1)), 200);
+    EXPECT_EQ(static_cast<int>(ReadSettingDword(Setting::MainWndX2)), 300 + 700);
+    EXPECT_EQ(static_cast<int>(ReadSettingDword(Setting::MainWndY2)), 200 + 500);
+}
+
+TEST_F(WaylandSession, CopiedPasswordReadsBackFromTheSessionClipboard)
+{
+    PrepareVault(
+        "<Version>1.1</Version><Entry><Header>Web sites</Header></Entry><Entry><Header>Web sites</Header>"
+        "<Description>Bank</Description><UserID>me</UserID><Password>c0rrect-h0rse</Password>"
+        "<URL>https://bank.example/</URL></Entry>",
+        "Web sites", "Bank");
+    const QProcess* karvola = StartKarvola();
+    OpenVaultByTyping(karvola->processId());
+    if (HasFatalFailure())
+        return;
+
+    // Edit > "Copy &Password to Clipboard", from the keyboard.
+    Type({QStringLiteral("-M"), QStringLiteral("alt"), QStringLiteral("e"), QStringLiteral("-m"),
+          QStringLiteral("alt")});
+    Type({QStringLiteral("p")});
+    QByteArray pasted;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            pasted = RunTool(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}).value_or(QByteArray());
+            return pasted == "c0rrect-h0rse";
+        },
+        kWaitMs))
+        << "the clipboard holds \"" << pasted.toStdString() << '"';
+}
+
+// The session's StatusNotifier watcher and host in one, registered whenever the test says.
+class StatusNotifierWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ IsStatusNotifierHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ RegisteredStatusNotifierItems)
+
+public:
+    bool IsStatusNotifierHostRegistered() const { return true; }
+    int ProtocolVersion() const { return 0; }
+    QStringList RegisteredStatusNotifierItems() const { return m_items; }
+    // The bus names of the items' owners.
+    QStringList Owners() const { return m_owners; }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message)
+    {
+        m_items << service;
+        m_owners << message.service();
+        emit StatusNotifierItemRegistered(service);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList m_items;
+    QStringList m_owners;
+};
+
+// Calls out on the session bus while this program goes on answering it: Karvola asks the
+// watcher (here) things while it is being asked.
+QDBusMessage CallServingTheBus(const QDBusMessage& call)
+{
+    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call, kWaitMs);
+    if (!QTest::qWaitFor([&] { return pending.isFinished(); }, kWaitMs + 1000))
+        return QDBusMessage();
+    return pending.reply();
+}
+
+// One item of an exported menu (com.canonical.dbusmenu layout).
+struct MenuNode {
+    int id = 0;
+    QVariantMap properties;
+    std::vector<MenuNode> children;
+
+    QString Label() const { return properties.value(QStringLiteral("label")).toString(); }
+    const MenuNode* Find(const QString& label) const
+    {
+        for (const MenuNode& child : children) {
+            if (child.Label() == label)
+                return &child;
+        }
+        return nullptr;
+    }
+};
+
+MenuNode ReadMenuNode(const QDBusArgument& argument)
+{
+    MenuNode node;
+    argument.beginStructure();
+    argument >> node.id >> node.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        node.children.push_back(ReadMenuNode(qvariant_cast<QDBusArgument>(child.variant())));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return node;
+}
+
+class MenuClient {
+public:
+    MenuClient(QString service, QString path) : m_service(std::move(service)), m_path(std::move(path)) {}
+
+    std::optional<MenuNode> Layout() const
+    {
+        const QDBusMessage reply = Call(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+            return std::nullopt;
+        return ReadMenuNode(qvariant_cast<QDBusArgument>(reply.arguments().at(1)));
+    }
+    // What a host sends before it shows a submenu; the program fills the submenu then.
+    bool AboutToShow(int id) const
+    {
+        return Call(QStringLiteral("AboutToShow"), {id}).type() == QDBusMessage::ReplyMessage;
+    }
+
+private:
+    QDBusMessage Call(const QString& method, const QVariantList& arguments) const
+    {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(m_service, m_path, QStringLiteral("com.canonical.dbusmenu"), method);
+        call.setArguments(arguments);
+        return CallServingTheBus(call);
+    }
+
+    QString m_service;
+    QString m_path;
+};
+
+using WaylandTrayHost = WaylandFixture;
+
+TEST_F(WaylandTrayHost, IconComesWhenAHostRegistersAfterStartAndItsMenuListsTheVaultsSites)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected()) << "no session bus";
+    PrepareVault(
+        "<Version>1.1</Version>"
+        "<Entry><Header>Web sites</Header></Entry>"
+        "<Entry><Header>Web sites</Header><Description>Bank</Description><Password>a</Password>"
+        "<URL>https://bank.example/</URL></Entry>"
+        "<Entry><Header>Web sites</Header><Description>Mail</Description><Password>b</Password>"
+        "<URL>https://mail.example/</URL></Entry>"
+        "<Entry><Header>Shops</Header></Entry>"
+        "<Entry><Header>Shops</Header><Description>Books</Description><Password>c</Password>"
+        "<URL>https://books.example/</URL></Entry>",
+        "Web sites", "Bank");
+    const QProcess* karvola = StartKarvola();
+    OpenVaultByTyping(karvola->processId());
+    if (HasFatalFailure())
+        return;
+
+    // The desktop's panel comes only now.
+    StatusNotifierWatcher watcher;
+    const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+    ASSERT_TRUE(bus.registerObject(
+        QStringLiteral("/StatusNotifierWatcher"), &watcher,
+        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(bus.registerService(watcherName));
+    emit watcher.StatusNotifierHostRegistered();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.Owners().isEmpty(); }, kWaitMs)) << "no icon registered";
+    const QString owner = watcher.Owners().constFirst();
+    const QDBusMessage menuProperty = CallServingTheBus(
+        QDBusMessage::createMethodCall(owner, QStringLiteral("/StatusNotifierItem"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
+        << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu"));
+    ASSERT_EQ(menuProperty.type(), QDBusMessage::ReplyMessage) << menuProperty.errorMessage().toStdString();
+    const QString menuPath =
+        qvariant_cast<QDBusObjectPath>(qvariant_cast<QDBusVariant>(menuProperty.arguments().at(0)).variant()).path();
+    ASSERT_FALSE(menuPath.isEmpty()) << "the icon exports no menu";
+    const MenuClient menu(owner, menuPath);
+
+    // The host opens "Load web site:" and each category in it, as a user pointing at them.
+    QStringList sites;
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            std::optional<MenuNode> root = menu.Layout();
+            const MenuNode* webSites = root ? root->Find(QStringLiteral("Load web site:")) : nullptr;
+            if (!webSites || !menu.AboutToShow(webSites->id))
+                return false;
+            root = menu.Layout();
+            webSites = root ? root->Find(QStringLiteral("Load web site:")) : nullptr;
+            if (!webSites)
+                return false;
+            sites.clear();
+            for (const MenuNode& category : webSites->children) {
+                menu.AboutToShow(category.id);
+                const std::optional<MenuNode> opened = menu.Layout();
+                const MenuNode* webSitesNow = opened ? opened->Find(QStringLiteral("Load web site:")) : nullptr;
+                const MenuNode* filled = webSitesNow ? webSitesNow->Find(category.Label()) : nullptr;
+                for (const MenuNode& site : filled ? filled->children : std::vector<MenuNode>())
+                    sites << category.Label() + QLatin1Char('/') + site.Label();
+            }
+            return sites.size() == 3;
+        },
+        kWaitMs);
+    EXPECT_TRUE(listed);
+    // Categories in the order of the tree, entries in theirs.
+    EXPECT_EQ(sites.join(QStringLiteral(", ")).toStdString(), "Shops/Books, Web sites/Bank, Web sites/Mail");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // This program's own windows are Wayland windows too; Karvola, started from here, is given
+    // no platform and chooses for itself.
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    QApplication application(argc, argv);
+    qunsetenv("QT_QPA_PLATFORM");
+    InstallRegistrySettings();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "WaylandSessionTest.moc"
