@@ -118,7 +118,12 @@ InstallRecord InstallRecord::KnownArtefacts(const QString& installFolder)
     record.AddFile(GetDesktopFolder() + QLatin1Char('/') + QLatin1String(kDesktopLink));
     record.AddFile(MenuDirectoriesFolder() + QLatin1Char('/') + QLatin1String(kMenuDirectoryFile));
     record.AddFile(MergedMenusFolder() + QLatin1Char('/') + QLatin1String(kMergedMenuFile));
+    // The guide's folder holds the guide alone: its page and pictures go with it.
+    const QString guide = folder + QLatin1String(kGuideFolderName);
+    for (const QString& page : QDir(guide).entryList(QDir::Files))
+        record.AddFile(guide + QLatin1Char('/') + page);
     record.AddFolder(submenu);
+    record.AddFolder(guide);
     record.AddFolder(QDir::cleanPath(folder));
     return record;
 }
