@@ -137,7 +137,7 @@ void ReportWriteFailure(CommandContext& ctx, const std::string& path, const File
 bool TakeVaultLock(CommandContext& ctx, const std::string& path, std::optional<VaultFileLock>& lock)
 {
     lock.emplace(path, VaultFileLock::kPatience);
-    if (lock->Held())
+    if (!lock->Busy())
         return true;
     ctx.err << "Error, another program is changing " << path << " (it holds the lock " << VaultLockPath(path)
             << "). Nothing was changed; try again when it has finished.\n";

@@ -141,26 +141,42 @@ std::string VaultLockPath(const std::string& vaultPath)
 }
 
 VaultFileLock::VaultFileLock(const std::string& vaultPath, std::chrono::milliseconds patience)
+    : m_strLockPath(VaultLockPath(vaultPath))
 {
-    const std::string lockPath = VaultLockPath(vaultPath);
-    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (fd < 0)
-        return;
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
+        const int fd = ::open(m_strLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        if (fd < 0)
+            return;  // no lock file can be made there: nobody can hold it, nobody is kept out
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            m_nFd = fd;
+            // The holder before us removes the file as it lets go: a lock on a file that is no
+            // longer the one named is no lock, and is taken again on the new file.
+            struct stat opened {};
+            struct stat named {};
+            if (::fstat(fd, &opened) == 0 && ::stat(m_strLockPath.c_str(), &named) == 0 &&
+                opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+                m_nFd = fd;
+                return;
+            }
+            ::close(fd);
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            m_bBusy = error == EWOULDBLOCK;
             return;
         }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
-            break;
         std::this_thread::sleep_for(kLockRetry);
     }
-    ::close(fd);
 }
 
 VaultFileLock::~VaultFileLock()
 {
-    if (m_nFd >= 0)
-        ::close(m_nFd);  // closing the only descriptor releases the lock
+    if (m_nFd < 0)
+        return;
+    // Removed while still held, so that nothing is left behind and no later writer locks a
+    // file that is gone; closing the only descriptor releases the lock.
+    ::unlink(m_strLockPath.c_str());
+    ::close(m_nFd);
 }

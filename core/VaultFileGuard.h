@@ -50,7 +50,8 @@ std::string VaultLockPath(const std::string& vaultPath);
 
 // An advisory, exclusive lock (flock) on a vault's lock file, held for the lifetime of the
 // object. Every writer of a vault file takes it from comparing the file with what it read to
-// renaming the new file over it, so that two writers never interleave.
+// renaming the new file over it, so that two writers never interleave. The lock file is
+// removed again when the lock is let go.
 class VaultFileLock {
 public:
     // Tries for up to `patience` to take the lock of the vault at `vaultPath`.
@@ -59,11 +60,18 @@ public:
     VaultFileLock(const VaultFileLock&) = delete;
     VaultFileLock& operator=(const VaultFileLock&) = delete;
 
+    // The lock is ours.
     bool Held() const { return m_nFd >= 0; }
+    // Another writer kept the lock for all of the patience. (Where no lock file can be made at
+    // all, as in a folder nobody may write, the lock is neither held nor busy: the write itself
+    // then fails and says why.)
+    bool Busy() const { return m_bBusy; }
 
     // How long writers wait for one another before giving up.
     static constexpr std::chrono::milliseconds kPatience{5000};
 
 private:
+    std::string m_strLockPath;
     int m_nFd = -1;
+    bool m_bBusy = false;
 };

@@ -144,8 +144,9 @@ TEST_F(VaultFileGuardTest, LockFileLivesInTheRuntimeFolderElseBesideTheVault)
         ASSERT_TRUE(lock.Held());
         EXPECT_TRUE(fs::exists(lockPath));
     }
-    // Nothing lands beside the vault.
+    // Nothing lands beside the vault, and the lock file goes with the lock.
     EXPECT_FALSE(fs::exists(beside));
+    EXPECT_FALSE(fs::exists(lockPath));
 }
 
 }  // namespace
