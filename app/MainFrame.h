@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TrayIcon.h"
+#include "core/VaultFileGuard.h"
 #include "core/VaultSession.h"
 #include "platform/InstanceLink.h"
 #include "ui/Commands.h"
@@ -22,6 +23,7 @@ class CLeftView;
 class CMyLockDown;
 struct RecordList;
 class CPassPopupDlg;
+class CVaultWatcher;
 class QLabel;
 class SessionEvents;
 class QSplitter;
@@ -89,6 +91,16 @@ public:
     void DeleteSelectedEntry();
     void OnBackupDatabase();   // 32787
     void OnRestoreDatabase();  // 32786
+
+    // --- Other programs writing the open vault file. ---
+    // The file changed on disk (the watcher says so): unless a dialog is up, reread it and
+    // rebuild the tree and the icon's menu, keeping the selection where it still exists. A
+    // file that no longer opens with the password held is said so and asked for again.
+    void OnVaultFileChanged();
+    // What watches the open vault file; null until a vault was chosen.
+    CVaultWatcher* VaultWatcher() const { return m_pVaultWatcher; }
+    // The status text after the vault was updated from its file, changed by another program.
+    static QString UpdatedFromFileMessage(const std::string& vaultPath);
 
     // --- Messages. ---
     // WM_STARTUP_STEP: open the last vault, or create one, unless starting hidden.
@@ -221,9 +233,31 @@ private:
     // The frame's part of teardown for the web windows: restore the browser, then save the
     // popup's placement and destroy it, then the lock-down window.
     void DestroyWebWindows();
-    // The vault file as it is now, read again with the open vault's password; nothing
-    // (after saying so) when it no longer holds a vault.
-    std::optional<std::string> RereadVault();
+    // What a change of the open vault makes of the vault text on disk: the text to write, or
+    // nothing (with refusal set to what to tell the user, or left empty to say nothing).
+    // changedElsewhere: the file is not what this window last read or wrote.
+    using VaultChange =
+        std::function<std::optional<std::string>(const std::string& current, bool changedElsewhere, QString& refusal)>;
+    // Every write of the open vault goes through here. Under the vault's lock it compares the
+    // file with what was last read or written, reads it as it is now, applies the change to
+    // that text and saves it; then, with rebuild, rebuilds the tree from what was written and,
+    // when another program had changed the file, says the vault was updated from it. A file
+    // that no longer opens with the password gets nothing written (VaultNoLongerOpens). A
+    // failed save shows failureMessage. True when the change was saved.
+    bool WriteOpenVault(const VaultChange& change, const QString& failureMessage, bool rebuild = true,
+                        const std::function<void()>& beforeRebuild = {});
+    // The vault file changed and no longer opens with the password held: forgets the password
+    // and what is shown of the vault; with askNow, says so in a message and asks for the vault
+    // again, else says so in the status bar.
+    void VaultNoLongerOpens(bool askNow);
+    // Notes the open vault's file as it is now (before it is read) and watches it.
+    void RememberVaultFile();
+    // Reads the vault file again and rebuilds from it, keeping the selection; with announce,
+    // says in the status bar that the vault was updated from its file. False (having said
+    // nothing) when it no longer opens.
+    bool ReloadVaultFromFile(bool announce);
+    // The resave a rebuild asks for, written only over the file the text came from.
+    bool ResaveUnchangedVault(const std::string& document);
     // The record selected in the tree: its index in m_records, or nothing.
     std::optional<std::size_t> SelectedRecordIndex() const;
     // Writes a changed vault text over the vault file; when that fails, forgets the text and
@@ -297,6 +331,14 @@ private:
 
     // A vault dialog (open or create) is up; a second copy's request must not stack another.
     int m_nVaultDialogsUp = 0;
+
+    // The open vault's file as last read or written, and what watches it for other writers.
+    VaultFileGuard m_vaultFile;
+    CVaultWatcher* m_pVaultWatcher = nullptr;
+    // A write of the vault is under way: the watcher waits for it.
+    bool m_bWritingVault = false;
+    // The watcher saw a change while a dialog was up: it looks again a little later.
+    bool m_bVaultChangePending = false;
 
     CPassPopupDlg* m_pPopup = nullptr;   // created on first use, owned
     CMyLockDown* m_pLockDown = nullptr;  // created on first use, owned

@@ -17,6 +17,7 @@
 #include "core/SettingsTable.h"
 #include "core/VaultEdits.h"
 #include "core/VaultFile.h"
+#include "core/VaultFileGuard.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
@@ -53,24 +54,6 @@ void CMainFrame::CreateEditing()
     m_handlers.Set(ID_RESTORE_DATABASE, [this] { OnRestoreDatabase(); });
 }
 
-std::optional<std::string> CMainFrame::RereadVault()
-{
-    std::string text;
-    {
-        CWaitCursor wait;
-        text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
-    }
-    if (IsVaultText(text))
-        return text;
-    // The file was removed, replaced or damaged since it was opened: writing the change into
-    // what was read would leave a file that no password opens.
-    SecureWipe(text);
-    ShowMessage(this, QStringLiteral("Error, the database file %1 can no longer be read; it may have been "
-                                     "moved, replaced or damaged since it was opened. Nothing was changed.")
-                          .arg(FromFileSystem(m_strVaultPath)));
-    return std::nullopt;
-}
-
 std::optional<std::size_t> CMainFrame::SelectedRecordIndex() const
 {
     const CLeftView* tree = GetTreeView();
@@ -80,15 +63,6 @@ std::optional<std::size_t> CMainFrame::SelectedRecordIndex() const
     if (selected < 0 || static_cast<std::size_t>(selected) >= m_records.size())
         return std::nullopt;
     return static_cast<std::size_t>(selected);
-}
-
-bool CMainFrame::SaveVaultText(std::string& text, const QString& failureMessage)
-{
-    if (SaveDatabase(m_strVaultPath, m_strVaultPassword, text))
-        return true;
-    SecureWipe(text);
-    ShowMessage(this, failureMessage);
-    return false;
 }
 
 void CMainFrame::OnCreateNewEntry()
@@ -111,22 +85,16 @@ void CMainFrame::OnCreateNewEntry()
     if (!entry)
         return;
 
-    std::optional<std::string> text = RereadVault();
-    if (!text) {
-        SecureWipe(*entry);
-        return;
-    }
-    std::string document = AppendEntry(*text, *entry);
     const std::string header = GetTagValue(*entry, Tag::Header);
     const std::string description = GetTagValue(*entry, Tag::Description);
+    WriteOpenVault([&entry](const std::string& current, bool, QString&) { return AppendEntry(current, *entry); },
+                   QStringLiteral("Error saving new entry to database."), true,
+                   [&header, &description] {
+                       // The rebuilt tree selects the new entry.
+                       WriteSettingString(Setting::LastHeader, header);
+                       WriteSettingString(Setting::LastDescription, description);
+                   });
     SecureWipe(*entry);
-    SecureWipe(*text);
-    if (!SaveVaultText(document, QStringLiteral("Error saving new entry to database.")))
-        return;
-    // The rebuilt tree selects the new entry.
-    WriteSettingString(Setting::LastHeader, header);
-    WriteSettingString(Setting::LastDescription, description);
-    RebuildTree(std::move(document));
 }
 
 void CMainFrame::OnCreateNewCategory()
@@ -137,15 +105,9 @@ void CMainFrame::OnCreateNewCategory()
     if (dialog.DoModal() != IDOK)
         return;
 
-    std::optional<std::string> text = RereadVault();
-    if (!text)
-        return;
-    std::string document = AppendCategory(*text, dialog.m_strName);
-    SecureWipe(*text);
-    if (!SaveVaultText(document, QStringLiteral("Error saving new entry to database.")))
-        return;
-    SaveLastSelection();
-    RebuildTree(std::move(document));
+    WriteOpenVault(
+        [&dialog](const std::string& current, bool, QString&) { return AppendCategory(current, dialog.m_strName); },
+        QStringLiteral("Error saving new entry to database."), true, [this] { SaveLastSelection(); });
 }
 
 void CMainFrame::OnEditCategory()
@@ -167,20 +129,17 @@ void CMainFrame::OnEditCategory()
     if (dialog.DoModal() != IDOK)
         return;
 
-    std::optional<std::string> text = RereadVault();
-    if (!text)
-        return;
-    std::optional<std::string> renamed = RenameCategory(*text, oldName, dialog.m_strName);
-    SecureWipe(*text);
-    if (!renamed) {
-        ShowMessage(this, QStringLiteral("Error, the category \"%1\" is no longer in the database file. "
-                                         "Nothing was changed.")
-                              .arg(FromVault(oldName)));
-        return;
-    }
-    if (!SaveVaultText(*renamed, QStringLiteral("Error saving new category to database.")))
-        return;
-    RebuildTree(std::move(*renamed));
+    WriteOpenVault(
+        [&](const std::string& current, bool, QString& refusal) {
+            std::optional<std::string> renamed = RenameCategory(current, oldName, dialog.m_strName);
+            if (!renamed)
+                refusal = QStringLiteral(
+                              "Error, the category \"%1\" is no longer in the database file. "
+                              "Nothing was changed.")
+                              .arg(FromVault(oldName));
+            return renamed;
+        },
+        QStringLiteral("Error saving new category to database."));
 }
 
 void CMainFrame::OnEditEntry()
@@ -205,27 +164,23 @@ void CMainFrame::OnEditEntry()
         return;
     }
 
-    std::optional<std::string> text = RereadVault();
-    std::optional<std::string> edited = text ? ReplaceEntry(*text, oldText, *newText) : std::nullopt;
-    if (text)
-        SecureWipe(*text);
+    WriteOpenVault(
+        [&](const std::string& current, bool, QString& refusal) {
+            std::optional<std::string> edited = ReplaceEntry(current, oldText, *newText);
+            if (!edited)
+                refusal = QStringLiteral(
+                    "Error, the selected entry is no longer in the database file as it "
+                    "was opened. Nothing was changed.");
+            return edited;
+        },
+        QStringLiteral("Error saving new entry to database."), true,
+        [&newText] {
+            // The rebuilt tree selects the edited entry.
+            WriteSettingString(Setting::LastHeader, GetTagValue(*newText, Tag::Header));
+            WriteSettingString(Setting::LastDescription, GetTagValue(*newText, Tag::Description));
+        });
     SecureWipe(oldText);
-    if (text && !edited)
-        ShowMessage(this, QStringLiteral("Error, the selected entry is no longer in the database file as it "
-                                         "was opened. Nothing was changed."));
-    if (!edited) {
-        SecureWipe(*newText);
-        return;
-    }
-    if (!SaveVaultText(*edited, QStringLiteral("Error saving new entry to database."))) {
-        SecureWipe(*newText);
-        return;
-    }
-    // The rebuilt tree selects the edited entry.
-    WriteSettingString(Setting::LastHeader, GetTagValue(*newText, Tag::Header));
-    WriteSettingString(Setting::LastDescription, GetTagValue(*newText, Tag::Description));
     SecureWipe(*newText);
-    RebuildTree(std::move(*edited));
 }
 
 void CMainFrame::OnDeleteItem()
@@ -255,10 +210,18 @@ void CMainFrame::OnDeleteItem()
             MessageButtons::YesNo) != IDYES)
         return;
 
-    std::string document = DocumentWithoutCategory(m_records, name);
-    if (!SaveVaultText(document, QStringLiteral("Error saving deleting category from database.")))
-        return;
-    RebuildTree(std::move(document));
+    // Deleted from the file as it is now, so that what another program added stays.
+    WriteOpenVault(
+        [&name](const std::string& current, bool, QString& refusal) {
+            std::optional<std::string> document = RemoveCategoryFromText(current, name);
+            if (!document)
+                refusal = QStringLiteral(
+                              "The category \"%1\" is no longer in the database file; another program "
+                              "removed it. Nothing was deleted.")
+                              .arg(FromVault(name));
+            return document;
+        },
+        QStringLiteral("Error saving deleting category from database."));
 }
 
 void CMainFrame::DeleteSelectedEntry()
@@ -274,17 +237,20 @@ void CMainFrame::DeleteSelectedEntry()
                     MessageButtons::YesNo) != IDYES)
         return;
 
-    // The last entry of a category leaves the category behind, empty.
-    RemovedEntry removed = RemoveEntry(m_records, *selected);
-    const std::size_t changedSize = m_records.size();
-    if (!SaveRecords(true)) {
-        // Nothing was written: the record list goes back to what the file and the tree hold,
-        // so the tree's items keep pointing at their own records.
-        if (m_records.size() == changedSize)
-            UndoRemoveEntry(m_records, removed);
-        ShowMessage(this, QStringLiteral("Error saving deleting entry from database."));
-    }
-    SecureWipe(removed.record);
+    // Deleted from the file as it is now, found by its text; the last entry of a category
+    // leaves the category behind, empty.
+    std::string record = m_records[*selected];
+    WriteOpenVault(
+        [&record](const std::string& current, bool, QString& refusal) {
+            std::optional<std::string> document = RemoveRecordFromText(current, record);
+            if (!document)
+                refusal = QStringLiteral(
+                    "The selected entry is no longer in the database file; another program "
+                    "changed or removed it. Nothing was deleted.");
+            return document;
+        },
+        QStringLiteral("Error saving deleting entry from database."));
+    SecureWipe(record);
 }
 
 void CMainFrame::OnBackupDatabase()
@@ -300,7 +266,21 @@ void CMainFrame::OnBackupDatabase()
     dialog.m_strSuggestedName = SuggestedBackupName(m_strVaultPath, Clock::Now());
     dialog.m_strVaultPassword = m_strVaultPassword;
     dialog.m_strVaultPath = m_strVaultPath;
+    // The backup is made from the file as it is now, read under the vault's lock.
+    bool changedElsewhere = false;
+    bool opens = true;
+    dialog.m_readVault = [this, &changedElsewhere, &opens](std::string& text) {
+        const VaultFileLock lock(m_strVaultPath, VaultFileLock::kPatience);
+        changedElsewhere = changedElsewhere || m_vaultFile.ChangedOnDisk(m_strVaultPath);
+        text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
+        opens = IsVaultText(text);
+        return opens;
+    };
     dialog.DoModal();
+    if (!opens)
+        VaultNoLongerOpens(true);
+    else if (changedElsewhere && !ReloadVaultFromFile(true))
+        VaultNoLongerOpens(true);
 }
 
 void CMainFrame::OnRestoreDatabase()

@@ -51,6 +51,7 @@ void CMainFrame::TakeVault(const std::string& path, const std::string& password)
     if (CKarvolaView* detail = GetDetailView())
         detail->SetRecord(std::string(), false);
     SetVault(path, password);
+    RememberVaultFile();
 }
 
 bool CMainFrame::OpenDatabase()
@@ -119,7 +120,7 @@ void CMainFrame::ShowRecordList(RecordList list)
     // A category record stood before an entry of its category: the vault is written back
     // without it at once.
     if (list.resaveNeeded) {
-        const bool saved = SaveDatabase(m_strVaultPath, m_strVaultPassword, list.resaveDocument);
+        const bool saved = ResaveUnchangedVault(list.resaveDocument);
         SecureWipe(list.resaveDocument);
         if (!saved) {
             CArrowWhileAsking arrow;
@@ -163,16 +164,15 @@ bool CMainFrame::SaveRecords(bool rebuild)
 {
     if (!HasVaultPassword() && !OpenDatabase())
         return false;
-    std::string document = MakeSavedDocument(m_records);
-    if (!SaveDatabase(m_strVaultPath, m_strVaultPassword, document)) {
-        SecureWipe(document);
-        return false;
-    }
-    if (rebuild)
-        RebuildTree(std::move(document));
-    else
-        SecureWipe(document);
-    return true;
+    // The record list is what the file held when it was last read: it is written only over
+    // that same file, never over a change made elsewhere (the tree then shows that change).
+    return WriteOpenVault(
+        [this](const std::string&, bool changedElsewhere, QString&) -> std::optional<std::string> {
+            if (changedElsewhere)
+                return std::nullopt;
+            return MakeSavedDocument(m_records);
+        },
+        QString(), rebuild);
 }
 
 void CMainFrame::SaveLastSelection()
@@ -223,5 +223,8 @@ void CMainFrame::OnChangeVaultPassword()
     if (!m_strVaultPassword.empty()) {
         ForgetVaultPassword();
         m_strVaultPassword = dialog.m_strNewPassword;
+        // What was re-keyed is the file as it was then, changes of other programs included.
+        if (!ReloadVaultFromFile(false))
+            VaultNoLongerOpens(true);
     }
 }

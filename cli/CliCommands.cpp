@@ -8,6 +8,7 @@
 #include "core/RecordList.h"
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
+#include "core/VaultFileGuard.h"
 #include "core/VaultText.h"
 
 #include <array>
@@ -138,6 +139,19 @@ void ReportWriteFailure(CommandContext& ctx, const std::string& path, const File
 
 // Reads the vault at `path` with a password from the user. Anything that does not pass the
 // version test is reported and gives nothing.
+// Every command that writes a vault holds its lock from reading or checking the file to
+// renaming the new one over it, as the window does; another writer holding it beyond a few
+// seconds stops the command before anything is read or written.
+bool TakeVaultLock(CommandContext& ctx, const std::string& path, std::optional<VaultFileLock>& lock)
+{
+    lock.emplace(path, VaultFileLock::kPatience);
+    if (!lock->Busy())
+        return true;
+    ctx.err << "Error, another program is changing " << path << " (it holds the lock " << VaultLockPath(path)
+            << "). Nothing was changed; try again when it has finished.\n";
+    return false;
+}
+
 std::optional<std::string> OpenVault(CommandContext& ctx, const std::string& path)
 {
     if (!CheckVault(ctx, path))
@@ -302,6 +316,14 @@ int CommandCreate(CommandContext& ctx)
     const std::string folder = FolderOfPath(path);
     if (!folder.empty() && !FolderExists(folder))
         CreateFolderPath(folder);
+    std::optional<VaultFileLock> lock;
+    if (!TakeVaultLock(ctx, path, lock))
+        return kExitFailed;
+    // Made by someone else while the password was typed: still not replaced.
+    if (FileExists(path)) {
+        ctx.err << "karvola-cli: " << path << " already exists; it is not replaced\n";
+        return kExitFailed;
+    }
     const bool withCategories = ctx.call.options.count("--no-default-categories") == 0;
     if (const FileStatus saved = SaveVaultFile(path, password.Value(), MakeNewVaultText(withCategories));
         !saved.IsOk()) {
@@ -336,6 +358,9 @@ int CommandPasswd(CommandContext& ctx)
         ctx.err << "Error, passwords cannot be empty\n";
         return kExitFailed;
     }
+    std::optional<VaultFileLock> lock;
+    if (!TakeVaultLock(ctx, path, lock))
+        return kExitFailed;
     std::string text;
     if (const FileStatus status = LoadVaultFile(path, current.Value(), text); !status.IsOk()) {
         ReportOpenFailure(ctx, path, status);

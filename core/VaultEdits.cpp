@@ -2,6 +2,7 @@
 
 #include "core/AsciiCase.h"
 #include "core/FilePaths.h"
+#include "core/RecordList.h"
 #include "core/SecureWipe.h"
 #include "core/VaultText.h"
 
@@ -103,6 +104,28 @@ void UndoRemoveEntry(std::vector<std::string>& records, RemovedEntry& removed)
     const std::size_t index = std::min(removed.index, records.size());
     records.insert(records.begin() + static_cast<std::ptrdiff_t>(index), std::move(removed.record));
     removed.record.clear();
+}
+
+std::optional<std::string> RemoveCategoryFromText(std::string_view text, std::string_view name)
+{
+    const RecordList list = BuildRecordList(text);
+    const bool present = std::any_of(list.records.begin(), list.records.end(), [name](const std::string& record) {
+        return FindTagValue(record, Tag::Header) == name;
+    });
+    if (!present)
+        return std::nullopt;
+    return DocumentWithoutCategory(list.records, name);
+}
+
+std::optional<std::string> RemoveRecordFromText(std::string_view text, std::string_view record)
+{
+    RecordList list = BuildRecordList(text);
+    const auto found = std::find(list.records.begin(), list.records.end(), record);
+    if (found == list.records.end())
+        return std::nullopt;
+    RemovedEntry removed = RemoveEntry(list.records, static_cast<std::size_t>(found - list.records.begin()));
+    SecureWipe(removed.record);
+    return MakeSavedDocument(list.records);
 }
 
 std::string MakeBackupText(std::string_view text, std::string_view originalPath)

@@ -46,6 +46,15 @@ RemovedEntry RemoveEntry(std::vector<std::string>& records, std::size_t index);
 // Puts back what RemoveEntry took out of the same list.
 void UndoRemoveEntry(std::vector<std::string>& records, RemovedEntry& removed);
 
+// --- Deleting from the vault text as read from the file, so that what another program
+// changed meanwhile stays. Both give the saved document of what is left. ---
+// The text without the category `name`: its record and every entry whose category is exactly
+// `name` go. Nothing when the text holds no record of that category any more.
+std::optional<std::string> RemoveCategoryFromText(std::string_view text, std::string_view name);
+// The text without one copy of `record` (a record as the record list holds it); when it was
+// the last of its category, the category stays. Nothing when the text no longer holds it.
+std::optional<std::string> RemoveRecordFromText(std::string_view text, std::string_view record);
+
 // --- Backup and restore. ---
 // A backup's text: the vault's text with the path of the vault it was made from in its
 // OriginalPath field.

@@ -70,7 +70,14 @@ void CBackupDlg::OnOK()
     }
 
     CWaitCursor wait;
-    std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
+    std::string text;
+    if (m_readVault && !m_readVault(text)) {
+        SecureWipe(text);
+        EndDialog(IDCANCEL);
+        return;
+    }
+    if (!m_readVault)
+        text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
     if (!IsVaultText(text)) {
         SecureWipe(text);
         ShowMessage(this, QStringLiteral("Error, failed to read database... ") + FromFileSystem(m_strVaultPath));

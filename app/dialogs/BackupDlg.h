@@ -2,6 +2,7 @@
 
 #include "ui/Dialog.h"
 
+#include <functional>
 #include <string>
 
 // Writes a copy of the open vault file to a file of the user's choice. The copy is a vault
@@ -26,6 +27,10 @@ public:
     std::string m_strVaultPassword;
     // The open vault's path (file system bytes).
     std::string m_strVaultPath;
+    // Reads the open vault as its file is now; false when it no longer opens with the
+    // password, and the dialog then closes with IDCANCEL for the caller to say why. Unset,
+    // the dialog reads the file at m_strVaultPath itself.
+    std::function<bool(std::string& text)> m_readVault;
 
 protected:
     bool OnInitDialog() override;

@@ -4,6 +4,7 @@
 
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
+#include "core/VaultFileGuard.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
@@ -144,7 +145,9 @@ void CNewDatabaseDlg::OnOK()
         CWaitCursor wait;
         // A folder that cannot be made shows up as a failed save just below.
         MakeFolderOfPath(m_strPath);
-        saved = SaveDatabase(m_strPath, m_strPassword, MakeNewVaultText(m_bDefaultCategories != 0));
+        // Another writer of the same file finishes first; one that never does fails the save.
+        const VaultFileLock lock(m_strPath, VaultFileLock::kPatience);
+        saved = !lock.Busy() && SaveDatabase(m_strPath, m_strPassword, MakeNewVaultText(m_bDefaultCategories != 0));
     }
     if (!saved) {
         ShowMessage(this, QStringLiteral("Error, failed to save database... ") + FromFileSystem(m_strPath));

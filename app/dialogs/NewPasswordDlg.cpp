@@ -1,7 +1,9 @@
 #include "app/dialogs/NewPasswordDlg.h"
 
+#include "app/VaultFileMessages.h"
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
+#include "core/VaultFileGuard.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
@@ -77,16 +79,25 @@ void CNewPasswordDlg::OnOK()
         return;
     }
 
+    bool locked = false;
     bool readable = false;
     bool saved = false;
     {
         CWaitCursor wait;
-        std::string text = LoadDatabase(m_strVaultPath, m_strOldPassword);
+        // Read and re-keyed under the lock every writer of the file takes, so no change made
+        // meanwhile by another program is written over.
+        const VaultFileLock lock(m_strVaultPath, VaultFileLock::kPatience);
+        locked = !lock.Busy();
+        std::string text = locked ? LoadDatabase(m_strVaultPath, m_strOldPassword) : std::string();
         // A wrong password decrypts to text without a version: the file stays as it is.
         readable = IsVaultText(text);
         if (readable)
             saved = SaveDatabase(m_strVaultPath, m_strNewPassword, text);
         SecureWipe(text);
+    }
+    if (!locked) {
+        ShowMessage(this, VaultFileBusyMessage());
+        return;
     }
     if (!readable) {
         ShowMessage(this, QStringLiteral("Error, database password incorrect, please try again."));

@@ -5,6 +5,7 @@
 #include "core/SettingsTable.h"
 #include "core/VaultEdits.h"
 #include "core/VaultFile.h"
+#include "core/VaultFileGuard.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
@@ -174,7 +175,12 @@ void CRestoreDlg::OnOK()
     // A restored vault is no backup: it keeps the element, with no path in it.
     std::string restored = MakeRestoredText(text);
     SecureWipe(text);
-    const bool saved = SaveDatabase(m_strRestorePath, m_strPassword, restored);
+    bool saved = false;
+    {
+        // The restored vault replaces the file under the lock every writer of it takes.
+        const VaultFileLock lock(m_strRestorePath, VaultFileLock::kPatience);
+        saved = !lock.Busy() && SaveDatabase(m_strRestorePath, m_strPassword, restored);
+    }
     SecureWipe(restored);
     if (!saved) {
         ShowMessage(this, QStringLiteral("Error, failed to restore database... ") + FromFileSystem(m_strRestorePath));

@@ -15,6 +15,7 @@
 #include "app/MyButton.h"
 #include "app/MyIconEdit.h"
 #include "app/Resources.h"
+#include "app/VaultFileMessages.h"
 #include "app/dialogs/BackupDlg.h"
 #include "app/dialogs/ChooseNewEntryTypeDlg.h"
 #include "app/dialogs/CreateNewEntryDlg.h"
@@ -561,12 +562,10 @@ TEST_F(EditingCommandsTest, CommandsWithoutAnOpenVaultAskForOneThenSaySo)
 }
 
 // A vault file removed, replaced by something else or changed since it was opened: the
-// change has nothing sound to go into, so the command says so and writes nothing.
+// change has nothing sound to go into, so the command says so and writes nothing. A file that
+// no longer opens with the password is asked for again.
 TEST_F(EditingCommandsTest, ReReadThatFindsNoVaultOrNoOldTextWritesNothing)
 {
-    const QString unreadable = QStringLiteral(
-        "Error, the database file %1 can no longer be read; it may have been moved, replaced or damaged since "
-        "it was opened. Nothing was changed.");
     struct Case {
         const char* name;
         std::function<void(const std::string& path)> tamper;
@@ -619,12 +618,14 @@ TEST_F(EditingCommandsTest, ReReadThatFindsNoVaultOrNoOldTextWritesNothing)
         UiScript script;
         c.answer(script);
         script.AnswerNextMessage(IDOK);
+        if (c.vaultGone)
+            script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
         (m_frame.get()->*c.command)();
         ExpectNoProblems(script);
         ASSERT_EQ(script.Messages().size(), 1u);
         const QString message = script.Messages()[0].text;
         if (c.vaultGone)
-            EXPECT_EQ(message, unreadable.arg(QString::fromStdString(path)));
+            EXPECT_EQ(message, VaultNoLongerOpensMessage());
         else
             EXPECT_TRUE(message.contains(QStringLiteral("no longer in the database file"))) << message.toStdString();
         EXPECT_EQ(ReadBytes(QString::fromStdString(path)), bytes);

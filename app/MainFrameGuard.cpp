@@ -1,0 +1,212 @@
+// Other programs writing the open vault file: karvola-cli beside the window, a sync tool
+// bringing a change from another computer. No change made elsewhere is ever written over:
+// every write compares the file with what this window last read or wrote, under the lock all
+// writers take, and works on the file as it is now.
+
+#include "app/MainFrame.h"
+
+#include "app/KarvolaView.h"
+#include "app/LeftView.h"
+#include "app/VaultFileMessages.h"
+#include "app/VaultWatcher.h"
+#include "core/SecureWipe.h"
+#include "core/VaultFile.h"
+#include "core/VaultText.h"
+#include "ui/MessageBox.h"
+#include "ui/UiText.h"
+#include "ui/WaitCursor.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+// How long the watcher waits for a dialog to close before it looks again.
+constexpr int kPendingRetryMs = 300;
+
+// Marks a write of the vault as under way for its lifetime.
+class WritingVault {
+public:
+    explicit WritingVault(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~WritingVault() { m_flag = false; }
+    WritingVault(const WritingVault&) = delete;
+    WritingVault& operator=(const WritingVault&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+}  // namespace
+
+QString CMainFrame::UpdatedFromFileMessage(const std::string& vaultPath)
+{
+    return QStringLiteral("  Another program changed the database file '%1'; the database was updated from it...")
+        .arg(FromFileSystem(FileNameOf(vaultPath)));
+}
+
+void CMainFrame::RememberVaultFile()
+{
+    if (!m_pVaultWatcher) {
+        m_pVaultWatcher = new CVaultWatcher(this);
+        connect(m_pVaultWatcher, &CVaultWatcher::FileMayHaveChanged, this, &CMainFrame::OnVaultFileChanged);
+    }
+    // Noted before the file is read: a change that lands between the two is seen later.
+    m_vaultFile.Remember(m_strVaultPath);
+    const QString watched = m_strVaultPath.empty() ? QString() : FromFileSystem(m_strVaultPath);
+    if (m_pVaultWatcher->WatchedPath() != watched)
+        m_pVaultWatcher->Watch(watched);
+}
+
+bool CMainFrame::WriteOpenVault(const VaultChange& change, const QString& failureMessage, bool rebuild,
+                                const std::function<void()>& beforeRebuild)
+{
+    enum class Outcome { Saved, Refused, Busy, NoLongerOpens, SaveFailed };
+    Outcome outcome = Outcome::Refused;
+    bool changedElsewhere = false;
+    QString refusal;
+    std::string document;
+    {
+        const WritingVault writing(m_bWritingVault);
+        CWaitCursor wait;
+        // Held from the comparison to the rename: no writer that takes it comes between.
+        const VaultFileLock lock(m_strVaultPath, VaultFileLock::kPatience);
+        if (lock.Busy()) {
+            outcome = Outcome::Busy;
+        } else {
+            changedElsewhere = m_vaultFile.ChangedOnDisk(m_strVaultPath);
+            m_vaultFile.Remember(m_strVaultPath);
+            std::string current = LoadDatabase(m_strVaultPath, m_strVaultPassword);
+            if (!IsVaultText(current)) {
+                SecureWipe(current);
+                outcome = Outcome::NoLongerOpens;
+            } else if (std::optional<std::string> changed = change(current, changedElsewhere, refusal)) {
+                SecureWipe(current);
+                if (SaveDatabase(m_strVaultPath, m_strVaultPassword, *changed)) {
+                    m_vaultFile.Remember(m_strVaultPath);
+                    document = std::move(*changed);
+                    outcome = Outcome::Saved;
+                } else {
+                    SecureWipe(*changed);
+                    outcome = Outcome::SaveFailed;
+                }
+            } else if (changedElsewhere) {
+                // Nothing to write, but the tree must show what the file holds now.
+                document = std::move(current);
+            } else {
+                SecureWipe(current);
+            }
+        }
+    }
+
+    switch (outcome) {
+    case Outcome::Busy:
+        ShowMessage(this, VaultFileBusyMessage());
+        return false;
+    case Outcome::NoLongerOpens:
+        VaultNoLongerOpens(true);
+        return false;
+    case Outcome::SaveFailed:
+        if (!failureMessage.isEmpty())
+            ShowMessage(this, failureMessage);
+        return false;
+    case Outcome::Refused:
+        if (!refusal.isEmpty())
+            ShowMessage(this, refusal);
+        if (changedElsewhere) {
+            SaveLastSelection();
+            RebuildTree(std::move(document));
+            SetMessageText(UpdatedFromFileMessage(m_strVaultPath));
+        }
+        return false;
+    case Outcome::Saved:
+        break;
+    }
+    if (rebuild) {
+        if (beforeRebuild)
+            beforeRebuild();
+        RebuildTree(std::move(document));
+    } else {
+        SecureWipe(document);
+    }
+    if (changedElsewhere)
+        SetMessageText(UpdatedFromFileMessage(m_strVaultPath));
+    return true;
+}
+
+void CMainFrame::VaultNoLongerOpens(bool askNow)
+{
+    ForgetVaultPassword();
+    m_vaultFile.Forget();
+    if (CLeftView* tree = GetTreeView())
+        tree->DeleteAllItems();
+    if (CKarvolaView* detail = GetDetailView())
+        detail->SetRecord(std::string(), false);
+    ReplaceRecords({});
+    RebuildTrayMenu();
+    if (askNow) {
+        ShowMessage(this, VaultNoLongerOpensMessage());
+        OpenDatabase();
+    } else {
+        SetMessageText(QStringLiteral("  ") + VaultNoLongerOpensMessage());
+    }
+}
+
+bool CMainFrame::ReloadVaultFromFile(bool announce)
+{
+    std::string text;
+    {
+        CWaitCursor wait;
+        m_vaultFile.Remember(m_strVaultPath);
+        text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
+    }
+    if (!IsVaultText(text)) {
+        SecureWipe(text);
+        return false;
+    }
+    SaveLastSelection();
+    RebuildTree(std::move(text));
+    if (announce)
+        SetMessageText(UpdatedFromFileMessage(m_strVaultPath));
+    return true;
+}
+
+bool CMainFrame::ResaveUnchangedVault(const std::string& document)
+{
+    // Only housekeeping: when another writer holds the lock or changed the file, the file
+    // stays as it is and the next save or the watcher takes care of it.
+    const VaultFileLock lock(m_strVaultPath, std::chrono::milliseconds(0));
+    if (lock.Busy() || m_vaultFile.ChangedOnDisk(m_strVaultPath))
+        return true;
+    if (!SaveDatabase(m_strVaultPath, m_strVaultPassword, document))
+        return false;
+    m_vaultFile.Remember(m_strVaultPath);
+    return true;
+}
+
+void CMainFrame::OnVaultFileChanged()
+{
+    if (!HasVaultPassword() || m_strVaultPath.empty())
+        return;
+    // A command or a dialog is in the middle of its work: it compares the file itself when it
+    // writes; the tree follows once it is done.
+    if (m_bWritingVault || m_nVaultDialogsUp > 0 || QApplication::activeModalWidget()) {
+        if (!m_bVaultChangePending) {
+            m_bVaultChangePending = true;
+            QTimer::singleShot(kPendingRetryMs, this, [this] {
+                m_bVaultChangePending = false;
+                OnVaultFileChanged();
+            });
+        }
+        return;
+    }
+    // Gone for a moment (a writer that deletes before it writes): the folder's watch brings
+    // the new file.
+    if (!FileExists(m_strVaultPath) || !m_vaultFile.ChangedOnDisk(m_strVaultPath))
+        return;
+    // Out of the user's sight nothing is asked: showing the window asks for the vault, as
+    // after the password was forgotten.
+    if (!ReloadVaultFromFile(true))
+        VaultNoLongerOpens(!IsHiddenFromUser());
+}
