@@ -11,6 +11,7 @@ KARVOLA_PACKAGES=(
   desktop-file-utils xdg-utils
   trayer xdotool openbox x11-utils
   clang-format shellcheck
+  dpkg-dev file help2man lintian appstream man-db
 )
 
 karvola_missing_packages() {
