@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/DisplaySession.h"
 #include "app/Fonts.h"
 #include "app/KarvolaApp.h"
@@ -8,11 +9,16 @@
 
 #include <QApplication>
 
+#include <iostream>
+
 int main(int argc, char* argv[])
 {
     // Passwords and vault texts never reach a core dump or another process.
     MakeProcessNonDumpable();
     KeepFreedMemoryForReuse();
+    // Answered before Qt starts, so that they work without a display.
+    if (const auto exitCode = AnswerInformationOption(argc, argv, std::cout))
+        return *exitCode;
     SelectDisplayPlatform();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Karvola"));

@@ -10,6 +10,7 @@
 #include "core/VaultFile.h"
 #include "core/VaultFileGuard.h"
 #include "core/VaultText.h"
+#include "core/Version.h"
 
 #include <array>
 #include <functional>
@@ -35,7 +36,8 @@ constexpr const char* kUsage =
     "  create VAULT                    create a new vault\n"
     "  passwd VAULT                    give a vault a new password\n"
     "\n"
-    "'karvola-cli COMMAND --help' describes one command.\n"
+    "'karvola-cli COMMAND --help' describes one command; 'karvola-cli --version' prints the\n"
+    "version.\n"
     "Passwords are read from the terminal without echo or, when standard input is not a\n"
     "terminal, one per line.\n";
 
@@ -482,6 +484,10 @@ int RunCli(const std::vector<std::string>& args, PasswordReader& passwords, std:
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         out << kUsage;
+        return kExitOk;
+    }
+    if (args[0] == "--version") {
+        out << "karvola-cli " << KarvolaVersion() << '\n';
         return kExitOk;
     }
     for (const auto& command : Commands()) {

@@ -13,6 +13,7 @@ KARVOLA_PACKAGES=(
   xclip dbus dbus-daemon python3-dbusmock firefox-esr
   qt6-wayland sway grim wl-clipboard wtype libwayland-dev wayland-protocols
   clang-format shellcheck
+  dpkg-dev file help2man lintian appstream man-db
 )
 
 karvola_missing_packages() {

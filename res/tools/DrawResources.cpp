@@ -678,7 +678,7 @@ int main(int argc, char* argv[])
     bool ok = true;
     auto save = [&](const QImage& image, const QString& name) { ok = Save(image, out.filePath(name)) && ok; };
 
-    for (const int size : {16, 32, 48, 256})
+    for (const int size : {16, 32, 48, 64, 128, 256})
         save(ProgramIcon(size), QStringLiteral("icon179_%1.png").arg(size));
     save(ProductPicture(), QStringLiteral("bitmap139.png"));
 

@@ -330,4 +330,12 @@ TEST(CliUsage, EveryCommandHasHelpAndBadUsageExitsTwo)
     EXPECT_EQ(RunCli({"ls", "--bogus", "x"}, "").exitCode, 2);
 }
 
+TEST(CliUsage, TheProgramPrintsTheProjectVersion)
+{
+    const CliRun version = RunCliProgram({QStringLiteral("--version")}, "");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "karvola-cli " KARVOLA_EXPECTED_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+}
+
 }  // namespace
