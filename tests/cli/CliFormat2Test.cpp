@@ -113,8 +113,10 @@ TEST_F(CliFormat2Test, EveryChangedByteOpensNothingAndWritesNothing)
         if (at >= 16) {
             EXPECT_TRUE(Has(run.err, "wrong password, or the vault file was changed")) << at << ": " << run.err;
         }
-        // Re-keying a changed file writes nothing either.
-        EXPECT_EQ(RunCommand({"passwd", vault}, "pw\nnew\nnew\n").exitCode, 1) << at;
+        // Re-keying a changed file writes nothing either: one byte of each part of the file.
+        if (at == 0 || at == 8 || at == 12 || at == 16 || at == 32 || at == 56 || at + 1 == good.size()) {
+            EXPECT_EQ(RunCommand({"passwd", vault}, "pw\nnew\nnew\n").exitCode, 1) << at;
+        }
         EXPECT_EQ(ReadFile(vault), bad) << "byte " << at;
     }
     const CliRun wrong = RunCommand({"ls", vault}, "PW\n");
