@@ -11,6 +11,7 @@ KARVOLA_PACKAGES=(
   desktop-file-utils xdg-utils
   trayer xdotool openbox x11-utils
   clang-format shellcheck
+  libsodium-dev python3-nacl
 )
 
 karvola_missing_packages() {
