@@ -71,6 +71,11 @@ public:
     void RestoreLastSelection();
     // Command 32802: gives the vault file a new password.
     void OnChangeVaultPassword();
+    // Command 32827: rewrites the open legacy vault in format 2, keeping the legacy file beside it.
+    void OnStrengthenVault();
+    // The status-bar pane that says the open vault uses the older, weaker format (hidden
+    // otherwise).
+    QLabel* VaultFormatNotice() const { return m_pFormatNotice; }
     // Makes the window the active one with the tree in the keyboard focus, as it is to be
     // whenever a vault dialog has closed; a hidden or minimised window stays as it is.
     void FocusTreeView();
@@ -225,6 +230,12 @@ private:
     void TrackActiveView(QWidget* focused);
     // Empties the tree and the detail pane and makes path and password the open vault's.
     void TakeVault(const std::string& path, const std::string& password);
+    // Reads the vault just taken (TakeVault) and, when it is one, shows it with the loaded
+    // message; otherwise says why in a message when it is not a wrong password. The result
+    // tells the caller which.
+    VaultRead LoadTakenVault();
+    // Shows or hides the older-format pane for the open vault's format.
+    void ShowVaultFormatNotice();
     // Sets the window's outer rectangle; the frame is known only once the window manager
     // decorated the window, so the size is corrected then.
     void PlaceFrame(const QRect& frame);
@@ -255,6 +266,7 @@ private:
     CTrayIcon m_trayIcon;
     QLabel* m_pIdleText = nullptr;
     QLabel* m_pCapsLock = nullptr;
+    QLabel* m_pFormatNotice = nullptr;
     QTimer* m_pIndicatorTimer = nullptr;
     std::function<std::optional<bool>()> m_capsLockProbe;
 

@@ -58,10 +58,9 @@ std::optional<std::string> CMainFrame::RereadVault()
     std::string text;
     {
         CWaitCursor wait;
-        text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
+        if (ReadOpenVault(text).IsRead())
+            return text;
     }
-    if (IsVaultText(text))
-        return text;
     // The file was removed, replaced or damaged since it was opened: writing the change into
     // what was read would leave a file that no password opens.
     SecureWipe(text);
@@ -84,7 +83,7 @@ std::optional<std::size_t> CMainFrame::SelectedRecordIndex() const
 
 bool CMainFrame::SaveVaultText(std::string& text, const QString& failureMessage)
 {
-    if (SaveDatabase(m_strVaultPath, m_strVaultPassword, text))
+    if (WriteOpenVault(text).IsOk())
         return true;
     SecureWipe(text);
     ShowMessage(this, failureMessage);
@@ -300,6 +299,8 @@ void CMainFrame::OnBackupDatabase()
     dialog.m_strSuggestedName = SuggestedBackupName(m_strVaultPath, Clock::Now());
     dialog.m_strVaultPassword = m_strVaultPassword;
     dialog.m_strVaultPath = m_strVaultPath;
+    if (m_pVaultKey)
+        dialog.m_pVaultKey = m_pVaultKey->Clone();
     dialog.DoModal();
 }
 
@@ -312,13 +313,9 @@ void CMainFrame::OnRestoreDatabase()
         return;
 
     TakeVault(dialog.m_strRestorePath, dialog.m_strPassword);
-    std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
-    if (!IsVaultText(text)) {
-        SecureWipe(text);
+    AdoptVaultKey(std::move(dialog.m_pVaultKey));
+    if (!LoadTakenVault().IsRead()) {
         ShowMessage(this, QStringLiteral("Failed to load database."));
         ForgetVaultPassword();
-        return;
     }
-    RebuildTree(std::move(text));
-    SetMessageText(LoadedMessage(m_strVaultPath));
 }

@@ -20,6 +20,9 @@
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
 
+#include <QLabel>
+#include <QStatusBar>
+
 #include <utility>
 
 QString CMainFrame::LoadedMessage(const std::string& vaultPath)
@@ -52,6 +55,62 @@ void CMainFrame::TakeVault(const std::string& path, const std::string& password)
     SetVault(path, password);
 }
 
+namespace {
+
+// Why a vault that the password opens could not be read, or nothing for a wrong password and a
+// file that cannot be read (the incorrect-password question covers those).
+QString ReadProblemText(const VaultRead& read, const std::string& path)
+{
+    const QString shown = FromFileSystem(path);
+    switch (read.result) {
+    case VaultReadResult::Damaged:
+        return QStringLiteral(
+                   "Error, the database file %1 is damaged: its text was cut short or altered. Nothing "
+                   "was opened and nothing was written.")
+            .arg(shown);
+    case VaultReadResult::BadHeader:
+        return QStringLiteral(
+                   "Error, the database file %1 is damaged: its header is cut short or names key "
+                   "figures no database uses. Nothing was opened.")
+            .arg(shown);
+    case VaultReadResult::NoMemory:
+        return QStringLiteral("Error, there is not enough memory to open the database file %1.").arg(shown);
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
+VaultRead CMainFrame::LoadTakenVault()
+{
+    std::string text;
+    VaultRead read;
+    {
+        CWaitCursor wait;
+        read = ReadOpenVault(text);
+    }
+    if (!read.IsRead())
+        return read;
+    RebuildTree(std::move(text));
+    SetMessageText(LoadedMessage(m_strVaultPath));
+    ShowVaultFormatNotice();
+    return read;
+}
+
+void CMainFrame::ShowVaultFormatNotice()
+{
+    if (!m_pFormatNotice) {
+        m_pFormatNotice = new QLabel(
+            QStringLiteral("Older, weaker database format: Tools > Strengthen Vault Encryption... strengthens it"),
+            m_wndStatusBar);
+        m_pFormatNotice->setObjectName(QStringLiteral("VaultFormatNotice"));
+        m_pFormatNotice->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        m_wndStatusBar->insertPermanentWidget(0, m_pFormatNotice);
+    }
+    m_pFormatNotice->setVisible(m_vaultFormat == VaultFormat::Legacy);
+}
+
 bool CMainFrame::OpenDatabase()
 {
     const CTreeFocusOnExit focus(this);
@@ -63,13 +122,15 @@ bool CMainFrame::OpenDatabase()
 
         TakeVault(dialog.m_strPath, dialog.m_strPassword);
 
-        std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
-        if (IsVaultText(text)) {
-            RebuildTree(std::move(text));
-            SetMessageText(LoadedMessage(m_strVaultPath));
+        const VaultRead read = LoadTakenVault();
+        if (read.IsRead())
             return true;
+        // A damaged file gets its own message; a wrong password (in either format: a changed
+        // byte of a strong vault reads the same) is asked again.
+        if (const QString problem = ReadProblemText(read, m_strVaultPath); !problem.isEmpty()) {
+            ShowMessage(this, problem);
+            break;
         }
-        SecureWipe(text);
         if (ShowMessage(this, QStringLiteral("Error, incorrect password. Would you like to try again?"),
                         MessageButtons::YesNo) != IDYES)
             break;
@@ -89,15 +150,11 @@ void CMainFrame::CreateNewDatabase()
         return;
 
     TakeVault(dialog.m_strPath, dialog.m_strPassword);
+    AdoptVaultKey(std::move(dialog.m_pVaultKey));
     WriteSettingString(Setting::LastDataPath, m_strVaultPath);
 
-    std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
-    if (text.empty()) {
+    if (!LoadTakenVault().IsRead())
         ShowMessage(this, QStringLiteral("Failed to create and load database."));
-        return;
-    }
-    RebuildTree(std::move(text));
-    SetMessageText(LoadedMessage(m_strVaultPath));
 }
 
 void CMainFrame::RebuildTree(std::string text)
@@ -109,7 +166,7 @@ void CMainFrame::RebuildTree(std::string text)
     // A category record stood before an entry of its category: the vault is written back
     // without it at once.
     if (list.resaveNeeded) {
-        const bool saved = SaveDatabase(m_strVaultPath, m_strVaultPassword, list.resaveDocument);
+        const bool saved = WriteOpenVault(list.resaveDocument).IsOk();
         SecureWipe(list.resaveDocument);
         if (!saved) {
             CArrowWhileAsking arrow;
@@ -154,7 +211,7 @@ bool CMainFrame::SaveRecords(bool rebuild)
     if (!HasVaultPassword() && !OpenDatabase())
         return false;
     std::string document = MakeSavedDocument(m_records);
-    if (!SaveDatabase(m_strVaultPath, m_strVaultPassword, document)) {
+    if (!WriteOpenVault(document).IsOk()) {
         SecureWipe(document);
         return false;
     }
@@ -213,5 +270,70 @@ void CMainFrame::OnChangeVaultPassword()
     if (!m_strVaultPassword.empty()) {
         ForgetVaultPassword();
         m_strVaultPassword = dialog.m_strNewPassword;
+        AdoptVaultKey(std::move(dialog.m_pVaultKey));
+    }
+}
+
+void CMainFrame::OnStrengthenVault()
+{
+    const CTreeFocusOnExit focus(this);
+    if (!RequireOpenVault(
+            QStringLiteral("Error you must first enter the database password before strengthening its encryption."),
+            true))
+        return;
+    const QString shown = FromFileSystem(m_strVaultPath);
+    if (m_vaultFormat == VaultFormat::Format2) {
+        ShowMessage(this, QStringLiteral("The database file %1 already uses the strong format.").arg(shown));
+        return;
+    }
+    if (ShowMessage(this,
+                    QStringLiteral("Strengthen the encryption of the database file %1?\n\nA copy of the file as it "
+                                   "is now is kept beside it first. Older programs, and older versions of Karvola, "
+                                   "can no longer open the database afterwards.")
+                        .arg(shown),
+                    MessageButtons::YesNo) != IDYES)
+        return;
+
+    VaultUpgrade upgrade;
+    {
+        CWaitCursor wait;
+        std::unique_ptr<VaultKey> key;
+        upgrade = UpgradeVaultFile(m_strVaultPath, m_strVaultPassword, key);
+        if (upgrade.outcome == UpgradeOutcome::Upgraded)
+            AdoptVaultKey(std::move(key));
+    }
+    switch (upgrade.outcome) {
+    case UpgradeOutcome::Upgraded:
+    case UpgradeOutcome::AlreadyStrong:
+        m_vaultFormat = VaultFormat::Format2;
+        ShowVaultFormatNotice();
+        if (upgrade.outcome == UpgradeOutcome::AlreadyStrong) {
+            ShowMessage(this, QStringLiteral("The database file %1 already uses the strong format.").arg(shown));
+            return;
+        }
+        ShowMessage(this, QStringLiteral("Vault encryption strengthened. The file as it was is kept as %1. Older "
+                                         "programs can no longer open the database.")
+                              .arg(FromFileSystem(upgrade.backupPath)));
+        return;
+    case UpgradeOutcome::ReadFailed: {
+        QString problem = ReadProblemText(upgrade.read, m_strVaultPath);
+        if (problem.isEmpty())
+            problem = QStringLiteral(
+                          "Error, the database file %1 can no longer be read; it may have been moved, "
+                          "replaced or damaged since it was opened. Nothing was changed.")
+                          .arg(shown);
+        ShowMessage(this, problem);
+        return;
+    }
+    case UpgradeOutcome::BackupFailed:
+        ShowMessage(this, QStringLiteral("Error, no copy of the database file could be kept beside it (%1). Nothing "
+                                         "was changed.")
+                              .arg(QString::fromStdString(upgrade.file.Reason())));
+        return;
+    case UpgradeOutcome::WriteFailed:
+        ShowMessage(this, QStringLiteral("Error, the strengthened database could not be written (%1). The database "
+                                         "was left as it was; the copy %2 stays.")
+                              .arg(QString::fromStdString(upgrade.file.Reason()), FromFileSystem(upgrade.backupPath)));
+        return;
     }
 }

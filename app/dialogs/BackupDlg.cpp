@@ -70,8 +70,10 @@ void CBackupDlg::OnOK()
     }
 
     CWaitCursor wait;
-    std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
-    if (!IsVaultText(text)) {
+    std::string text;
+    // The backup is written in the vault's own format.
+    const VaultRead read = ReadVaultFile(m_strVaultPath, m_strVaultPassword, text, m_pVaultKey);
+    if (!read.IsRead()) {
         SecureWipe(text);
         ShowMessage(this, QStringLiteral("Error, failed to read database... ") + FromFileSystem(m_strVaultPath));
         return;
@@ -83,7 +85,7 @@ void CBackupDlg::OnOK()
     }
     std::string backup = MakeBackupText(text, m_strVaultPath);
     SecureWipe(text);
-    const bool saved = SaveDatabase(m_strBackupPath, m_strVaultPassword, backup);
+    const bool saved = WriteVaultFile(m_strBackupPath, m_strVaultPassword, backup, read.format, m_pVaultKey).IsOk();
     SecureWipe(backup);
     if (!saved) {
         ShowMessage(this, QStringLiteral("Error, failed to backup database... ") + FromFileSystem(m_strBackupPath));

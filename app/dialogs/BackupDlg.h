@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/VaultKey.h"
 #include "ui/Dialog.h"
+
+#include <memory>
 
 #include <string>
 
@@ -26,6 +29,9 @@ public:
     std::string m_strVaultPassword;
     // The open vault's path (file system bytes).
     std::string m_strVaultPath;
+    // The open vault's key when it is format 2, set by the caller: the backup is read and
+    // written with it (a new nonce), so no key is derived.
+    std::unique_ptr<VaultKey> m_pVaultKey;
 
 protected:
     bool OnInitDialog() override;

@@ -3,6 +3,7 @@
 #include "app/dialogs/VaultFileChooser.h"
 
 #include "core/SecureWipe.h"
+#include "core/SettingsTable.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
@@ -144,7 +145,12 @@ void CNewDatabaseDlg::OnOK()
         CWaitCursor wait;
         // A folder that cannot be made shows up as a failed save just below.
         MakeFolderOfPath(m_strPath);
-        saved = SaveDatabase(m_strPath, m_strPassword, MakeNewVaultText(m_bDefaultCategories != 0));
+        const VaultFormat format =
+            ReadSettingString(Setting::VaultFormat) == "legacy" ? VaultFormat::Legacy : VaultFormat::Format2;
+        m_pVaultKey.reset();
+        saved =
+            WriteVaultFile(m_strPath, m_strPassword, MakeNewVaultText(m_bDefaultCategories != 0), format, m_pVaultKey)
+                .IsOk();
     }
     if (!saved) {
         ShowMessage(this, QStringLiteral("Error, failed to save database... ") + FromFileSystem(m_strPath));

@@ -81,11 +81,20 @@ void CNewPasswordDlg::OnOK()
     bool saved = false;
     {
         CWaitCursor wait;
-        std::string text = LoadDatabase(m_strVaultPath, m_strOldPassword);
-        // A wrong password decrypts to text without a version: the file stays as it is.
-        readable = IsVaultText(text);
-        if (readable)
-            saved = SaveDatabase(m_strVaultPath, m_strNewPassword, text);
+        std::string text;
+        std::unique_ptr<VaultKey> oldKey;
+        // A wrong password, a changed or a damaged file: the file stays as it is.
+        const VaultRead read = ReadVaultFile(m_strVaultPath, m_strOldPassword, text, oldKey);
+        readable = read.IsRead();
+        if (readable) {
+            // The vault keeps its format; a format-2 vault gets a new salt, with figures no
+            // weaker than it had.
+            if (read.format == VaultFormat::Format2)
+                m_pVaultKey =
+                    NewVaultKey(m_strNewPassword, StrongerKdfFigures(oldKey->Figures(), ConfiguredKdfFigures()));
+            if (read.format == VaultFormat::Legacy || m_pVaultKey)
+                saved = WriteVaultFile(m_strVaultPath, m_strNewPassword, text, read.format, m_pVaultKey).IsOk();
+        }
         SecureWipe(text);
     }
     if (!readable) {
@@ -93,6 +102,7 @@ void CNewPasswordDlg::OnOK()
         return;
     }
     if (!saved) {
+        m_pVaultKey.reset();
         ShowMessage(this, QStringLiteral("Error saving new password."));
         return;
     }
