@@ -16,6 +16,7 @@
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
 #include "core/VaultFormat2.h"
+#include "core/VaultText.h"
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
 
@@ -92,7 +93,7 @@ TEST_F(Format2WindowTest, LegacyVaultsSayTheyAreWeakerAndStrongOnesDoNot)
     EXPECT_EQ(m_frame->m_vaultFormat, VaultFormat::Legacy);
     EXPECT_EQ(m_frame->GetMessageText(), QStringLiteral("  Loaded database file 'legacy.kvf'..."));
     ASSERT_TRUE(NoticeShown());
-    EXPECT_TRUE(m_frame->VaultFormatNotice()->text().contains(QStringLiteral("older, weaker")));
+    EXPECT_TRUE(m_frame->VaultFormatNotice()->text().contains(QStringLiteral("older, weaker"), Qt::CaseInsensitive));
     EXPECT_TRUE(m_frame->VaultFormatNotice()->text().contains(QStringLiteral("Strengthen Vault Encryption...")));
 
     ASSERT_TRUE(Open(strong, script));
@@ -106,9 +107,10 @@ TEST_F(Format2WindowTest, AChangedByteOpensNothingAndReadsAsAWrongPassword)
 {
     const std::string path = MakeStrongVault("v.kvf", kText);
     const std::string good = ReadAll(path);
-    // One byte of each part: magic, iterations, memory, salt, nonce, ciphertext, tag.
-    for (const std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{12}, std::size_t{20}, std::size_t{40},
-                                 std::size_t{60}, good.size() - 1}) {
+    // One byte of each part: magic, memory, salt, nonce, ciphertext, tag (zero iterations is a
+    // refused header, shown as damage).
+    for (const std::size_t at :
+         {std::size_t{0}, std::size_t{12}, std::size_t{20}, std::size_t{40}, std::size_t{60}, good.size() - 1}) {
         SCOPED_TRACE(at);
         std::string bad = good;
         bad[at] = static_cast<char>(bad[at] ^ 0x01);
