@@ -433,8 +433,8 @@ int CommandUpgrade(CommandContext& ctx)
         ReportReadFailure(ctx, path, upgrade.read);
         return kExitFailed;
     case UpgradeOutcome::BackupFailed:
-        ctx.err << "karvola-cli: cannot keep a copy of the legacy file beside " << path << ": "
-                << upgrade.file.Reason() << "; the vault was left as it was\n";
+        ctx.err << "karvola-cli: cannot keep a copy of the legacy file beside " << path << ": " << upgrade.file.Reason()
+                << "; the vault was left as it was\n";
         return kExitFailed;
     case UpgradeOutcome::WriteFailed:
         ReportWriteFailure(ctx, path, upgrade.file, true);

@@ -101,8 +101,8 @@ inline constexpr std::array kAllDword{
 };
 
 inline constexpr std::array kAllText{
-    LastDataPath, LastHeader, LastDescription, PassExcludeChars, CurrentBHOEnabled, InstallPath, OnlineHelpHost,
-    VaultFormat,
+    LastDataPath,      LastHeader,  LastDescription, PassExcludeChars,
+    CurrentBHOEnabled, InstallPath, OnlineHelpHost,  VaultFormat,
 };
 }  // namespace Setting
 

@@ -63,9 +63,9 @@ std::optional<std::string> SealFormat2(std::string_view text, const VaultKey& ke
         std::memcpy(bytes + kSaltAt, key.Salt().data(), kVaultSaltBytes);
         randombytes_buf(bytes + kNonceAt, kFormat2NonceBytes);
         unsigned long long written = 0;
-        crypto_aead_xchacha20poly1305_ietf_encrypt(
-            bytes + kFormat2HeaderBytes, &written, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-            bytes, kFormat2HeaderBytes, nullptr, bytes + kNonceAt, key.Bytes());
+        crypto_aead_xchacha20poly1305_ietf_encrypt(bytes + kFormat2HeaderBytes, &written,
+                                                   reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                                   bytes, kFormat2HeaderBytes, nullptr, bytes + kNonceAt, key.Bytes());
         return file;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -87,8 +87,7 @@ bool OpenFormat2(std::string& bytes, const VaultKey& key)
     bytes.resize(length);
     auto* data = reinterpret_cast<unsigned char*>(bytes.data());
     if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(data, nullptr, data, length, tag, header,
-                                                             kFormat2HeaderBytes, header + kNonceAt,
-                                                             key.Bytes()) != 0) {
+                                                            kFormat2HeaderBytes, header + kNonceAt, key.Bytes()) != 0) {
         bytes.clear();  // ciphertext only: the tag is checked before anything is decrypted
         return false;
     }

@@ -41,9 +41,9 @@ public:
     // Writes `text` to the open vault's file in the vault's format, with the kept key.
     FileStatus WriteOpenVault(const std::string& text);
 
-    std::vector<std::string> m_records;  // record texts of the open vault
-    std::string m_strVaultPath;          // vault file last chosen
-    std::string m_strVaultPassword;      // empty: no vault open, or the password was forgotten
+    std::vector<std::string> m_records;                // record texts of the open vault
+    std::string m_strVaultPath;                        // vault file last chosen
+    std::string m_strVaultPassword;                    // empty: no vault open, or the password was forgotten
     VaultFormat m_vaultFormat = VaultFormat::Format2;  // the format the open vault was read in
     std::unique_ptr<VaultKey> m_pVaultKey;             // format 2: the key of m_strVaultPassword
 };

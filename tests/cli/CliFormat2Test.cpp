@@ -18,8 +18,9 @@
 namespace {
 
 constexpr KdfFigures kSmall{1, kMinKdfMemoryKiB};
-const std::string kText = "<Version>1.1</Version><Entry><Header>Web sites</Header><Description>Bank</Description>"
-                          "<CreditCard>FALSE</CreditCard><Password>s3cret</Password></Entry>";
+const std::string kText =
+    "<Version>1.1</Version><Entry><Header>Web sites</Header><Description>Bank</Description>"
+    "<CreditCard>FALSE</CreditCard><Password>s3cret</Password></Entry>";
 
 struct CliRun {
     int exitCode = -1;

@@ -124,9 +124,9 @@ TEST_F(VaultFormat2Test, AKeptKeyServesWhileTheHeaderNamesItsSalt)
     std::string text;
     ASSERT_TRUE(ReadVaultFile(Path("v.kvf"), "pw", text, key).IsRead());
     const VaultKey* kept = key.get();
-    ASSERT_TRUE(WriteVaultFile(Path("v.kvf"), "pw", kText + "<Entry><Header>New</Header></Entry>",
-                               VaultFormat::Format2, key)
-                    .IsOk());
+    ASSERT_TRUE(
+        WriteVaultFile(Path("v.kvf"), "pw", kText + "<Entry><Header>New</Header></Entry>", VaultFormat::Format2, key)
+            .IsOk());
     ASSERT_TRUE(ReadVaultFile(Path("v.kvf"), "pw", text, key).IsRead());
     EXPECT_EQ(key.get(), kept) << "the same key served the save and the re-read";
     EXPECT_EQ(text, kText + "<Entry><Header>New</Header></Entry>");
@@ -188,10 +188,10 @@ TEST_F(VaultFormat2Test, ZeroOrAbsurdFiguresAreRefusedBeforeAnyDerivation)
     };
     // A derivation over 4 GiB and more would take the machine's memory: reaching one fails the
     // test by its size alone.
-    for (const Case& c : {Case{"no iterations", 0, 8192}, Case{"101 iterations", 101, 8192},
-                          Case{"all iterations", 0xFFFFFFFF, 8192}, Case{"too little memory", 1, 8191},
-                          Case{"no memory", 1, 0}, Case{"just over 4 GiB", 1, kMaxKdfMemoryKiB + 1},
-                          Case{"all memory", 1, 0xFFFFFFFF}}) {
+    for (const Case& c :
+         {Case{"no iterations", 0, 8192}, Case{"101 iterations", 101, 8192}, Case{"all iterations", 0xFFFFFFFF, 8192},
+          Case{"too little memory", 1, 8191}, Case{"no memory", 1, 0}, Case{"just over 4 GiB", 1, kMaxKdfMemoryKiB + 1},
+          Case{"all memory", 1, 0xFFFFFFFF}}) {
         SCOPED_TRACE(c.name);
         WriteFile(Path("v.kvf"), WithLe32At(WithLe32At(good, 8, c.iterations), 12, c.memoryKiB));
         std::unique_ptr<VaultKey> key;
@@ -290,8 +290,7 @@ TEST_F(VaultFormat2Test, UpgradeKeepsTheLegacyFileBesideAndWritesFormat2)
     EXPECT_EQ(upgrade.backupPath, Path("v.kvf.legacy-2"));
     EXPECT_EQ(ReadFile(Path("v.kvf.legacy-2")), legacy);
     EXPECT_EQ(ReadFile(Path("v.kvf.legacy")), "someone else's file");
-    EXPECT_TRUE(fs::status(Path("v.kvf.legacy-2")).permissions() ==
-                (fs::perms::owner_read | fs::perms::owner_write));
+    EXPECT_TRUE(fs::status(Path("v.kvf.legacy-2")).permissions() == (fs::perms::owner_read | fs::perms::owner_write));
     const std::string strong = ReadFile(Path("v.kvf"));
     EXPECT_TRUE(IsFormat2File(strong));
     EXPECT_EQ(Le32At(strong, 8), kDefaultKdfFigures.iterations);
@@ -321,8 +320,9 @@ TEST(KdfFiguresSetting, RaisesTheDefaultsAndNeverLowersThem)
         std::uint32_t memoryKiB;
         KdfFigures expected;
     };
-    for (const Case& c : {Case{0, 0, kDefaultKdfFigures}, Case{1, 8192, kDefaultKdfFigures},
-                          Case{4, 262144, {4, 262144}}, Case{1000, 0xFFFFFFFF, {kMaxKdfIterations, kMaxKdfMemoryKiB}}}) {
+    for (const Case& c :
+         {Case{0, 0, kDefaultKdfFigures}, Case{1, 8192, kDefaultKdfFigures}, Case{4, 262144, {4, 262144}},
+          Case{1000, 0xFFFFFFFF, {kMaxKdfIterations, kMaxKdfMemoryKiB}}}) {
         WriteSettingDword(Setting::VaultKeyIterations, c.iterations);
         WriteSettingDword(Setting::VaultKeyMemoryKiB, c.memoryKiB);
         EXPECT_EQ(ConfiguredKdfFigures(), c.expected) << c.iterations << " " << c.memoryKiB;
