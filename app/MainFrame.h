@@ -77,6 +77,11 @@ public:
     void RestoreLastSelection();
     // Command 32802: gives the vault file a new password.
     void OnChangeVaultPassword();
+    // Command 32827: rewrites the open legacy vault in format 2, keeping the legacy file beside it.
+    void OnStrengthenVault();
+    // The status-bar pane that says the open vault uses the older, weaker format (hidden
+    // otherwise).
+    QLabel* VaultFormatNotice() const { return m_pFormatNotice; }
     // Makes the window the active one with the tree in the keyboard focus, as it is to be
     // whenever a vault dialog has closed; a hidden or minimised window stays as it is.
     void FocusTreeView();
@@ -260,9 +265,6 @@ private:
     bool ResaveUnchangedVault(const std::string& document);
     // The record selected in the tree: its index in m_records, or nothing.
     std::optional<std::size_t> SelectedRecordIndex() const;
-    // Writes a changed vault text over the vault file; when that fails, forgets the text and
-    // shows failureMessage (the previous vault stays whole).
-    bool SaveVaultText(std::string& text, const QString& failureMessage);
     // The guard of every command that needs the open vault: asks for the vault when its
     // password is not held (with needsPath, also when no vault was ever chosen); when there
     // still is none, shows refusal and gives false.
@@ -270,6 +272,12 @@ private:
     void TrackActiveView(QWidget* focused);
     // Empties the tree and the detail pane and makes path and password the open vault's.
     void TakeVault(const std::string& path, const std::string& password);
+    // Reads the vault just taken (TakeVault) and, when it is one, shows it with the loaded
+    // message; otherwise says why in a message when it is not a wrong password. The result
+    // tells the caller which.
+    VaultRead LoadTakenVault();
+    // Shows or hides the older-format pane for the open vault's format.
+    void ShowVaultFormatNotice();
     // Sets the window's outer rectangle; the frame is known only once the window manager
     // decorated the window, so the size is corrected then.
     void PlaceFrame(const QRect& frame);
@@ -303,6 +311,7 @@ private:
     CTrayIcon m_trayIcon;
     QLabel* m_pIdleText = nullptr;
     QLabel* m_pCapsLock = nullptr;
+    QLabel* m_pFormatNotice = nullptr;
     QTimer* m_pIndicatorTimer = nullptr;
     std::function<std::optional<bool>()> m_capsLockProbe;
 

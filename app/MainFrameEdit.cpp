@@ -266,15 +266,17 @@ void CMainFrame::OnBackupDatabase()
     dialog.m_strSuggestedName = SuggestedBackupName(m_strVaultPath, Clock::Now());
     dialog.m_strVaultPassword = m_strVaultPassword;
     dialog.m_strVaultPath = m_strVaultPath;
+    if (m_pVaultKey)
+        dialog.m_pVaultKey = m_pVaultKey->Clone();
     // The backup is made from the file as it is now, read under the vault's lock.
     bool changedElsewhere = false;
     bool opens = true;
     dialog.m_readVault = [this, &changedElsewhere, &opens](std::string& text) {
         const VaultFileLock lock(m_strVaultPath, VaultFileLock::kPatience);
         changedElsewhere = changedElsewhere || m_vaultFile.ChangedOnDisk(m_strVaultPath);
-        text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
-        opens = IsVaultText(text);
-        return opens;
+        const VaultRead read = ReadOpenVault(text);
+        opens = read.IsRead();
+        return read;
     };
     dialog.DoModal();
     if (!opens)
@@ -292,13 +294,9 @@ void CMainFrame::OnRestoreDatabase()
         return;
 
     TakeVault(dialog.m_strRestorePath, dialog.m_strPassword);
-    std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
-    if (!IsVaultText(text)) {
-        SecureWipe(text);
+    AdoptVaultKey(std::move(dialog.m_pVaultKey));
+    if (!LoadTakenVault().IsRead()) {
         ShowMessage(this, QStringLiteral("Failed to load database."));
         ForgetVaultPassword();
-        return;
     }
-    RebuildTree(std::move(text));
-    SetMessageText(LoadedMessage(m_strVaultPath));
 }

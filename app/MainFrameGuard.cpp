@@ -77,13 +77,13 @@ bool CMainFrame::WriteOpenVault(const VaultChange& change, const QString& failur
         } else {
             changedElsewhere = m_vaultFile.ChangedOnDisk(m_strVaultPath);
             m_vaultFile.Remember(m_strVaultPath);
-            std::string current = LoadDatabase(m_strVaultPath, m_strVaultPassword);
-            if (!IsVaultText(current)) {
+            std::string current;
+            if (!ReadOpenVault(current).IsRead()) {
                 SecureWipe(current);
                 outcome = Outcome::NoLongerOpens;
             } else if (std::optional<std::string> changed = change(current, changedElsewhere, refusal)) {
                 SecureWipe(current);
-                if (SaveDatabase(m_strVaultPath, m_strVaultPassword, *changed)) {
+                if (VaultSession::WriteOpenVault(*changed).IsOk()) {
                     m_vaultFile.Remember(m_strVaultPath);
                     document = std::move(*changed);
                     outcome = Outcome::Saved;
@@ -156,12 +156,13 @@ void CMainFrame::VaultNoLongerOpens(bool askNow)
 bool CMainFrame::ReloadVaultFromFile(bool announce)
 {
     std::string text;
+    bool opens = false;
     {
         CWaitCursor wait;
         m_vaultFile.Remember(m_strVaultPath);
-        text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
+        opens = ReadOpenVault(text).IsRead();
     }
-    if (!IsVaultText(text)) {
+    if (!opens) {
         SecureWipe(text);
         return false;
     }
@@ -179,7 +180,7 @@ bool CMainFrame::ResaveUnchangedVault(const std::string& document)
     const VaultFileLock lock(m_strVaultPath, std::chrono::milliseconds(0));
     if (lock.Busy() || m_vaultFile.ChangedOnDisk(m_strVaultPath))
         return true;
-    if (!SaveDatabase(m_strVaultPath, m_strVaultPassword, document))
+    if (!VaultSession::WriteOpenVault(document).IsOk())
         return false;
     m_vaultFile.Remember(m_strVaultPath);
     return true;

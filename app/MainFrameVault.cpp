@@ -6,6 +6,7 @@
 #include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
+#include "app/VaultFileMessages.h"
 #include "app/dialogs/ExpiredPasswordDlg.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/NewDatabaseDlg.h"
@@ -15,11 +16,15 @@
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
+#include "core/VaultFileGuard.h"
 #include "core/VaultRecordReader.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
+
+#include <QLabel>
+#include <QStatusBar>
 
 #include <utility>
 
@@ -54,6 +59,85 @@ void CMainFrame::TakeVault(const std::string& path, const std::string& password)
     RememberVaultFile();
 }
 
+namespace {
+
+// Why a vault that the password opens could not be read, or nothing for a wrong password and a
+// file that cannot be read (the incorrect-password question covers those).
+QString ReadProblemText(const VaultRead& read, const std::string& path)
+{
+    const QString shown = FromFileSystem(path);
+    switch (read.result) {
+    case VaultReadResult::Damaged:
+        return QStringLiteral(
+                   "Error, the database file %1 is damaged: its text was cut short or altered. Nothing "
+                   "was opened and nothing was written.")
+            .arg(shown);
+    case VaultReadResult::BadHeader:
+        return QStringLiteral(
+                   "Error, the database file %1 is damaged: its header is cut short or names key "
+                   "figures no database uses. Nothing was opened.")
+            .arg(shown);
+    case VaultReadResult::NoMemory:
+        return QStringLiteral("Error, there is not enough memory to open the database file %1.").arg(shown);
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
+VaultRead CMainFrame::LoadTakenVault()
+{
+    VaultRead read;
+    if (!IsFormat2Path(m_strVaultPath)) {
+        // A legacy vault is read a piece at a time, so its whole text is never held beside
+        // its records.
+        VaultRecords records;
+        {
+            CWaitCursor wait;
+            read.file = ReadVaultRecords(m_strVaultPath, m_strVaultPassword, records);
+        }
+        read.format = VaultFormat::Legacy;
+        if (!read.file.IsOk())
+            read.result = VaultReadResult::FileError;
+        else if (!records.isVault)
+            read.result = VaultReadResult::WrongPassword;
+        else if (records.endedEarly)
+            read.result = VaultReadResult::Damaged;
+        if (!read.IsRead())
+            return read;
+        m_vaultFormat = VaultFormat::Legacy;
+        RebuildTree(std::move(records.records));
+        SetMessageText(LoadedMessage(m_strVaultPath));
+        ShowVaultFormatNotice();
+        return read;
+    }
+    std::string text;
+    {
+        CWaitCursor wait;
+        read = ReadOpenVault(text);
+    }
+    if (!read.IsRead())
+        return read;
+    RebuildTree(std::move(text));
+    SetMessageText(LoadedMessage(m_strVaultPath));
+    ShowVaultFormatNotice();
+    return read;
+}
+
+void CMainFrame::ShowVaultFormatNotice()
+{
+    if (!m_pFormatNotice) {
+        m_pFormatNotice = new QLabel(
+            QStringLiteral("Older, weaker database format: Tools > Strengthen Vault Encryption... strengthens it"),
+            m_wndStatusBar);
+        m_pFormatNotice->setObjectName(QStringLiteral("VaultFormatNotice"));
+        m_pFormatNotice->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        m_wndStatusBar->insertPermanentWidget(0, m_pFormatNotice);
+    }
+    m_pFormatNotice->setVisible(m_vaultFormat == VaultFormat::Legacy);
+}
+
 bool CMainFrame::OpenDatabase()
 {
     const CTreeFocusOnExit focus(this);
@@ -65,13 +149,14 @@ bool CMainFrame::OpenDatabase()
 
         TakeVault(dialog.m_strPath, dialog.m_strPassword);
 
-        // Read a piece at a time, so the whole text is never held beside its records.
-        VaultRecords read;
-        ReadVaultRecords(m_strVaultPath, m_strVaultPassword, read);
-        if (read.isVault) {
-            RebuildTree(std::move(read.records));
-            SetMessageText(LoadedMessage(m_strVaultPath));
+        const VaultRead read = LoadTakenVault();
+        if (read.IsRead())
             return true;
+        // A damaged file gets its own message; a wrong password (in either format: a changed
+        // byte of a strong vault reads the same) is asked again.
+        if (const QString problem = ReadProblemText(read, m_strVaultPath); !problem.isEmpty()) {
+            ShowMessage(this, problem);
+            break;
         }
         if (ShowMessage(this, QStringLiteral("Error, incorrect password. Would you like to try again?"),
                         MessageButtons::YesNo) != IDYES)
@@ -92,15 +177,11 @@ void CMainFrame::CreateNewDatabase()
         return;
 
     TakeVault(dialog.m_strPath, dialog.m_strPassword);
+    AdoptVaultKey(std::move(dialog.m_pVaultKey));
     WriteSettingString(Setting::LastDataPath, m_strVaultPath);
 
-    std::string text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
-    if (text.empty()) {
+    if (!LoadTakenVault().IsRead())
         ShowMessage(this, QStringLiteral("Failed to create and load database."));
-        return;
-    }
-    RebuildTree(std::move(text));
-    SetMessageText(LoadedMessage(m_strVaultPath));
 }
 
 void CMainFrame::RebuildTree(std::string text)
@@ -223,8 +304,84 @@ void CMainFrame::OnChangeVaultPassword()
     if (!m_strVaultPassword.empty()) {
         ForgetVaultPassword();
         m_strVaultPassword = dialog.m_strNewPassword;
+        AdoptVaultKey(std::move(dialog.m_pVaultKey));
         // What was re-keyed is the file as it was then, changes of other programs included.
         if (!ReloadVaultFromFile(false))
             VaultNoLongerOpens(true);
+    }
+}
+
+void CMainFrame::OnStrengthenVault()
+{
+    const CTreeFocusOnExit focus(this);
+    if (!RequireOpenVault(
+            QStringLiteral("Error you must first enter the database password before strengthening its encryption."),
+            true))
+        return;
+    const QString shown = FromFileSystem(m_strVaultPath);
+    if (m_vaultFormat == VaultFormat::Format2) {
+        ShowMessage(this, QStringLiteral("The database file %1 already uses the strong format.").arg(shown));
+        return;
+    }
+    if (ShowMessage(this,
+                    QStringLiteral("Strengthen the encryption of the database file %1?\n\nA copy of the file as it "
+                                   "is now is kept beside it first. Older programs, and older versions of Karvola, "
+                                   "can no longer open the database afterwards.")
+                        .arg(shown),
+                    MessageButtons::YesNo) != IDYES)
+        return;
+
+    VaultUpgrade upgrade;
+    {
+        CWaitCursor wait;
+        // The file is rewritten as it is now, under the lock every writer of it takes.
+        const VaultFileLock lock(m_strVaultPath, VaultFileLock::kPatience);
+        if (lock.Busy()) {
+            ShowMessage(this, VaultFileBusyMessage());
+            return;
+        }
+        std::unique_ptr<VaultKey> key;
+        upgrade = UpgradeVaultFile(m_strVaultPath, m_strVaultPassword, key);
+        if (upgrade.outcome == UpgradeOutcome::Upgraded)
+            AdoptVaultKey(std::move(key));
+    }
+    // What was rewritten is the file as it was then, changes of other programs included.
+    if (upgrade.outcome == UpgradeOutcome::Upgraded && !ReloadVaultFromFile(false)) {
+        VaultNoLongerOpens(true);
+        return;
+    }
+    switch (upgrade.outcome) {
+    case UpgradeOutcome::Upgraded:
+    case UpgradeOutcome::AlreadyStrong:
+        m_vaultFormat = VaultFormat::Format2;
+        ShowVaultFormatNotice();
+        if (upgrade.outcome == UpgradeOutcome::AlreadyStrong) {
+            ShowMessage(this, QStringLiteral("The database file %1 already uses the strong format.").arg(shown));
+            return;
+        }
+        ShowMessage(this, QStringLiteral("Vault encryption strengthened. The file as it was is kept as %1. Older "
+                                         "programs can no longer open the database.")
+                              .arg(FromFileSystem(upgrade.backupPath)));
+        return;
+    case UpgradeOutcome::ReadFailed: {
+        QString problem = ReadProblemText(upgrade.read, m_strVaultPath);
+        if (problem.isEmpty())
+            problem = QStringLiteral(
+                          "Error, the database file %1 can no longer be read; it may have been moved, "
+                          "replaced or damaged since it was opened. Nothing was changed.")
+                          .arg(shown);
+        ShowMessage(this, problem);
+        return;
+    }
+    case UpgradeOutcome::BackupFailed:
+        ShowMessage(this, QStringLiteral("Error, no copy of the database file could be kept beside it (%1). Nothing "
+                                         "was changed.")
+                              .arg(QString::fromStdString(upgrade.file.Reason())));
+        return;
+    case UpgradeOutcome::WriteFailed:
+        ShowMessage(this, QStringLiteral("Error, the strengthened database could not be written (%1). The database "
+                                         "was left as it was; the copy %2 stays.")
+                              .arg(QString::fromStdString(upgrade.file.Reason()), FromFileSystem(upgrade.backupPath)));
+        return;
     }
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -35,6 +36,7 @@ constexpr const char* kUsage =
     "  export VAULT --format csv       write every entry as CSV to standard output\n"
     "  create VAULT                    create a new vault\n"
     "  passwd VAULT                    give a vault a new password\n"
+    "  upgrade VAULT                   rewrite a legacy vault in the strong format\n"
     "\n"
     "'karvola-cli COMMAND --help' describes one command; 'karvola-cli --version' prints the\n"
     "version.\n"
@@ -139,6 +141,49 @@ void ReportWriteFailure(CommandContext& ctx, const std::string& path, const File
             << (existed ? "the vault was left as it was" : "no vault was created") << "\n";
 }
 
+// Says why the vault at `path` did not read as a vault.
+void ReportReadFailure(CommandContext& ctx, const std::string& path, const VaultRead& read)
+{
+    switch (read.result) {
+    case VaultReadResult::Read:
+        break;
+    case VaultReadResult::FileError:
+        ReportOpenFailure(ctx, path, read.file);
+        break;
+    case VaultReadResult::WrongPassword:
+        if (read.format == VaultFormat::Format2)
+            ctx.err << "karvola-cli: wrong password, or the vault file was changed\n";
+        else
+            ctx.err << "karvola-cli: wrong password, or " << path << " is not a Karvola vault\n";
+        break;
+    case VaultReadResult::Damaged:
+        ctx.err << "karvola-cli: " << path
+                << " is damaged: its text was cut short or altered; nothing was read or written\n";
+        break;
+    case VaultReadResult::BadHeader:
+        ctx.err << "karvola-cli: " << path
+                << " is damaged: its header is cut short or names key figures no vault uses; no key was derived\n";
+        break;
+    case VaultReadResult::NoMemory:
+        ctx.err << "karvola-cli: not enough memory to derive the key of " << path << "\n";
+        break;
+    }
+}
+
+// Reads the vault at `path` with `password`; anything that is no vault is reported and gives
+// nothing. `read` says what was found.
+std::optional<std::string> ReadVault(CommandContext& ctx, const std::string& path, const std::string& password,
+                                     std::unique_ptr<VaultKey>& key, VaultRead& read)
+{
+    std::string text;
+    read = ReadVaultFile(path, password, text, key);
+    if (!read.IsRead()) {
+        ReportReadFailure(ctx, path, read);
+        return std::nullopt;
+    }
+    return text;
+}
+
 // Reads the vault at `path` with a password from the user. Anything that does not pass the
 // version test is reported and gives nothing.
 // Every command that writes a vault holds its lock from reading or checking the file to
@@ -161,17 +206,9 @@ std::optional<std::string> OpenVault(CommandContext& ctx, const std::string& pat
     Secret password;
     if (!ReadPassword(ctx, "Password: ", password))
         return std::nullopt;
-    std::string text;
-    if (const FileStatus status = LoadVaultFile(path, password.Value(), text); !status.IsOk()) {
-        ReportOpenFailure(ctx, path, status);
-        return std::nullopt;
-    }
-    if (!IsVaultText(text)) {
-        SecureWipe(text);
-        ctx.err << "karvola-cli: wrong password, or " << path << " is not a Karvola vault\n";
-        return std::nullopt;
-    }
-    return text;
+    std::unique_ptr<VaultKey> key;
+    VaultRead read;
+    return ReadVault(ctx, path, password.Value(), key, read);
 }
 
 // The record list of the vault at `path`, as the program shows it; nothing when the vault
@@ -289,7 +326,7 @@ int CommandExport(CommandContext& ctx)
 int CommandCreate(CommandContext& ctx)
 {
     if (ctx.call.words.size() != 1) {
-        ctx.err << "usage: karvola-cli create [--no-default-categories] VAULT\n";
+        ctx.err << "usage: karvola-cli create [--no-default-categories] [--legacy] VAULT\n";
         return kExitUsage;
     }
     const std::string& path = ctx.call.words[0];
@@ -327,7 +364,13 @@ int CommandCreate(CommandContext& ctx)
         return kExitFailed;
     }
     const bool withCategories = ctx.call.options.count("--no-default-categories") == 0;
-    if (const FileStatus saved = SaveVaultFile(path, password.Value(), MakeNewVaultText(withCategories));
+    const bool legacy = ctx.call.options.count("--legacy") != 0;
+    if (legacy)
+        ctx.err << "Warning: a legacy vault uses only the first 32 bytes of its password; any further characters "
+                   "do not count.\n";
+    std::unique_ptr<VaultKey> key;
+    if (const FileStatus saved = WriteVaultFile(path, password.Value(), MakeNewVaultText(withCategories),
+                                                legacy ? VaultFormat::Legacy : VaultFormat::Format2, key);
         !saved.IsOk()) {
         ctx.err << "Error, failed to save database... " << path << "\n";
         ReportWriteFailure(ctx, path, saved, false);
@@ -364,22 +407,78 @@ int CommandPasswd(CommandContext& ctx)
     if (!TakeVaultLock(ctx, path, lock))
         return kExitFailed;
     std::string text;
-    if (const FileStatus status = LoadVaultFile(path, current.Value(), text); !status.IsOk()) {
-        ReportOpenFailure(ctx, path, status);
+    std::unique_ptr<VaultKey> key;
+    const VaultRead read = ReadVaultFile(path, current.Value(), text, key);
+    if (read.result == VaultReadResult::FileError) {
+        ReportOpenFailure(ctx, path, read.file);
         return kExitFailed;
     }
     const DecryptedVault vault(std::move(text));
-    if (!IsVaultText(vault.Text())) {
+    if (read.result == VaultReadResult::WrongPassword) {
         ctx.err << "Error, database password incorrect, please try again.\n";
         return kExitFailed;
     }
-    if (const FileStatus saved = SaveVaultFile(path, fresh.Value(), vault.Text()); !saved.IsOk()) {
+    if (!read.IsRead()) {
+        ReportReadFailure(ctx, path, read);
+        return kExitFailed;
+    }
+    // The vault keeps its format; a format-2 vault gets a new salt, with figures no weaker
+    // than it had.
+    std::unique_ptr<VaultKey> freshKey;
+    if (read.format == VaultFormat::Format2) {
+        freshKey = NewVaultKey(fresh.Value(), StrongerKdfFigures(key->Figures(), ConfiguredKdfFigures()));
+        if (!freshKey) {
+            ctx.err << "karvola-cli: not enough memory to derive the new key; the vault was left as it was\n";
+            return kExitFailed;
+        }
+    }
+    if (const FileStatus saved = WriteVaultFile(path, fresh.Value(), vault.Text(), read.format, freshKey);
+        !saved.IsOk()) {
         ctx.err << "Error saving new password.\n";
         ReportWriteFailure(ctx, path, saved, true);
         return kExitFailed;
     }
     ctx.err << "New password saved OK\n";
     return kExitOk;
+}
+
+int CommandUpgrade(CommandContext& ctx)
+{
+    if (ctx.call.words.size() != 1) {
+        ctx.err << "usage: karvola-cli upgrade VAULT\n";
+        return kExitUsage;
+    }
+    const std::string& path = ctx.call.words[0];
+    if (!CheckVault(ctx, path))
+        return kExitFailed;
+    Secret password;
+    if (!ReadPassword(ctx, "Password: ", password))
+        return kExitFailed;
+    std::optional<VaultFileLock> lock;
+    if (!TakeVaultLock(ctx, path, lock))
+        return kExitFailed;
+    std::unique_ptr<VaultKey> key;
+    const VaultUpgrade upgrade = UpgradeVaultFile(path, password.Value(), key);
+    switch (upgrade.outcome) {
+    case UpgradeOutcome::Upgraded:
+        ctx.err << "Vault encryption strengthened. The legacy file was kept as " << upgrade.backupPath
+                << ". Older programs can no longer open " << path << ".\n";
+        return kExitOk;
+    case UpgradeOutcome::AlreadyStrong:
+        ctx.err << path << " already uses the strong format; nothing was changed.\n";
+        return kExitOk;
+    case UpgradeOutcome::ReadFailed:
+        ReportReadFailure(ctx, path, upgrade.read);
+        return kExitFailed;
+    case UpgradeOutcome::BackupFailed:
+        ctx.err << "karvola-cli: cannot keep a copy of the legacy file beside " << path << ": " << upgrade.file.Reason()
+                << "; the vault was left as it was\n";
+        return kExitFailed;
+    case UpgradeOutcome::WriteFailed:
+        ReportWriteFailure(ctx, path, upgrade.file, true);
+        return kExitFailed;
+    }
+    return kExitFailed;
 }
 
 struct Command {
@@ -417,18 +516,28 @@ const std::vector<Command>& Commands()
          "passwords in the clear: keep it safe. The vault is only read.\n"},
         {"create",
          CommandCreate,
-         {{"--no-default-categories", false}},
-         "usage: karvola-cli create [--no-default-categories] VAULT\n\n"
+         {{"--no-default-categories", false}, {"--legacy", false}},
+         "usage: karvola-cli create [--no-default-categories] [--legacy] VAULT\n\n"
          "Creates a new vault, with the categories 'Email accounts', 'Web sites' and 'Credit Cards'\n"
          "unless --no-default-categories is given. An existing file is never replaced. On a\n"
-         "terminal the password is asked twice; otherwise one line is read.\n"},
+         "terminal the password is asked twice; otherwise one line is read.\n"
+         "The vault is written in the strong format (an Argon2id key, authenticated encryption).\n"
+         "--legacy writes the older, weaker format instead, for vaults shared with older programs;\n"
+         "it uses only the first 32 bytes of the password.\n"},
         {"passwd",
          CommandPasswd,
          {},
          "usage: karvola-cli passwd VAULT\n\n"
          "Gives the vault a new password. Reads the current password, then the new one twice\n"
          "(from the terminal, or three lines of standard input). With a wrong current password\n"
-         "the file is left as it was.\n"},
+         "the file is left as it was. The vault keeps its format.\n"},
+        {"upgrade",
+         CommandUpgrade,
+         {},
+         "usage: karvola-cli upgrade VAULT\n\n"
+         "Rewrites a legacy vault in the strong format, under the same password. A copy of the\n"
+         "legacy file is kept beside it first, as VAULT.legacy. Older programs can no longer open\n"
+         "the vault afterwards.\n"},
     };
     return commands;
 }

@@ -58,6 +58,11 @@ inline constexpr DwordSetting PopupY1{"PopupY1", 0};
 inline constexpr DwordSetting PopupX2{"PopupX2", 0};
 inline constexpr DwordSetting PopupY2{"PopupY2", 0};
 
+// Argon2id figures for the key of a new or re-keyed format-2 vault; values below the
+// defaults count as the defaults.
+inline constexpr DwordSetting VaultKeyIterations{"VaultKeyIterations", 3};
+inline constexpr DwordSetting VaultKeyMemoryKiB{"VaultKeyMemoryKiB", 65536};
+
 inline constexpr TextSetting LastDataPath{"LastDataPath", ""};
 inline constexpr TextSetting LastHeader{"LastHeader", ""};
 inline constexpr TextSetting LastDescription{"LastDescription", ""};
@@ -69,6 +74,9 @@ inline constexpr TextSetting CurrentBHOEnabled{"CurrentBHOEnabled", ""};
 inline constexpr TextSetting InstallPath{"InstallPath", ""};
 // Scheme and host of the maker's web site, where the online help page lives.
 inline constexpr TextSetting OnlineHelpHost{"OnlineHelpHost", "https://www.ornswell.example"};
+// "legacy": "Create New Database" writes the legacy vault format, for vaults shared with older
+// programs; anything else gives format 2.
+inline constexpr TextSetting VaultFormat{"VaultFormat", ""};
 
 inline constexpr std::array kAllDword{
     AskCloseOrHide,
@@ -96,10 +104,13 @@ inline constexpr std::array kAllDword{
     PopupY1,
     PopupX2,
     PopupY2,
+    VaultKeyIterations,
+    VaultKeyMemoryKiB,
 };
 
 inline constexpr std::array kAllText{
-    LastDataPath, LastHeader, LastDescription, PassExcludeChars, CurrentBHOEnabled, InstallPath, OnlineHelpHost,
+    LastDataPath,      LastHeader,  LastDescription, PassExcludeChars,
+    CurrentBHOEnabled, InstallPath, OnlineHelpHost,  VaultFormat,
 };
 }  // namespace Setting
 

@@ -3,6 +3,8 @@
 #include "core/FilePaths.h"
 #include "core/Rijndael.h"
 #include "core/SecureWipe.h"
+#include "core/VaultFormat2.h"
+#include "core/VaultText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,18 +34,18 @@ constexpr std::size_t kTempSuffixLength = 6;
 // Files made and lost to another process's sweep before a save gives up.
 constexpr int kTempAttempts = 100;
 
-// The vault key: the password's bytes, zero-padded or cut to 32 bytes. It is
+// The legacy vault key: the password's bytes, zero-padded or cut to 32 bytes. It is
 // wiped when it goes out of scope.
-class VaultKey {
+class LegacyKey {
 public:
-    explicit VaultKey(std::string_view password)
+    explicit LegacyKey(std::string_view password)
     {
         std::memset(m_byKey, 0, sizeof m_byKey);
         std::memcpy(m_byKey, password.data(), std::min(password.size(), kKeyBytes));
     }
-    ~VaultKey() { SecureWipe(m_byKey, sizeof m_byKey); }
-    VaultKey(const VaultKey&) = delete;
-    VaultKey& operator=(const VaultKey&) = delete;
+    ~LegacyKey() { SecureWipe(m_byKey, sizeof m_byKey); }
+    LegacyKey(const LegacyKey&) = delete;
+    LegacyKey& operator=(const LegacyKey&) = delete;
 
     const unsigned char* Data() const { return m_byKey; }
 
@@ -53,7 +55,7 @@ private:
 
 bool SetUpCipher(CRijndaelCipher& cipher, int direction, std::string_view password)
 {
-    const VaultKey key(password);
+    const LegacyKey key(password);
     return cipher.Setup(CRijndaelCipher::CBC, direction, key.Data(), CRijndaelCipher::Key32Bytes, nullptr) ==
            CRijndaelCipher::Success;
 }
@@ -342,8 +344,11 @@ namespace {
 
 // Decrypts the vault bytes where they lie and keeps the text: one buffer for a vault of
 // any size, so no plaintext copy is left behind and no large buffer is made twice.
-std::string DecryptVaultInPlace(std::string bytes, std::string_view password)
+// `endedEarly`, when given, tells whether the text held a zero byte before its end.
+std::string DecryptVaultInPlace(std::string bytes, std::string_view password, bool* endedEarly = nullptr)
 {
+    if (endedEarly)
+        *endedEarly = false;
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX))
         return {};
     CRijndaelCipher cipher;
@@ -359,6 +364,8 @@ std::string DecryptVaultInPlace(std::string bytes, std::string_view password)
     // The text ends at its first zero byte; what follows it is wiped before it goes.
     const void* zero = std::memchr(bytes.data(), '\0', decrypted);
     const std::size_t text = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data()) : decrypted;
+    if (endedEarly)
+        *endedEarly = zero != nullptr;
     SecureWipe(bytes.data() + text, bytes.size() - text);
     bytes.resize(text);
     return bytes;
@@ -427,22 +434,67 @@ FileStatus CheckVaultFile(const std::string& path)
     return OpenVaultFile(path, file, size);
 }
 
-FileStatus LoadVaultFile(const std::string& path, const std::string& password, std::string& text)
+namespace {
+
+// The bytes of the vault file at `path`. Whatever an interrupted save left beside the vault goes.
+FileStatus ReadVaultFileBytes(const std::string& path, std::string& bytes)
 {
-    text.clear();
+    bytes.clear();
     try {
         FileDescriptor file(-1);
         std::size_t size = 0;
         if (const FileStatus opened = OpenVaultFile(path, file, size); !opened.IsOk())
             return opened;
-        // Whatever an interrupted save left beside the vault goes.
         if (const std::optional<std::string> target = ResolveLinks(path))
             SweepTempFiles(*target);
         if (size == 0)
             return FileStatus::Ok();
-        std::string bytes(size, '\0');
+        bytes.resize(size);
         if (!ReadAll(file.Get(), bytes.data(), bytes.size()))
             return FileStatus::FromErrno(errno);
+        return FileStatus::Ok();
+    } catch (const std::exception&) {
+        return FileStatus::FromErrno(ENOMEM);
+    }
+}
+
+// Decrypts a format-2 file in its buffer with `key`, or with a key derived for its header
+// when `key` does not fit it.
+VaultReadResult DecryptFormat2(std::string& bytes, std::string_view password, std::unique_ptr<VaultKey>& key)
+{
+    const std::optional<Format2Header> header = ReadFormat2Header(bytes);
+    if (!header) {
+        bytes.clear();
+        return VaultReadResult::BadHeader;
+    }
+    if (!key || !key->Fits(header->salt, header->figures)) {
+        std::unique_ptr<VaultKey> derived = VaultKey::Derive(password, header->salt, header->figures);
+        if (!derived) {
+            bytes.clear();
+            return VaultReadResult::NoMemory;
+        }
+        key = std::move(derived);
+    }
+    return OpenFormat2(bytes, *key) ? VaultReadResult::Read : VaultReadResult::WrongPassword;
+}
+
+}  // namespace
+
+FileStatus LoadVaultFile(const std::string& path, const std::string& password, std::string& text)
+{
+    text.clear();
+    try {
+        std::string bytes;
+        if (const FileStatus read = ReadVaultFileBytes(path, bytes); !read.IsOk())
+            return read;
+        if (bytes.empty())
+            return FileStatus::Ok();
+        if (IsFormat2File(bytes)) {
+            std::unique_ptr<VaultKey> key;
+            if (DecryptFormat2(bytes, password, key) == VaultReadResult::Read)
+                text = std::move(bytes);
+            return FileStatus::Ok();
+        }
         text = DecryptVaultInPlace(std::move(bytes), password);
         return FileStatus::Ok();
     } catch (const std::exception&) {
@@ -462,6 +514,185 @@ FileStatus ReadVaultFileWith(const std::string& path, const std::function<FileSt
         return read(file.Get(), size);
     } catch (const std::exception&) {
         return FileStatus::FromErrno(ENOMEM);
+    }
+}
+
+VaultRead ReadVaultBytes(std::string bytes, std::string_view password, std::string& text,
+                         std::unique_ptr<VaultKey>& key)
+{
+    text.clear();
+    VaultRead read;
+    try {
+        if (IsFormat2File(bytes)) {
+            read.format = VaultFormat::Format2;
+            read.result = DecryptFormat2(bytes, password, key);
+            if (read.result != VaultReadResult::Read)
+                return read;
+            // Authenticated, so written with this key: a text that is no vault was never ours.
+            if (!IsVaultText(bytes)) {
+                SecureWipe(bytes);
+                read.result = VaultReadResult::Damaged;
+                return read;
+            }
+            text = std::move(bytes);
+            return read;
+        }
+        bool endedEarly = false;
+        std::string decrypted = DecryptVaultInPlace(std::move(bytes), password, &endedEarly);
+        if (!IsVaultText(decrypted)) {
+            SecureWipe(decrypted);
+            read.result = VaultReadResult::WrongPassword;
+            return read;
+        }
+        // The program never writes a zero byte into a vault text: a text that ends at one
+        // before its end was cut or altered, and saving it would make the loss permanent.
+        if (endedEarly) {
+            SecureWipe(decrypted);
+            read.result = VaultReadResult::Damaged;
+            return read;
+        }
+        text = std::move(decrypted);
+        return read;
+    } catch (const std::exception&) {
+        read.result = VaultReadResult::NoMemory;
+        return read;
+    }
+}
+
+VaultRead ReadVaultFile(const std::string& path, const std::string& password, std::string& text,
+                        std::unique_ptr<VaultKey>& key)
+{
+    text.clear();
+    std::string bytes;
+    if (const FileStatus status = ReadVaultFileBytes(path, bytes); !status.IsOk()) {
+        VaultRead read;
+        read.result = VaultReadResult::FileError;
+        read.file = status;
+        return read;
+    }
+    return ReadVaultBytes(std::move(bytes), password, text, key);
+}
+
+bool IsFormat2Path(const std::string& path)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.IsOpen())
+        return false;
+    std::string head(kFormat2Magic.size(), '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(file.Get(), head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return IsFormat2File(std::string_view(head.data(), got));
+}
+
+std::unique_ptr<VaultKey> NewVaultKey(std::string_view password, KdfFigures figures)
+{
+    return VaultKey::Derive(password, NewVaultSalt(), figures);
+}
+
+FileStatus WriteVaultFile(const std::string& path, const std::string& password, const std::string& text,
+                          VaultFormat format, std::unique_ptr<VaultKey>& key)
+{
+    if (format == VaultFormat::Legacy)
+        return SaveVaultFile(path, password, text);
+    try {
+        if (!key) {
+            key = NewVaultKey(password);
+            if (!key)
+                return FileStatus::FromErrno(ENOMEM);
+        }
+        const std::optional<std::string> file = SealFormat2(text, *key);
+        if (!file)
+            return FileStatus::FromErrno(ENOMEM);
+        return ReplaceFile(path, *file);
+    } catch (const std::exception&) {
+        return FileStatus::FromErrno(ENOMEM);
+    }
+}
+
+namespace {
+
+// How many "NAME.legacy-N" names an upgrade tries before it gives up.
+constexpr int kLegacyCopyNames = 100;
+
+// Writes `bytes` to a new file at a free name beside `target`, readable by its owner only, and
+// makes it durable; `written` names it.
+FileStatus WriteLegacyCopy(const std::string& target, std::string_view bytes, std::string& written)
+{
+    for (int n = 1; n <= kLegacyCopyNames; ++n) {
+        const std::string name = target + (n == 1 ? ".legacy" : ".legacy-" + std::to_string(n));
+        FileDescriptor file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kNewVaultMode));
+        if (!file.IsOpen() && errno == EEXIST)
+            continue;
+        if (!file.IsOpen())
+            return FileStatus::FromErrno(errno);
+        if (!WriteAll(file.Get(), bytes) || ::fsync(file.Get()) != 0 || !file.Close()) {
+            const int error = errno;
+            ::unlink(name.c_str());
+            return FileStatus::FromErrno(error);
+        }
+        written = name;
+        return SyncFolder(FolderOf(name));
+    }
+    return FileStatus::FromErrno(EEXIST);
+}
+
+}  // namespace
+
+VaultUpgrade UpgradeVaultFile(const std::string& path, const std::string& password, std::unique_ptr<VaultKey>& key)
+{
+    VaultUpgrade upgrade;
+    try {
+        std::string bytes;
+        if (const FileStatus status = ReadVaultFileBytes(path, bytes); !status.IsOk()) {
+            upgrade.read.result = VaultReadResult::FileError;
+            upgrade.read.file = status;
+            return upgrade;
+        }
+        if (IsFormat2File(bytes)) {
+            upgrade.read.format = VaultFormat::Format2;
+            upgrade.outcome = UpgradeOutcome::AlreadyStrong;
+            return upgrade;
+        }
+        // The copy is made of the very bytes that were read and checked.
+        const std::string legacyBytes = bytes;
+        std::string text;
+        std::unique_ptr<VaultKey> unused;
+        upgrade.read = ReadVaultBytes(std::move(bytes), password, text, unused);
+        if (!upgrade.read.IsRead())
+            return upgrade;
+        const std::optional<std::string> target = ResolveLinks(path);
+        if (!target) {
+            SecureWipe(text);
+            upgrade.outcome = UpgradeOutcome::BackupFailed;
+            upgrade.file = FileStatus::FromErrno(ELOOP);
+            return upgrade;
+        }
+        upgrade.file = WriteLegacyCopy(*target, legacyBytes, upgrade.backupPath);
+        if (!upgrade.file.IsOk()) {
+            SecureWipe(text);
+            upgrade.outcome = UpgradeOutcome::BackupFailed;
+            return upgrade;
+        }
+        std::unique_ptr<VaultKey> fresh;
+        upgrade.file = WriteVaultFile(path, password, text, VaultFormat::Format2, fresh);
+        SecureWipe(text);
+        if (!upgrade.file.IsOk()) {
+            upgrade.outcome = UpgradeOutcome::WriteFailed;
+            return upgrade;
+        }
+        key = std::move(fresh);
+        upgrade.outcome = UpgradeOutcome::Upgraded;
+        return upgrade;
+    } catch (const std::exception&) {
+        upgrade.read.result = VaultReadResult::NoMemory;
+        return upgrade;
     }
 }
 

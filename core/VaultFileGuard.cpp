@@ -2,7 +2,7 @@
 
 #include "core/FilePaths.h"
 
-#include <openssl/evp.h>
+#include <sodium.h>
 
 #include <cerrno>
 #include <climits>
@@ -27,10 +27,6 @@ struct ClosedOnExit {
         if (fd >= 0)
             ::close(fd);
     }
-};
-
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
 std::string HexOf(const unsigned char* bytes, std::size_t count)
@@ -65,10 +61,9 @@ std::string ResolvedPath(const std::string& path)
 
 std::optional<std::array<unsigned char, 32>> Sha256Of(std::string_view bytes)
 {
+    static_assert(crypto_hash_sha256_BYTES == 32);
     std::array<unsigned char, 32> digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
-        length != digest.size())
+    if (crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 0)
         return std::nullopt;
     return digest;
 }
@@ -85,8 +80,8 @@ std::optional<VaultFileState> ReadVaultFileState(const std::string& path)
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
 
-    const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    crypto_hash_sha256_state context;
+    if (crypto_hash_sha256_init(&context) != 0)
         return std::nullopt;
     std::unique_ptr<char[]> buffer(new char[kReadChunk]);
     for (;;) {
@@ -97,12 +92,12 @@ std::optional<VaultFileState> ReadVaultFileState(const std::string& path)
             return std::nullopt;
         if (got == 0)
             break;
-        if (EVP_DigestUpdate(context.get(), buffer.get(), static_cast<std::size_t>(got)) != 1)
+        if (crypto_hash_sha256_update(&context, reinterpret_cast<const unsigned char*>(buffer.get()),
+                                      static_cast<std::size_t>(got)) != 0)
             return std::nullopt;
     }
     VaultFileState state;
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), state.digest.data(), &length) != 1 || length != state.digest.size())
+    if (crypto_hash_sha256_final(&context, state.digest.data()) != 0)
         return std::nullopt;
     state.device = static_cast<std::uint64_t>(status.st_dev);
     state.inode = static_cast<std::uint64_t>(status.st_ino);

@@ -68,7 +68,7 @@ struct WipedBuffer {
 // block of a piece is decrypted again with the next, since only the file's last block holds
 // the padding. True when the whole file decrypted and its padding checked out.
 bool DecryptInPieces(int fd, std::size_t size, std::string_view password, std::size_t pieceBytes,
-                     RecordStreamSplitter& splitter, FileStatus& status)
+                     RecordStreamSplitter& splitter, FileStatus& status, bool& endedEarly)
 {
     if (size == 0 || size % kBlock != 0)
         return false;
@@ -105,6 +105,7 @@ bool DecryptInPieces(int fd, std::size_t size, std::string_view password, std::s
                 zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - plainText.bytes.data()) : text;
             splitter.Append(std::string_view(plainText.bytes.data(), length));
             textEnded = zero != nullptr;
+            endedEarly = textEnded;
         }
         SecureWipe(plainText.bytes.data(), held);
         if (last)
@@ -268,6 +269,7 @@ FileStatus ReadVaultRecords(const std::string& path, const std::string& password
                             std::size_t pieceBytes)
 {
     out.isVault = false;
+    out.endedEarly = false;
     for (std::string& record : out.records)
         SecureWipe(record);
     out.records.clear();
@@ -276,7 +278,7 @@ FileStatus ReadVaultRecords(const std::string& path, const std::string& password
         bool whole = false;
         const FileStatus status = ReadVaultFileWith(path, [&](int fd, std::size_t size) {
             FileStatus readStatus = FileStatus::Ok();
-            whole = DecryptInPieces(fd, size, password, pieceBytes, splitter, readStatus);
+            whole = DecryptInPieces(fd, size, password, pieceBytes, splitter, readStatus, out.endedEarly);
             return readStatus;
         });
         if (!status.IsOk() || !whole)

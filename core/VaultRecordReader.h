@@ -70,6 +70,9 @@ private:
 // empty) and its records in document order. Records are wiped when they go.
 struct VaultRecords {
     bool isVault = false;
+    // The text held a zero byte before its end. The program never writes one, so such a text
+    // was cut or altered: the records read up to it are not the vault.
+    bool endedEarly = false;
     std::vector<std::string> records;
 
     VaultRecords() = default;

@@ -19,6 +19,7 @@ void VaultSession::SetVault(const std::string& path, const std::string& password
 void VaultSession::ForgetVaultPassword()
 {
     SecureWipe(m_strVaultPassword);
+    m_pVaultKey.reset();
 }
 
 void VaultSession::ReplaceRecords(std::vector<std::string> records)
@@ -32,4 +33,22 @@ void VaultSession::ForgetSecrets()
 {
     ForgetVaultPassword();
     ReplaceRecords({});
+}
+
+void VaultSession::AdoptVaultKey(std::unique_ptr<VaultKey> key)
+{
+    m_pVaultKey = std::move(key);
+}
+
+VaultRead VaultSession::ReadOpenVault(std::string& text)
+{
+    const VaultRead read = ReadVaultFile(m_strVaultPath, m_strVaultPassword, text, m_pVaultKey);
+    if (read.IsRead())
+        m_vaultFormat = read.format;
+    return read;
+}
+
+FileStatus VaultSession::WriteOpenVault(const std::string& text)
+{
+    return WriteVaultFile(m_strVaultPath, m_strVaultPassword, text, m_vaultFormat, m_pVaultKey);
 }

@@ -71,14 +71,15 @@ void CBackupDlg::OnOK()
 
     CWaitCursor wait;
     std::string text;
-    if (m_readVault && !m_readVault(text)) {
+    // The backup is written in the vault's own format.
+    const VaultRead read =
+        m_readVault ? m_readVault(text) : ReadVaultFile(m_strVaultPath, m_strVaultPassword, text, m_pVaultKey);
+    if (m_readVault && !read.IsRead()) {
         SecureWipe(text);
         EndDialog(IDCANCEL);
         return;
     }
-    if (!m_readVault)
-        text = LoadDatabase(m_strVaultPath, m_strVaultPassword);
-    if (!IsVaultText(text)) {
+    if (!read.IsRead()) {
         SecureWipe(text);
         ShowMessage(this, QStringLiteral("Error, failed to read database... ") + FromFileSystem(m_strVaultPath));
         return;
@@ -90,7 +91,7 @@ void CBackupDlg::OnOK()
     }
     std::string backup = MakeBackupText(text, m_strVaultPath);
     SecureWipe(text);
-    const bool saved = SaveDatabase(m_strBackupPath, m_strVaultPassword, backup);
+    const bool saved = WriteVaultFile(m_strBackupPath, m_strVaultPassword, backup, read.format, m_pVaultKey).IsOk();
     SecureWipe(backup);
     if (!saved) {
         ShowMessage(this, QStringLiteral("Error, failed to backup database... ") + FromFileSystem(m_strBackupPath));

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/VaultKey.h"
 #include "ui/Dialog.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // Writes a copy of the open vault file to a file of the user's choice. The copy is a vault
@@ -27,10 +29,13 @@ public:
     std::string m_strVaultPassword;
     // The open vault's path (file system bytes).
     std::string m_strVaultPath;
-    // Reads the open vault as its file is now; false when it no longer opens with the
-    // password, and the dialog then closes with IDCANCEL for the caller to say why. Unset,
-    // the dialog reads the file at m_strVaultPath itself.
-    std::function<bool(std::string& text)> m_readVault;
+    // Reads the open vault as its file is now; when it no longer opens with the password the
+    // dialog closes with IDCANCEL for the caller to say why. Unset, the dialog reads the file
+    // at m_strVaultPath itself.
+    std::function<VaultRead(std::string& text)> m_readVault;
+    // The open vault's key when it is format 2, set by the caller: the backup is read and
+    // written with it (a new nonce), so no key is derived.
+    std::unique_ptr<VaultKey> m_pVaultKey;
 
 protected:
     bool OnInitDialog() override;

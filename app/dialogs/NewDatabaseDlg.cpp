@@ -3,6 +3,7 @@
 #include "app/dialogs/VaultFileChooser.h"
 
 #include "core/SecureWipe.h"
+#include "core/SettingsTable.h"
 #include "core/VaultFile.h"
 #include "core/VaultFileGuard.h"
 #include "core/VaultText.h"
@@ -145,9 +146,14 @@ void CNewDatabaseDlg::OnOK()
         CWaitCursor wait;
         // A folder that cannot be made shows up as a failed save just below.
         MakeFolderOfPath(m_strPath);
+        const VaultFormat format =
+            ReadSettingString(Setting::VaultFormat) == "legacy" ? VaultFormat::Legacy : VaultFormat::Format2;
+        m_pVaultKey.reset();
         // Another writer of the same file finishes first; one that never does fails the save.
         const VaultFileLock lock(m_strPath, VaultFileLock::kPatience);
-        saved = !lock.Busy() && SaveDatabase(m_strPath, m_strPassword, MakeNewVaultText(m_bDefaultCategories != 0));
+        saved = !lock.Busy() && WriteVaultFile(m_strPath, m_strPassword, MakeNewVaultText(m_bDefaultCategories != 0),
+                                               format, m_pVaultKey)
+                                    .IsOk();
     }
     if (!saved) {
         ShowMessage(this, QStringLiteral("Error, failed to save database... ") + FromFileSystem(m_strPath));

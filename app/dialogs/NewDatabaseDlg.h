@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/VaultKey.h"
 #include "ui/Dialog.h"
+
+#include <memory>
 
 #include <QString>
 
@@ -30,6 +33,9 @@ public:
     std::string m_strPasswordAgain;
     // 1: the new vault starts with the default categories.
     int m_bDefaultCategories = 0;
+    // On IDOK, for a format-2 vault (the default; the setting VaultFormat "legacy" asks for the
+    // legacy format): the key it was written with, so the caller's read of it derives none.
+    std::unique_ptr<VaultKey> m_pVaultKey;
 
 protected:
     bool OnInitDialog() override;

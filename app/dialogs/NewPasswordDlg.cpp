@@ -88,11 +88,20 @@ void CNewPasswordDlg::OnOK()
         // meanwhile by another program is written over.
         const VaultFileLock lock(m_strVaultPath, VaultFileLock::kPatience);
         locked = !lock.Busy();
-        std::string text = locked ? LoadDatabase(m_strVaultPath, m_strOldPassword) : std::string();
-        // A wrong password decrypts to text without a version: the file stays as it is.
-        readable = IsVaultText(text);
-        if (readable)
-            saved = SaveDatabase(m_strVaultPath, m_strNewPassword, text);
+        std::string text;
+        std::unique_ptr<VaultKey> oldKey;
+        // A wrong password, a changed or a damaged file: the file stays as it is.
+        const VaultRead read = locked ? ReadVaultFile(m_strVaultPath, m_strOldPassword, text, oldKey) : VaultRead{};
+        readable = locked && read.IsRead();
+        if (readable) {
+            // The vault keeps its format; a format-2 vault gets a new salt, with figures no
+            // weaker than it had.
+            if (read.format == VaultFormat::Format2)
+                m_pVaultKey =
+                    NewVaultKey(m_strNewPassword, StrongerKdfFigures(oldKey->Figures(), ConfiguredKdfFigures()));
+            if (read.format == VaultFormat::Legacy || m_pVaultKey)
+                saved = WriteVaultFile(m_strVaultPath, m_strNewPassword, text, read.format, m_pVaultKey).IsOk();
+        }
         SecureWipe(text);
     }
     if (!locked) {
@@ -104,6 +113,7 @@ void CNewPasswordDlg::OnOK()
         return;
     }
     if (!saved) {
+        m_pVaultKey.reset();
         ShowMessage(this, QStringLiteral("Error saving new password."));
         return;
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/VaultKey.h"
 #include "ui/Dialog.h"
+
+#include <memory>
 
 #include <string>
 
@@ -25,6 +28,9 @@ public:
     std::string m_strNewPasswordAgain;
     // The vault file to re-key, as the file system names it; not shown.
     std::string m_strVaultPath;
+    // On IDOK, for a format-2 vault: the key of the new password, so the caller's next read of
+    // the vault derives none.
+    std::unique_ptr<VaultKey> m_pVaultKey;
 
 protected:
     void OnOK() override;

@@ -20,9 +20,10 @@ namespace {
 // The "OriginalPath" of the backup at path, when the password opens it.
 std::optional<std::string> ReadOriginalPath(const std::string& path, const std::string& password)
 {
-    std::string text = LoadDatabase(path, password);
+    std::string text;
+    std::unique_ptr<VaultKey> key;
     std::optional<std::string> originalPath;
-    if (IsVaultText(text))
+    if (ReadVaultFile(path, password, text, key).IsRead())
         originalPath = BackupOriginalPath(text);
     SecureWipe(text);
     return originalPath;
@@ -166,8 +167,11 @@ void CRestoreDlg::OnOK()
     }
 
     CWaitCursor wait;
-    std::string text = LoadDatabase(m_strBackupPath, m_strPassword);
-    if (!IsVaultText(text)) {
+    std::string text;
+    // The restored vault is written in the backup's format (found by its first bytes).
+    m_pVaultKey.reset();
+    const VaultRead read = ReadVaultFile(m_strBackupPath, m_strPassword, text, m_pVaultKey);
+    if (!read.IsRead()) {
         SecureWipe(text);
         ShowMessage(this, QStringLiteral("Error, failed to read database... ") + FromFileSystem(m_strBackupPath));
         return;
@@ -179,7 +183,8 @@ void CRestoreDlg::OnOK()
     {
         // The restored vault replaces the file under the lock every writer of it takes.
         const VaultFileLock lock(m_strRestorePath, VaultFileLock::kPatience);
-        saved = !lock.Busy() && SaveDatabase(m_strRestorePath, m_strPassword, restored);
+        saved =
+            !lock.Busy() && WriteVaultFile(m_strRestorePath, m_strPassword, restored, read.format, m_pVaultKey).IsOk();
     }
     SecureWipe(restored);
     if (!saved) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/VaultKey.h"
 #include "ui/Dialog.h"
+
+#include <memory>
 
 #include <string>
 
@@ -29,6 +32,9 @@ public:
     std::string m_strRestorePath;
     // The backup's password (Windows-1252 bytes).
     std::string m_strPassword;
+    // On IDOK, for a format-2 backup: the key the restored vault was written with, so the
+    // caller's read of it derives none.
+    std::unique_ptr<VaultKey> m_pVaultKey;
 
 protected:
     bool OnInitDialog() override;

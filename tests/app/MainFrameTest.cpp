@@ -67,13 +67,15 @@ TEST_F(FrameTest, MenuIsLaidOutAsDesigned)
         {"&Edit",
          {"&Copy Username to Clipboard\tCtrl+C", "Copy &Password to Clipboard\tCtrl+P", "Empty Password from Clipboard",
           "", "Edit Selected Category", "Edit Selected Entry", "Delete Selected Item"}},
-        {"Tools", {"Lock Down Web Browser", "Restore Browser To Default", "Load Selected Web Site", "", "Options"}},
+        {"Tools",
+         {"Lock Down Web Browser", "Restore Browser To Default", "Load Selected Web Site", "",
+          "Strengthen Vault Encryption...", "", "Options"}},
         {"&Help", {"&About Karvola...", "Online Help Page"}},
     };
     const std::vector<std::vector<int>> ids = {
         {57601, 57600, 32802, 32787, 32786, 0, 32774, 32772, 0, 32803, 57609, 57606, 0, 57665},
         {57634, 32785, 32798, 0, 32789, 32790, 32791},
-        {32820, 32821, 1033, 0, 32826},
+        {32820, 32821, 1033, 0, 32827, 0, 32826},
         {57664, 32793},
     };
 

@@ -218,7 +218,7 @@ TEST_F(CliTest, RefusesWhatIsNoVaultWithoutPrintingContent)
 TEST_F(CliTest, CreatesNewVaultsThatOpenSslDecrypts)
 {
     const std::string path = m_dir.filePath("sub/dir/new.kvf").toStdString();
-    CliRun run = RunCli({"create", QString::fromStdString(path)}, "n\xC3\xA9w\n");
+    CliRun run = RunCli({"create", "--legacy", QString::fromStdString(path)}, "n\xC3\xA9w\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // The password is kept as Windows-1252 bytes, as the program types it.
     EXPECT_EQ(OpenSslCrypt(ReadFile(path), "n\xE9w", false),
@@ -234,7 +234,7 @@ TEST_F(CliTest, CreatesNewVaultsThatOpenSslDecrypts)
     EXPECT_EQ(OpenSslCrypt(ReadFile(path), "n\xE9w", false).substr(0, 12), "<Version>1.1");
 
     const std::string bare = m_dir.filePath("bare.kvf").toStdString();
-    run = RunCli({"create", "--no-default-categories", QString::fromStdString(bare)}, "pw\n");
+    run = RunCli({"create", "--legacy", "--no-default-categories", QString::fromStdString(bare)}, "pw\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(OpenSslCrypt(ReadFile(bare), "pw", false), "<Version>1.1</Version>");
 
@@ -319,7 +319,7 @@ TEST_F(CliTest, TheProgramReadsOnePasswordPerLineFromAPipe)
 
 TEST(CliUsage, EveryCommandHasHelpAndBadUsageExitsTwo)
 {
-    for (const char* command : {"ls", "show", "export", "create", "passwd"}) {
+    for (const char* command : {"ls", "show", "export", "create", "passwd", "upgrade"}) {
         const CliRun help = RunCli({command, "--help"}, "");
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_EQ(help.out.rfind(std::string("usage: karvola-cli ") + command, 0), 0u) << help.out;

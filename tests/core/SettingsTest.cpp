@@ -34,6 +34,8 @@ const std::map<std::string, std::uint32_t> kExpectedNumbers = {
     {"PopupY1", 0},
     {"PopupX2", 0},
     {"PopupY2", 0},
+    {"VaultKeyIterations", 3},
+    {"VaultKeyMemoryKiB", 65536},
 };
 const std::map<std::string, std::string> kExpectedTexts = {
     {"LastDataPath", ""},
@@ -43,6 +45,7 @@ const std::map<std::string, std::string> kExpectedTexts = {
     {"CurrentBHOEnabled", ""},
     {"InstallPath", ""},
     {"OnlineHelpHost", "https://www.ornswell.example"},
+    {"VaultFormat", ""},
 };
 
 TEST(SettingsTable, ListsEverySettingOnceWithItsDefault)

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+// The key of a format-2 vault: Argon2id (version 1.3, one lane, 32 bytes) over the password's
+// bytes, a 16-byte salt and the iterations and memory the vault's header names. Deriving one
+// takes a good part of a second and 64 MiB by design, so the open vault keeps its key (with the
+// salt and figures it belongs to) and derives again only when the file names others.
+
+// Argon2id's cost figures as a format-2 header stores them.
+struct KdfFigures {
+    std::uint32_t iterations = 0;
+    std::uint32_t memoryKiB = 0;
+    friend bool operator==(const KdfFigures&, const KdfFigures&) = default;
+};
+
+// What new vaults get unless the settings ask for more.
+inline constexpr KdfFigures kDefaultKdfFigures{3, 65536};
+// Figures outside these bounds are refused before any key is derived: they are no vault of
+// ours, and a header naming terabytes must not make the program try.
+inline constexpr std::uint32_t kMinKdfIterations = 1;
+inline constexpr std::uint32_t kMaxKdfIterations = 100;
+inline constexpr std::uint32_t kMinKdfMemoryKiB = 8192;
+inline constexpr std::uint32_t kMaxKdfMemoryKiB = 4u * 1024 * 1024;  // 4 GiB
+
+bool KdfFiguresAcceptable(KdfFigures figures);
+
+// The figures new salts are derived with: the defaults, raised (never lowered) by the settings
+// VaultKeyIterations and VaultKeyMemoryKiB, and at most the largest a header may name.
+KdfFigures ConfiguredKdfFigures();
+// The stronger of two sets of figures, item by item.
+KdfFigures StrongerKdfFigures(KdfFigures a, KdfFigures b);
+
+inline constexpr std::size_t kVaultSaltBytes = 16;
+inline constexpr std::size_t kVaultKeyBytes = 32;
+using VaultSalt = std::array<unsigned char, kVaultSaltBytes>;
+
+// A fresh random salt from the system's secure source.
+VaultSalt NewVaultSalt();
+
+// A derived key with the salt and figures it was made from. It serves only the password it
+// was derived from; the owner forgets it together with that password. Its bytes are kept out
+// of swap where the system allows and wiped when it goes.
+class VaultKey {
+public:
+    // Nothing when the figures are not acceptable or the derivation cannot get its memory.
+    static std::unique_ptr<VaultKey> Derive(std::string_view password, const VaultSalt& salt, KdfFigures figures);
+    ~VaultKey();
+    VaultKey(const VaultKey&) = delete;
+    VaultKey& operator=(const VaultKey&) = delete;
+
+    // A second key of the same bytes, for a dialog that works on the open vault's file.
+    std::unique_ptr<VaultKey> Clone() const;
+
+    const unsigned char* Bytes() const { return m_byKey.data(); }
+    const VaultSalt& Salt() const { return m_salt; }
+    KdfFigures Figures() const { return m_figures; }
+    // True when this key is the one a header with `salt` and `figures` asks for (given the
+    // same password).
+    bool Fits(const VaultSalt& salt, KdfFigures figures) const { return salt == m_salt && figures == m_figures; }
+
+private:
+    VaultKey(const VaultSalt& salt, KdfFigures figures);
+
+    std::array<unsigned char, kVaultKeyBytes> m_byKey{};
+    VaultSalt m_salt{};
+    KdfFigures m_figures;
+};
+
+// Makes libsodium ready; false when it cannot start (no random source).
+bool SodiumReady();

@@ -1,0 +1,310 @@
+// The window with both vault formats: which format new vaults get, what a changed or damaged
+// file shows, the older-format notice, the strengthen command, and that the open vault's key
+// serves every re-read and save.
+
+#include "AppTestSupport.h"
+#include "FrameTestSupport.h"
+#include "app/dialogs/BackupDlg.h"
+#include "app/dialogs/LoadDatabaseDlg.h"
+#include "app/dialogs/NewCategoryDlg.h"
+#include "app/dialogs/NewDatabaseDlg.h"
+#include "app/dialogs/NewPasswordDlg.h"
+#include "app/dialogs/RestoreDlg.h"
+
+#include "app/MainFrame.h"
+#include "app/Resources.h"
+#include "core/SettingsTable.h"
+#include "core/VaultFile.h"
+#include "core/VaultFormat2.h"
+#include "core/VaultText.h"
+#include "ui/Dialog.h"
+#include "ui/UiScript.h"
+
+#include <QFile>
+#include <QLabel>
+
+using namespace apptest;
+
+namespace {
+
+constexpr KdfFigures kSmall{1, kMinKdfMemoryKiB};
+const QString kWrongPassword = QStringLiteral("Error, incorrect password. Would you like to try again?");
+
+std::string ReadAll(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    return file.readAll().toStdString();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+class Format2WindowTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_frame = NewStartedFrame();
+    }
+    void TearDown() override { m_frame.reset(); }
+
+    // A format-2 vault of `text` with small figures.
+    std::string MakeStrongVault(const char* name, const std::string& text, const std::string& password = "secret")
+    {
+        const std::string path = Path(name);
+        std::unique_ptr<VaultKey> key = NewVaultKey(password, kSmall);
+        EXPECT_TRUE(WriteVaultFile(path, password, text, VaultFormat::Format2, key).IsOk());
+        return path;
+    }
+
+    // Opens path through the load dialog; a refusal's message is answered with `answer`.
+    bool Open(const std::string& path, UiScript& script)
+    {
+        script.OnDialog(CLoadDatabaseDlg::IDD, [path](CDialog& d) {
+            d.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+            d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("secret"));
+            d.PressButton(IDOK);
+        });
+        return m_frame->OpenDatabase();
+    }
+
+    bool NoticeShown() const
+    {
+        const QLabel* notice = m_frame->VaultFormatNotice();
+        return notice && !notice->isHidden();
+    }
+
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+const std::string kText = VaultText({Entry("Bank", "Online", "<Password>p1</Password>")});
+
+TEST_F(Format2WindowTest, LegacyVaultsSayTheyAreWeakerAndStrongOnesDoNot)
+{
+    const std::string legacy = MakeVault("legacy.kvf", kText);
+    const std::string strong = MakeStrongVault("strong.kvf", kText);
+    UiScript script;
+    ASSERT_TRUE(Open(legacy, script));
+    EXPECT_EQ(m_frame->m_vaultFormat, VaultFormat::Legacy);
+    EXPECT_EQ(m_frame->GetMessageText(), QStringLiteral("  Loaded database file 'legacy.kvf'..."));
+    ASSERT_TRUE(NoticeShown());
+    EXPECT_TRUE(m_frame->VaultFormatNotice()->text().contains(QStringLiteral("older, weaker"), Qt::CaseInsensitive));
+    EXPECT_TRUE(m_frame->VaultFormatNotice()->text().contains(QStringLiteral("Strengthen Vault Encryption...")));
+
+    ASSERT_TRUE(Open(strong, script));
+    EXPECT_EQ(m_frame->m_vaultFormat, VaultFormat::Format2);
+    EXPECT_EQ(m_frame->GetMessageText(), QStringLiteral("  Loaded database file 'strong.kvf'..."));
+    EXPECT_FALSE(NoticeShown());
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+}
+
+TEST_F(Format2WindowTest, AChangedByteOpensNothingAndReadsAsAWrongPassword)
+{
+    const std::string path = MakeStrongVault("v.kvf", kText);
+    const std::string good = ReadAll(path);
+    // One byte of each part: magic, memory, salt, nonce, ciphertext, tag (zero iterations is a
+    // refused header, shown as damage).
+    for (const std::size_t at :
+         {std::size_t{0}, std::size_t{12}, std::size_t{20}, std::size_t{40}, std::size_t{60}, good.size() - 1}) {
+        SCOPED_TRACE(at);
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ 0x01);
+        WriteAll(path, bad);
+        UiScript script;
+        script.ExpectMessage(kWrongPassword, IDNO);
+        EXPECT_FALSE(Open(path, script));
+        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+        EXPECT_TRUE(m_frame->m_records.empty());
+        EXPECT_FALSE(m_frame->HasVaultPassword());
+        EXPECT_EQ(ReadAll(path), bad);
+    }
+}
+
+TEST_F(Format2WindowTest, DamagedFilesSaySoAndWriteNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(CMainFrame&, const std::string&)> make;
+        QString message;
+    };
+    const Case cases[] = {
+        {"legacy text cut at a zero byte",
+         [](CMainFrame&, const std::string& path) {
+             EXPECT_TRUE(
+                 SaveDatabase(path, "secret", kText + std::string(1, '\0') + "<Entry><Header>Lost</Header></Entry>"));
+             return path;
+         },
+         QStringLiteral("Error, the database file %1 is damaged: its text was cut short or altered. Nothing was opened "
+                        "and nothing was written.")},
+        {"header naming no iterations",
+         [this](CMainFrame&, const std::string& path) {
+             std::string bytes = ReadAll(MakeStrongVault("source.kvf", kText));
+             bytes[8] = '\0';
+             WriteAll(path, bytes);
+             return path;
+         },
+         QStringLiteral("Error, the database file %1 is damaged: its header is cut short or names key figures no "
+                        "database uses. Nothing was opened.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make(*m_frame, Path("v.kvf"));
+        const std::string before = ReadAll(path);
+        UiScript script;
+        script.ExpectMessage(c.message.arg(QString::fromStdString(path)));
+        EXPECT_FALSE(Open(path, script));
+        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+        EXPECT_TRUE(m_frame->m_records.empty());
+        EXPECT_EQ(ReadAll(path), before);
+    }
+}
+
+TEST_F(Format2WindowTest, EditsReuseTheOpenVaultsKey)
+{
+    const std::string path = MakeStrongVault("v.kvf", kText);
+    const std::string before = ReadAll(path);
+    UiScript script;
+    ASSERT_TRUE(Open(path, script));
+    ASSERT_TRUE(m_frame->m_pVaultKey);
+    const VaultKey* key = m_frame->m_pVaultKey.get();
+
+    script.OnDialog(CNewCategoryDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("Travel"));
+        d.PressButton(IDOK);
+    });
+    m_frame->OnCreateNewCategory();
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+    // The re-read and the save used the key the open derived: the same object, the same salt.
+    EXPECT_EQ(m_frame->m_pVaultKey.get(), key);
+    const std::string after = ReadAll(path);
+    EXPECT_EQ(after.substr(0, 32), before.substr(0, 32));
+    EXPECT_NE(after.substr(32, 24), before.substr(32, 24));
+    EXPECT_EQ(LoadDatabase(path, "secret"), kText + "<Entry><Header>Travel</Header></Entry>");
+    // Forgetting the password forgets the key.
+    m_frame->ForgetVaultPassword();
+    EXPECT_FALSE(m_frame->m_pVaultKey);
+}
+
+TEST_F(Format2WindowTest, NewVaultsAreFormat2UnlessTheSettingAsksForLegacy)
+{
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy);
+        if (legacy)
+            WriteSettingString(Setting::VaultFormat, "legacy");
+        const std::string path = Path(legacy ? "legacy.kvf" : "strong.kvf");
+        UiScript script;
+        script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& d) {
+            d.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+            d.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QStringLiteral("pw"));
+            d.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("pw"));
+            d.PressButton(IDOK);
+        });
+        script.AnswerNextMessage(IDOK);  // created OK
+        m_frame->CreateNewDatabase();
+        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+        const std::string bytes = ReadAll(path);
+        EXPECT_EQ(IsFormat2File(bytes), !legacy);
+        EXPECT_EQ(m_frame->m_vaultFormat, legacy ? VaultFormat::Legacy : VaultFormat::Format2);
+        EXPECT_EQ(NoticeShown(), legacy);
+        EXPECT_EQ(LoadDatabase(path, "pw"), MakeNewVaultText(true));
+        if (!legacy) {
+            // The dialog's key came along: the open that followed derived none.
+            ASSERT_TRUE(m_frame->m_pVaultKey);
+            EXPECT_EQ(m_frame->m_pVaultKey->Figures(), kDefaultKdfFigures);
+        }
+    }
+}
+
+TEST_F(Format2WindowTest, StrengthenRewritesALegacyVaultAfterKeepingACopy)
+{
+    const std::string path = MakeVault("v.kvf", kText);
+    const std::string legacy = ReadAll(path);
+    UiScript script;
+    ASSERT_TRUE(Open(path, script));
+    const QString question =
+        QStringLiteral(
+            "Strengthen the encryption of the database file %1?\n\nA copy of the file as it is now is kept "
+            "beside it first. Older programs, and older versions of Karvola, can no longer open the "
+            "database afterwards.")
+            .arg(QString::fromStdString(path));
+    script.ExpectMessage(question, IDNO);
+    m_frame->OnStrengthenVault();
+    EXPECT_EQ(ReadAll(path), legacy);
+
+    script.ExpectMessage(question, IDYES);
+    script.ExpectMessage(QStringLiteral("Vault encryption strengthened. The file as it was is kept as %1. Older "
+                                        "programs can no longer open the database.")
+                             .arg(QString::fromStdString(path + ".legacy")));
+    m_frame->OnStrengthenVault();
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+    EXPECT_EQ(ReadAll(path + ".legacy"), legacy);
+    EXPECT_TRUE(IsFormat2File(ReadAll(path)));
+    EXPECT_EQ(m_frame->m_vaultFormat, VaultFormat::Format2);
+    EXPECT_FALSE(NoticeShown());
+    ASSERT_TRUE(m_frame->m_pVaultKey);
+    EXPECT_EQ(LoadDatabase(path, "secret"), kText);
+
+    script.ExpectMessage(
+        QStringLiteral("The database file %1 already uses the strong format.").arg(QString::fromStdString(path)));
+    m_frame->OnStrengthenVault();
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+}
+
+TEST_F(Format2WindowTest, PasswordChangeBackupAndRestoreKeepTheFormat)
+{
+    const std::string path = MakeStrongVault("v.kvf", kText);
+    const std::string before = ReadAll(path);
+    UiScript script;
+    ASSERT_TRUE(Open(path, script));
+
+    script.OnDialog(CNewPasswordDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CNewPasswordDlg::IDC_OLD_PASSWORD, QStringLiteral("secret"));
+        d.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD, QStringLiteral("fresh"));
+        d.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD_AGAIN, QStringLiteral("fresh"));
+        d.PressButton(IDOK);
+    });
+    script.ExpectMessage(QStringLiteral("New password saved OK"));
+    m_frame->OnChangeVaultPassword();
+    const std::string rekeyed = ReadAll(path);
+    ASSERT_TRUE(IsFormat2File(rekeyed));
+    EXPECT_NE(rekeyed.substr(16, 16), before.substr(16, 16)) << "a new password gets a new salt";
+    EXPECT_EQ(LoadDatabase(path, "fresh"), kText);
+    ASSERT_TRUE(m_frame->m_pVaultKey);
+    EXPECT_EQ(m_frame->m_strVaultPassword, "fresh");
+
+    // The backup is format 2 under the open vault's key: same salt, new nonce.
+    const std::string backup = Path("backup.kvf");
+    script.OnDialog(CBackupDlg::IDD, [&](CDialog& d) {
+        d.SetDlgItemText(CBackupDlg::IDC_BACKUP_PATH, QString::fromStdString(backup));
+        d.PressButton(IDOK);
+    });
+    script.ExpectMessage(QStringLiteral("Backup completed OK... "));
+    m_frame->OnBackupDatabase();
+    const std::string backupBytes = ReadAll(backup);
+    ASSERT_TRUE(IsFormat2File(backupBytes));
+    EXPECT_EQ(backupBytes.substr(0, 32), rekeyed.substr(0, 32));
+    EXPECT_EQ(LoadDatabase(backup, "fresh"), kText + "<OriginalPath>" + path + "</OriginalPath>");
+
+    // The restore finds the format by the magic and keeps it.
+    const std::string restored = Path("restored.kvf");
+    script.OnDialog(CRestoreDlg::IDD, [&](CDialog& d) {
+        d.SetDlgItemText(CRestoreDlg::IDC_BACKUP_PATH, QString::fromStdString(backup));
+        d.SetDlgItemText(CRestoreDlg::IDC_RESTORE_PATH, QString::fromStdString(restored));
+        d.SetDlgItemText(CRestoreDlg::IDC_PASSWORD, QStringLiteral("fresh"));
+        d.PressButton(IDOK);
+    });
+    script.ExpectMessage(QStringLiteral("Restored database OK... "));
+    m_frame->OnRestoreDatabase();
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+    EXPECT_TRUE(IsFormat2File(ReadAll(restored)));
+    EXPECT_EQ(LoadDatabase(restored, "fresh"), kText + "<OriginalPath></OriginalPath>");
+    EXPECT_EQ(m_frame->m_strVaultPath, restored);
+    EXPECT_EQ(m_frame->m_vaultFormat, VaultFormat::Format2);
+}
+
+}  // namespace

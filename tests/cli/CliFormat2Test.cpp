@@ -1,0 +1,195 @@
+#include "cli/CliCommands.h"
+#include "cli/CliTerminal.h"
+#include "core/VaultFile.h"
+#include "core/VaultFormat2.h"
+#include "tests/support/OpenSslVault.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr KdfFigures kSmall{1, kMinKdfMemoryKiB};
+const std::string kText =
+    "<Version>1.1</Version><Entry><Header>Web sites</Header><Description>Bank</Description>"
+    "<CreditCard>FALSE</CreditCard><Password>s3cret</Password></Entry>";
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCommand(const std::vector<std::string>& words, const std::string& input)
+{
+    std::istringstream in(input);
+    StreamPasswordReader passwords(in);
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun run;
+    run.exitCode = RunCli(words, passwords, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::uint32_t Le32At(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class CliFormat2Test : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    std::string Path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)).toStdString(); }
+    // A format-2 vault with small figures, so that each open derives in milliseconds.
+    std::string WriteSmallVault(const std::string& path, const std::string& password = "pw")
+    {
+        std::unique_ptr<VaultKey> key = NewVaultKey(password, kSmall);
+        EXPECT_TRUE(WriteVaultFile(path, password, kText, VaultFormat::Format2, key).IsOk());
+        return ReadFile(path);
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CliFormat2Test, CreateWritesFormat2UnlessLegacyIsAsked)
+{
+    const std::string strong = Path("strong.kvf");
+    CliRun run = RunCommand({"create", strong}, "pw\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string bytes = ReadFile(strong);
+    EXPECT_TRUE(IsFormat2File(bytes));
+    EXPECT_EQ(Le32At(bytes, 8), 3u);
+    EXPECT_EQ(Le32At(bytes, 12), 65536u);
+    EXPECT_FALSE(Has(run.err, "32 bytes"));
+    EXPECT_EQ(LoadDatabase(strong, "pw").substr(0, 12), "<Version>1.1");
+
+    const std::string legacy = Path("legacy.kvf");
+    run = RunCommand({"create", "--legacy", legacy}, "0123456789012345678901234567890123456789\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "only the first 32 bytes of its password")) << run.err;
+    EXPECT_EQ(testvault::OpenSslCrypt(ReadFile(legacy), "01234567890123456789012345678901", false).substr(0, 12),
+              "<Version>1.1");
+}
+
+TEST_F(CliFormat2Test, EveryChangedByteOpensNothingAndWritesNothing)
+{
+    const std::string vault = Path("v.kvf");
+    const std::string good = WriteSmallVault(vault);
+    ASSERT_EQ(RunCommand({"ls", vault}, "pw\n").exitCode, 0);
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ 0x01);
+        WriteFile(vault, bad);
+        const CliRun run = RunCommand({"ls", vault}, "pw\n");
+        EXPECT_EQ(run.exitCode, 1) << "byte " << at;
+        EXPECT_TRUE(run.out.empty()) << "byte " << at;
+        if (at >= 16) {
+            EXPECT_TRUE(Has(run.err, "wrong password, or the vault file was changed")) << at << ": " << run.err;
+        }
+        // Re-keying a changed file writes nothing either: one byte of each part of the file.
+        if (at == 0 || at == 8 || at == 12 || at == 16 || at == 32 || at == 56 || at + 1 == good.size()) {
+            EXPECT_EQ(RunCommand({"passwd", vault}, "pw\nnew\nnew\n").exitCode, 1) << at;
+        }
+        EXPECT_EQ(ReadFile(vault), bad) << "byte " << at;
+    }
+    const CliRun wrong = RunCommand({"ls", vault}, "PW\n");
+    EXPECT_EQ(wrong.exitCode, 1);
+}
+
+TEST_F(CliFormat2Test, BadHeaderAndDamagedLegacyTextAreNamed)
+{
+    const std::string vault = Path("v.kvf");
+    std::string bytes = WriteSmallVault(vault);
+    bytes[15] = '\x7f';  // memory far beyond 4 GiB
+    WriteFile(vault, bytes);
+    CliRun run = RunCommand({"ls", vault}, "pw\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Has(run.err, "is damaged: its header")) << run.err;
+
+    ASSERT_TRUE(SaveDatabase(vault, "pw", kText + std::string(1, '\0') + "<Entry><Header>Lost</Header></Entry>"));
+    const std::string cut = ReadFile(vault);
+    for (const char* command : {"ls", "upgrade"}) {
+        run = RunCommand({command, vault}, "pw\n");
+        EXPECT_EQ(run.exitCode, 1) << command;
+        EXPECT_TRUE(Has(run.err, "is damaged: its text was cut short or altered")) << run.err;
+    }
+    run = RunCommand({"ls", vault}, "wrong\n");
+    EXPECT_TRUE(Has(run.err, "wrong password, or " + vault + " is not a Karvola vault")) << run.err;
+    EXPECT_EQ(ReadFile(vault), cut);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(vault + ".legacy")));
+}
+
+TEST_F(CliFormat2Test, PasswdKeepsFormat2WithANewSaltAndFiguresNoWeaker)
+{
+    const std::string vault = Path("v.kvf");
+    const std::string before = WriteSmallVault(vault);
+    CliRun run = RunCommand({"passwd", vault}, "wrong\nnew\nnew\n");
+    EXPECT_TRUE(Has(run.err, "Error, database password incorrect, please try again.")) << run.err;
+    EXPECT_EQ(ReadFile(vault), before);
+
+    run = RunCommand({"passwd", vault}, "pw\nnew\nnew\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string after = ReadFile(vault);
+    EXPECT_TRUE(IsFormat2File(after));
+    EXPECT_NE(after.substr(16, 16), before.substr(16, 16));
+    EXPECT_EQ(Le32At(after, 8), 3u);
+    EXPECT_EQ(Le32At(after, 12), 65536u);
+    EXPECT_EQ(LoadDatabase(vault, "new"), kText);
+    EXPECT_EQ(RunCommand({"ls", vault}, "pw\n").exitCode, 1);
+}
+
+TEST_F(CliFormat2Test, UpgradeKeepsTheLegacyFileAndOpensUnderTheSamePassword)
+{
+    const std::string vault = Path("v.kvf");
+    WriteFile(vault, testvault::OpenSslCrypt(kText, "pw", true));
+    const std::string legacy = ReadFile(vault);
+
+    CliRun run = RunCommand({"upgrade", vault}, "wrong\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ReadFile(vault), legacy);
+
+    run = RunCommand({"upgrade", vault}, "pw\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "Older programs can no longer open")) << run.err;
+    EXPECT_EQ(ReadFile(vault + ".legacy"), legacy);
+    EXPECT_TRUE(IsFormat2File(ReadFile(vault)));
+    run = RunCommand({"ls", vault}, "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Web sites\n  Bank\n");
+
+    const std::string strong = ReadFile(vault);
+    run = RunCommand({"upgrade", vault}, "pw\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(Has(run.err, "already uses the strong format")) << run.err;
+    EXPECT_EQ(ReadFile(vault), strong);
+}
+
+}  // namespace
