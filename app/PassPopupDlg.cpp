@@ -232,6 +232,10 @@ void CPassPopupDlg::ShowOnTop()
 
 void CPassPopupDlg::SavePlacement()
 {
+    // A Wayland client never learns where its window stands (it reads 0,0) and the compositor
+    // places the window: the placement saved in an X session is kept as it is.
+    if (IsWaylandSession())
+        return;
     const QRect frame = frameGeometry();
     WritePlacement(Setting::PopupX1, frame.left());
     WritePlacement(Setting::PopupY1, frame.top());

@@ -3,7 +3,7 @@
 # Sourced by the other scripts; works as root and, through sudo, as a normal user.
 
 KARVOLA_PACKAGES=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
   fonts-liberation xvfb xauth qt6-qpa-plugins x11-apps imagemagick
@@ -42,4 +42,16 @@ karvola_ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   # shellcheck disable=SC2086
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+# Builds go through ccache, so that a second build of the same sources (another build folder, a
+# fresh clone) compiles only what changed.
+karvola_use_compiler_cache() {
+  if command -v ccache >/dev/null 2>&1; then
+    export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+    export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+    # Paths inside the checkout are hashed relative to it, so clones share the cache.
+    CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
+    export CCACHE_BASEDIR
+  fi
 }

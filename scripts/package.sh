@@ -9,6 +9,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # shellcheck source=scripts/deps.sh
 source scripts/deps.sh
 karvola_ensure_packages
+karvola_use_compiler_cache
 
 build_dir=${KARVOLA_PACKAGE_BUILD_DIR:-build-package}
 # Debian's own build flags (stack protector, fortified functions, read-only relocations), with

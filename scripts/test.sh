@@ -7,6 +7,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # shellcheck source=scripts/deps.sh
 source scripts/deps.sh
 karvola_ensure_packages
+karvola_use_compiler_cache
 
 build_dir=${KARVOLA_BUILD_DIR:-build}
 if [ ! -f "$build_dir/build.ninja" ] || [ $# -gt 0 ]; then
