@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VaultFile.h"
 #include "core/VaultKey.h"
 #include "ui/Dialog.h"
 
