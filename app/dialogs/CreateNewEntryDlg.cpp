@@ -191,6 +191,10 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     label(QStringLiteral("Password length"), QRect(185, 125, 62, 8), length);
     QPushButton* generate = AddPushButton(IDC_GENERATE, QStringLiteral("Generate password"));
     generate->setGeometry(MapDialogRect(QRect(185, 141, 101, 14)));
+    // A date box widened for its long dates can push "Never expires" into the generator's
+    // column: it then stands just below the Generate button, still right of the box.
+    if (neverExpires->geometry().intersects(generate->geometry()))
+        neverExpires->move(neverExpires->x(), generate->geometry().bottom() + 1);
 
     QPushButton* save = AddPushButton(IDOK, QStringLiteral("Save"));
     save->setGeometry(MapDialogRect(QRect(236, 7, 50, 14)));

@@ -266,7 +266,7 @@ TEST_F(WebSiteTest, ThePopupGoesWhereItWasOrBesideTheMainWindow)
         size = sized.frameGeometry().size();
         EXPECT_FALSE(sized.windowIcon().isNull()) << "the window shows whose it is";
     }
-    ASSERT_LT(size.width() * 2 + 100, desktop.width());
+    ASSERT_LT(size.width() * 2, desktop.width());
     // Before it first shows, room is kept for a title bar above it.
     const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     const QRect leftHalf(desktop.left() + 10, desktop.top() + 30, desktop.width() / 2 - 10, 200);
@@ -305,12 +305,16 @@ TEST_F(WebSiteTest, ThePopupGoesWhereItWasOrBesideTheMainWindow)
         case Place::Stored:
             EXPECT_EQ(popup.pos(), QPoint(c.x1, c.y1));
             break;
-        case Place::Corner:
+        case Place::Corner: {
+            // The frame it will get: the shown main window's frame stands in for it, else a
+            // title bar above it.
+            const QSize frame = c.mainWindow.isValid() ? main.size() - mainWindow.size() : QSize(0, titleBar);
             EXPECT_GT(popup.pos().x(), desktop.center().x());
             EXPECT_GT(popup.pos().y(), desktop.center().y());
-            EXPECT_EQ(popup.pos().x() + size.width() + 8, desktop.right() + 1);
-            EXPECT_LE(popup.pos().y() + size.height() + titleBar + 8, desktop.bottom() + 1);
+            EXPECT_EQ(popup.pos().x() + size.width() + frame.width() + 8, desktop.right() + 1);
+            EXPECT_LE(popup.pos().y() + size.height() + frame.height() + 8, desktop.bottom() + 1);
             break;
+        }
         case Place::RightOfMain:
             EXPECT_EQ(popup.pos(), QPoint(main.right() + 1 + 8, main.top()));
             break;

@@ -36,6 +36,8 @@ const std::map<std::string, std::uint32_t> kExpectedNumbers = {
     {"PopupY2", 0},
     {"VaultKeyIterations", 3},
     {"VaultKeyMemoryKiB", 65536},
+    {"ClearPassOnScreenSaver", 1},
+    {"ClearClipboardTimeSecs", 10},
 };
 const std::map<std::string, std::string> kExpectedTexts = {
     {"LastDataPath", ""},
