@@ -18,6 +18,7 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kFileDigestBytes = 32;
 constexpr std::chrono::milliseconds kLockRetry{20};
 
 struct ClosedOnExit {
@@ -80,8 +81,10 @@ std::optional<VaultFileState> ReadVaultFileState(const std::string& path)
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
 
-    crypto_hash_sha256_state context;
-    if (crypto_hash_sha256_init(&context) != 0)
+    // BLAKE2b: a cryptographic digest, and several times faster than SHA-256 without special
+    // instructions, since every write of the vault digests the whole file.
+    crypto_generichash_state context;
+    if (crypto_generichash_init(&context, nullptr, 0, kFileDigestBytes) != 0)
         return std::nullopt;
     std::unique_ptr<char[]> buffer(new char[kReadChunk]);
     for (;;) {
@@ -92,12 +95,12 @@ std::optional<VaultFileState> ReadVaultFileState(const std::string& path)
             return std::nullopt;
         if (got == 0)
             break;
-        if (crypto_hash_sha256_update(&context, reinterpret_cast<const unsigned char*>(buffer.get()),
+        if (crypto_generichash_update(&context, reinterpret_cast<const unsigned char*>(buffer.get()),
                                       static_cast<std::size_t>(got)) != 0)
             return std::nullopt;
     }
     VaultFileState state;
-    if (crypto_hash_sha256_final(&context, state.digest.data()) != 0)
+    if (crypto_generichash_final(&context, state.digest.data(), state.digest.size()) != 0)
         return std::nullopt;
     state.device = static_cast<std::uint64_t>(status.st_dev);
     state.inode = static_cast<std::uint64_t>(status.st_ino);
