@@ -93,8 +93,11 @@ for command in karvola:Karvola karvola-cli:karvola-cli; do
   link=$(readlink "$root/usr/bin/${command%%:*}") || fail "/usr/bin/${command%%:*} is no link"
   [ "$link" = "../lib/karvola/${command#*:}" ] || fail "/usr/bin/${command%%:*} points to $link"
 done
-if grep -Eqi 'setup|uninstall' "$work/contents"; then
-  fail "the package holds an install program: $(grep -Ei 'setup|uninstall' "$work/contents")"
+# The programs themselves and any menu entry of theirs; the user guide's pictures of the
+# install programs may stay.
+install_programs='(karvola setup|uninstall karvola)$|applications/[^ ]*(setup|uninstall)'
+if grep -Eqi "$install_programs" "$work/contents"; then
+  fail "the package holds an install program: $(grep -Ei "$install_programs" "$work/contents")"
 fi
 if [ -e docs/guide/index.html ]; then
   if [ ! -f "$root/usr/lib/karvola/help/index.html" ] || [ ! -L "$root/usr/lib/karvola/help" ]; then
