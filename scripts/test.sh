@@ -17,4 +17,7 @@ cmake --build "$build_dir" -j "$(nproc)"
 
 # Window tests run on Qt's offscreen platform; no display is needed.
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" -LE fuzz
+# KARVOLA_CTEST_EXCLUDE names further labels to leave out (a regular expression).
+exclude=fuzz
+[ -n "${KARVOLA_CTEST_EXCLUDE:-}" ] && exclude="fuzz|$KARVOLA_CTEST_EXCLUDE"
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" -LE "$exclude"
