@@ -75,8 +75,7 @@ bool CMainFrame::WriteOpenVault(const VaultChange& change, const QString& failur
         if (lock.Busy()) {
             outcome = Outcome::Busy;
         } else {
-            changedElsewhere = m_vaultFile.ChangedOnDisk(m_strVaultPath);
-            m_vaultFile.Remember(m_strVaultPath);
+            changedElsewhere = m_vaultFile.RememberAndTellChange(m_strVaultPath);
             std::string current;
             if (!ReadOpenVault(current).IsRead()) {
                 SecureWipe(current);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -112,6 +113,14 @@ std::optional<VaultFileState> ReadVaultFileState(const std::string& path)
 void VaultFileGuard::Remember(const std::string& path)
 {
     m_state = ReadVaultFileState(path);
+}
+
+bool VaultFileGuard::RememberAndTellChange(const std::string& path)
+{
+    std::optional<VaultFileState> now = ReadVaultFileState(path);
+    const bool changed = m_state && (!now || *now != *m_state);
+    m_state = std::move(now);
+    return changed;
 }
 
 bool VaultFileGuard::ChangedOnDisk(const std::string& path) const

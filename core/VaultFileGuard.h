@@ -38,6 +38,8 @@ public:
     // Whether the file at `path` differs from what was remembered. A file never remembered
     // counts as unchanged: there is nothing to compare with.
     bool ChangedOnDisk(const std::string& path) const;
+    // ChangedOnDisk, then Remember, with one read of the file.
+    bool RememberAndTellChange(const std::string& path);
 
 private:
     std::optional<VaultFileState> m_state;

@@ -80,18 +80,8 @@ void SessionEvents::LookUpSession()
 {
     // The process's own session, wherever it was started from; a program started outside a
     // session (by a user service, say) has none, and the session of the environment is asked.
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("GetSessionByPID"));
-    call << static_cast<quint32>(QCoreApplication::applicationPid());
-    auto* watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
-        if (reply.isValid())
-            OnSessionFound(reply.value().path());
-        else
-            LookUpSessionById();
-    });
+    AskLogin1ForSession(QStringLiteral("GetSessionByPID"), static_cast<quint32>(QCoreApplication::applicationPid()),
+                        [this] { LookUpSessionById(); });
 }
 
 void SessionEvents::LookUpSessionById()
@@ -101,17 +91,22 @@ void SessionEvents::LookUpSessionById()
         LookupEnded();
         return;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kLogin1, kLogin1Path, kLogin1Manager, QStringLiteral("GetSession"));
-    call << id;
+    AskLogin1ForSession(QStringLiteral("GetSession"), id, [this] { LookupEnded(); });
+}
+
+void SessionEvents::AskLogin1ForSession(const QString& method, const QVariant& argument,
+                                        const std::function<void()>& otherwise)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kLogin1, kLogin1Path, kLogin1Manager, method);
+    call << argument;
     auto* watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, otherwise](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *finished;
         if (reply.isValid())
             OnSessionFound(reply.value().path());
         else
-            LookupEnded();
+            otherwise();
     });
 }
 

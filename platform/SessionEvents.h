@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -48,6 +50,9 @@ private:
     // Asks logind for the session of this process, then by $XDG_SESSION_ID.
     void LookUpSession();
     void LookUpSessionById();
+    // Asks logind's manager for a session by `method`; the session found is listened to,
+    // else `otherwise` runs.
+    void AskLogin1ForSession(const QString& method, const QVariant& argument, const std::function<void()>& otherwise);
     void OnSessionFound(const QString& path);
     void LookupEnded();
 
