@@ -12,6 +12,7 @@
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
+#include "platform/MemoryTuning.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
@@ -144,6 +145,7 @@ void CMainFrame::VaultNoLongerOpens(bool askNow)
         detail->SetRecord(std::string(), false);
     ReplaceRecords({});
     RebuildTrayMenu();
+    GiveFreedMemoryBack();
     if (askNow) {
         ShowMessage(this, VaultNoLongerOpensMessage());
         OpenDatabase();

@@ -11,6 +11,7 @@
 #include "app/dialogs/AskCloseOrHideDlg.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
+#include "platform/MemoryTuning.h"
 #include "platform/SessionEvents.h"
 #include "ui/MessageBox.h"
 #include "ui/NotificationArea.h"
@@ -251,6 +252,7 @@ void CMainFrame::ForgetVault(const QString& emptyClipboardFailure)
     ReplaceRecords({});
     // The icon's menu lists entries by index into the records, and shows their names.
     RebuildTrayMenu();
+    GiveFreedMemoryBack();
     if (CKarvolaView* detail = GetDetailView())
         detail->SetRecord(std::string(), false);
 

@@ -57,7 +57,7 @@ void CMainFrame::SetRecordSiteLoader(std::function<void(std::size_t)> loader)
 
 void CMainFrame::RebuildTrayMenu()
 {
-    m_trayIcon.BuildMenu(IDR_TRAY_MENU, m_records);
+    m_trayIcon.BuildMenu(IDR_TRAY_MENU, m_records, &m_webSites);
 }
 
 void CMainFrame::CheckTrayAvailable()

@@ -19,6 +19,7 @@
 #include "core/VaultFileGuard.h"
 #include "core/VaultRecordReader.h"
 #include "core/VaultText.h"
+#include "platform/MemoryTuning.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 #include "ui/WaitCursor.h"
@@ -55,6 +56,11 @@ void CMainFrame::TakeVault(const std::string& path, const std::string& password)
         tree->DeleteAllItems();
     if (CKarvolaView* detail = GetDetailView())
         detail->SetRecord(std::string(), false);
+    // The records of the vault shown until now go with its tree (the icon's menu lists them
+    // too): the vault read next takes the memory they held, and a large vault is never held
+    // twice.
+    ReplaceRecords({});
+    RebuildTrayMenu();
     SetVault(path, password);
     RememberVaultFile();
 }
@@ -110,6 +116,7 @@ VaultRead CMainFrame::LoadTakenVault()
         RebuildTree(std::move(records.records));
         SetMessageText(LoadedMessage(m_strVaultPath));
         ShowVaultFormatNotice();
+        GiveFreedMemoryBack();
         return read;
     }
     std::string text;
@@ -122,6 +129,7 @@ VaultRead CMainFrame::LoadTakenVault()
     RebuildTree(std::move(text));
     SetMessageText(LoadedMessage(m_strVaultPath));
     ShowVaultFormatNotice();
+    GiveFreedMemoryBack();
     return read;
 }
 
@@ -184,15 +192,23 @@ void CMainFrame::CreateNewDatabase()
         ShowMessage(this, QStringLiteral("Failed to create and load database."));
 }
 
+// The records shown until now are freed before the new list is built, so that the new records
+// take their memory: a rebuild holds one record list, not two.
 void CMainFrame::RebuildTree(std::string text)
 {
     CWaitCursor wait;
+    if (CLeftView* tree = GetTreeView())
+        tree->DeleteAllItems();
+    ReplaceRecords({});
     ShowRecordList(BuildRecordListConsuming(std::move(text)));
 }
 
 void CMainFrame::RebuildTree(std::vector<std::string>&& records)
 {
     CWaitCursor wait;
+    if (CLeftView* tree = GetTreeView())
+        tree->DeleteAllItems();
+    ReplaceRecords({});
     ShowRecordList(BuildRecordListFromRecords(std::move(records)));
 }
 
@@ -212,7 +228,7 @@ void CMainFrame::ShowRecordList(RecordList list)
     CLeftView* tree = GetTreeView();
     if (tree)
         tree->DeleteAllItems();
-    ReplaceRecords(std::move(list.records));
+    ReplaceRecords(std::move(list.records), std::move(list.webSites));
     if (tree)
         tree->ShowTree(std::move(list.categories), m_records);
 

@@ -11,7 +11,6 @@
 #include <QMenu>
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -196,6 +195,7 @@ void CTrayIcon::DeleteMenus()
     m_categoryMenus.clear();
     m_listed.clear();
     m_pRecords = nullptr;
+    m_pWebSiteList = nullptr;
     m_bWebSitesStale = false;
 }
 
@@ -219,15 +219,17 @@ void CTrayIcon::LoadMenu(int menuId)
     AttachMenuToIcon();
 }
 
-void CTrayIcon::BuildMenu(int menuId, const std::vector<std::string>& records)
+void CTrayIcon::BuildMenu(int menuId, const std::vector<std::string>& records,
+                          const std::vector<ListedWebSite>* webSites)
 {
     LoadMenu(menuId);
     if (!m_pMenu)
         return;
     m_pRecords = &records;
+    m_pWebSiteList = webSites;
     // Whether the popup stands in the menu is known at once (the first listed entry says
     // so); what it holds is read when it is about to show.
-    if (std::none_of(records.begin(), records.end(), IsListedEntry))
+    if (webSites ? webSites->empty() : std::none_of(records.begin(), records.end(), IsListedEntry))
         return;
     m_pWebSites = NewMenu(QStringLiteral("Load web site:"));
     QObject::connect(m_pWebSites.get(), &QMenu::aboutToShow, m_pWebSites.get(), [this] { FillWebSites(); });
@@ -249,23 +251,27 @@ void CTrayIcon::FillWebSites()
     m_pWebSites->clear();
     m_categoryMenus.clear();
 
-    // One pass over the records: which entries are listed, grouped by their category's exact
-    // name (case counts), categories in the order of their first listed entry.
+    // The listed entries grouped by their category's exact name (case counts), categories in
+    // the order of their first listed entry. The record list found them as it was built; records
+    // that came from elsewhere are read here.
+    std::vector<ListedWebSite> readHere;
+    if (!m_pWebSiteList)
+        readHere = ListWebSites(records);
+    const std::vector<ListedWebSite>& webSites = m_pWebSiteList ? *m_pWebSiteList : readHere;
     std::vector<ListedItem> listed;
     std::unordered_map<std::string_view, std::size_t> categories;
     int nextId = kFirstEntryId;
-    static constexpr std::array<std::string_view, 3> kTags = {Tag::Header, Tag::Description, Tag::URL};
-    std::array<std::string_view, 3> values;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        FindTagValues(records[i], kTags, values);
-        if (values[1].empty() || values[2].empty())
+    for (const ListedWebSite& site : webSites) {
+        if (site.record >= records.size())
             continue;
-        if (values[0].empty()) {
+        const std::size_t i = site.record;
+        const std::string_view header = std::string_view(records[i]).substr(site.headerStart, site.headerLength);
+        if (header.empty()) {
             listed.push_back(ListedItem{QString(), {{i, nextId}}, nullptr, false});
         } else {
-            const auto [slot, added] = categories.try_emplace(values[0], listed.size());
+            const auto [slot, added] = categories.try_emplace(header, listed.size());
             if (added)
-                listed.push_back(ListedItem{FromVault(values[0]), {}, nullptr, false});
+                listed.push_back(ListedItem{FromVault(header), {}, nullptr, false});
             listed[slot->second].entries.emplace_back(i, nextId);
         }
         ++nextId;

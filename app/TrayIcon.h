@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RecordList.h"
 #include "ui/NotificationArea.h"
 
 #include <QElapsedTimer>
@@ -66,8 +67,10 @@ public:
     // about to show, and each category's items when that popup is about to show (also when a
     // D-Bus host asks for them), so a rebuild costs next to nothing for any vault. records is
     // read then: it must live until the next BuildMenu or LoadMenu (the frame passes its own
-    // record list).
-    void BuildMenu(int menuId, const std::vector<std::string>& records);
+    // record list). So must webSites, the listed entries of records as the record list found
+    // them; without it they are read from the records when the popup is about to show.
+    void BuildMenu(int menuId, const std::vector<std::string>& records,
+                   const std::vector<ListedWebSite>* webSites = nullptr);
     // Shows the menu at this point of the screen, centred on it horizontally.
     void ShowMenuAt(const QPoint& cursor);
     // Gives the first item its text ("Show Karvola" or "Hide Karvola").
@@ -131,6 +134,7 @@ private:
     std::vector<MenuPtr> m_categoryMenus;
     // The records the web-site items stand for, read when the popups are about to show.
     const std::vector<std::string>* m_pRecords = nullptr;
+    const std::vector<ListedWebSite>* m_pWebSiteList = nullptr;  // the listed entries of m_pRecords, if known
     bool m_bWebSitesStale = false;
     std::size_t m_nListedFrom = 0;  // the size of the records the popup was filled from
     std::vector<ListedItem> m_listed;

@@ -324,7 +324,7 @@ void BM_OpenTrayBiggestCategory(benchmark::State& state)
     int items = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        tray.BuildMenu(IDR_TRAY_MENU, frame.m_records);  // what every rebuild does
+        tray.BuildMenu(IDR_TRAY_MENU, frame.m_records, &frame.m_webSites);  // what every rebuild does
         state.ResumeTiming();
         QMenu* menu = tray.Menu();
         menu->popup(at);

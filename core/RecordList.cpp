@@ -27,6 +27,7 @@ struct RecordFields {
     std::uint32_t headerLength = 0;
     bool isEntry = false;
     bool expired = false;
+    bool hasWebSite = false;  // an entry with a URL
 
     std::string_view Header(const std::string& record) const
     {
@@ -43,8 +44,11 @@ public:
 
     RecordFields Read(const std::string& record)
     {
-        static constexpr std::array<std::string_view, 3> kTags = {Tag::Header, Tag::Description, Tag::Expires};
-        std::array<std::string_view, 3> values;
+        // The URL comes before Expires in every record this program writes: reading it too
+        // costs next to nothing.
+        static constexpr std::array<std::string_view, 4> kTags = {Tag::Header, Tag::Description, Tag::Expires,
+                                                                  Tag::URL};
+        std::array<std::string_view, 4> values;
         FindTagValues(record, kTags, values);
         const std::string_view header = values[0];
         const std::string_view description = values[1];
@@ -54,9 +58,39 @@ public:
         fields.headerLength = static_cast<std::uint32_t>(header.size());
         fields.isEntry = !description.empty();
         fields.expired = IsExpired(values[2], m_nNowSeconds);
+        fields.hasWebSite = fields.isEntry && !values[3].empty();
         m_headers.push_back(AppendFolded(header));
         m_descriptions.push_back(AppendFolded(description));
         return fields;
+    }
+
+    // The place of every record's folded Header among the distinct folded headers, in sorted
+    // order: headers equal but for case share a rank, and the rank orders them. Few distinct
+    // headers stand for many records, so each is ranked once.
+    struct HeaderRanks {
+        std::vector<std::uint32_t> ofRecord;
+        std::size_t distinct = 0;
+    };
+
+    HeaderRanks RankHeaders() const
+    {
+        std::unordered_map<std::string_view, std::uint32_t> rankOf;
+        for (const Range& header : m_headers)
+            rankOf.try_emplace(View(header), 0);
+        std::vector<std::string_view> distinct;
+        distinct.reserve(rankOf.size());
+        for (const auto& entry : rankOf)
+            distinct.push_back(entry.first);
+        std::sort(distinct.begin(), distinct.end());
+        for (std::size_t rank = 0; rank < distinct.size(); ++rank)
+            rankOf[distinct[rank]] = static_cast<std::uint32_t>(rank);
+
+        HeaderRanks ranks;
+        ranks.distinct = distinct.size();
+        ranks.ofRecord.reserve(m_headers.size());
+        for (const Range& header : m_headers)
+            ranks.ofRecord.push_back(rankOf[View(header)]);
+        return ranks;
     }
 
     // Sort keys ordering by Header, then Description, both ignoring case.
@@ -67,25 +101,13 @@ public:
         std::uint32_t record;
     };
 
-    std::vector<SortKey> SortKeys(const std::vector<std::size_t>& records) const
+    std::vector<SortKey> SortKeys(const std::vector<std::size_t>& records, const HeaderRanks& ranks) const
     {
-        // Few distinct headers stand for many records: rank them once.
-        std::unordered_map<std::string_view, std::uint32_t> rankOf;
-        for (const std::size_t i : records)
-            rankOf.try_emplace(View(m_headers[i]), 0);
-        std::vector<std::string_view> distinct;
-        distinct.reserve(rankOf.size());
-        for (const auto& entry : rankOf)
-            distinct.push_back(entry.first);
-        std::sort(distinct.begin(), distinct.end());
-        for (std::size_t rank = 0; rank < distinct.size(); ++rank)
-            rankOf[distinct[rank]] = static_cast<std::uint32_t>(rank);
-
         std::vector<SortKey> keys;
         keys.reserve(records.size());
         for (const std::size_t i : records) {
             const std::string_view description = View(m_descriptions[i]);
-            keys.push_back(SortKey{Packed(description, 0), Packed(description, 8), rankOf[View(m_headers[i])],
+            keys.push_back(SortKey{Packed(description, 0), Packed(description, 8), ranks.ofRecord[i],
                                    static_cast<std::uint32_t>(i)});
         }
         return keys;
@@ -141,58 +163,65 @@ private:
 // an entry of that category follows it (one record per such entry), so a category that
 // holds entries lives on in their Header alone; records with neither Header nor
 // Description are dropped. Returns whether a category record was dropped.
-bool SelectRecords(const std::vector<std::string>& records, const std::vector<RecordFields>& fields,
+bool SelectRecords(const std::vector<RecordFields>& fields, const FieldReader::HeaderRanks& ranks,
                    std::vector<bool>& keep)
 {
-    // Category names met but not yet claimed by an entry, counted by folded name.
-    std::unordered_map<std::string, std::size_t> pendingNames;
-    // The category records still kept, oldest first, by folded name.
-    std::unordered_map<std::string, std::deque<std::size_t>> categoryRecords;
+    // Category names met but not yet claimed by an entry, counted by folded name (its rank).
+    std::vector<std::size_t> pendingNames(ranks.distinct, 0);
+    // The category records still kept, oldest first, by folded name; made for names that have one.
+    std::unordered_map<std::uint32_t, std::deque<std::size_t>> categoryRecords;
     bool droppedAny = false;
 
-    keep.assign(records.size(), false);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::string_view header = fields[i].Header(records[i]);
-        std::string folded = FoldCase(header);
+    keep.assign(fields.size(), false);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::uint32_t name = ranks.ofRecord[i];
         if (!fields[i].isEntry) {
-            ++pendingNames[folded];
-        } else if (auto pending = pendingNames.find(folded); pending != pendingNames.end() && pending->second > 0) {
-            --pending->second;
-            if (auto found = categoryRecords.find(folded); found != categoryRecords.end() && !found->second.empty()) {
+            ++pendingNames[name];
+        } else if (pendingNames[name] > 0) {
+            --pendingNames[name];
+            if (auto found = categoryRecords.find(name); found != categoryRecords.end() && !found->second.empty()) {
                 keep[found->second.front()] = false;
                 found->second.pop_front();
                 droppedAny = true;
             }
         }
-        if (header.empty() && !fields[i].isEntry)
+        if (fields[i].headerLength == 0 && !fields[i].isEntry)
             continue;
         if (!fields[i].isEntry)
-            categoryRecords[std::move(folded)].push_back(i);
+            categoryRecords[name].push_back(i);
         keep[i] = true;
     }
     return droppedAny;
 }
 
-// The root items of the tree, found by folded name.
+// The root items of the tree, found by folded name (its rank among the headers).
 class CategoryTree {
 public:
-    explicit CategoryTree(std::vector<RecordTreeCategory>& categories) : m_categories(categories) {}
+    CategoryTree(std::vector<RecordTreeCategory>& categories, std::size_t distinctNames)
+        : m_categories(categories), m_byFoldedName(distinctNames, kNone)
+    {
+    }
 
     // The category of that name, its flag raised when flagged (never lowered); a new one
     // pointing to `record` when there is none. The bool says whether it is new.
-    std::pair<std::size_t, bool> FindOrAdd(std::string_view name, bool flagged, std::size_t record)
+    std::pair<std::size_t, bool> FindOrAdd(std::uint32_t foldedName, std::string_view name, bool flagged,
+                                           std::size_t record)
     {
-        const auto [slot, added] = m_byFoldedName.try_emplace(FoldCase(name), m_categories.size());
-        if (added)
+        std::size_t& slot = m_byFoldedName[foldedName];
+        const bool added = slot == kNone;
+        if (added) {
+            slot = m_categories.size();
             m_categories.push_back(RecordTreeCategory{std::string(name), record, flagged, {}});
-        else if (flagged)
-            m_categories[slot->second].expired = true;
-        return {slot->second, added};
+        } else if (flagged) {
+            m_categories[slot].expired = true;
+        }
+        return {slot, added};
     }
 
 private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<RecordTreeCategory>& m_categories;
-    std::unordered_map<std::string, std::size_t> m_byFoldedName;
+    std::vector<std::size_t> m_byFoldedName;
 };
 
 // Wipes the part of a vault text that has been read and gives its whole pages back to the
@@ -301,6 +330,24 @@ RecordList BuildRecordListFromRecords(std::vector<std::string>&& records)
     return BuildFromRecords(std::move(read));
 }
 
+std::vector<ListedWebSite> ListWebSites(const std::vector<std::string>& records)
+{
+    static constexpr std::array<std::string_view, 3> kTags = {Tag::Header, Tag::Description, Tag::URL};
+    std::array<std::string_view, 3> values;
+    std::vector<ListedWebSite> listed;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        FindTagValues(records[i], kTags, values);
+        if (values[1].empty() || values[2].empty())
+            continue;
+        const std::string_view header = values[0];
+        listed.push_back(
+            ListedWebSite{static_cast<std::uint32_t>(i),
+                          header.empty() ? 0 : static_cast<std::uint32_t>(header.data() - records[i].data()),
+                          static_cast<std::uint32_t>(header.size())});
+    }
+    return listed;
+}
+
 RecordList::~RecordList()
 {
     for (std::string& record : records)
@@ -328,9 +375,10 @@ RecordList BuildFromRecords(std::vector<std::string> read)
     for (const std::string& record : read)
         fields.push_back(reader.Read(record));
 
+    const FieldReader::HeaderRanks ranks = reader.RankHeaders();
     RecordList list;
     std::vector<bool> keep;
-    list.resaveNeeded = SelectRecords(read, fields, keep);
+    list.resaveNeeded = SelectRecords(fields, ranks, keep);
 
     std::vector<std::size_t> order;
     order.reserve(read.size());
@@ -343,7 +391,7 @@ RecordList BuildFromRecords(std::vector<std::string> read)
 
     // By Header, then Description, ignoring case; the order of equal keys is free.
     {
-        std::vector<FieldReader::SortKey> keys = reader.SortKeys(order);
+        std::vector<FieldReader::SortKey> keys = reader.SortKeys(order, ranks);
         std::sort(keys.begin(), keys.end(), [&reader](const FieldReader::SortKey& a, const FieldReader::SortKey& b) {
             return reader.Less(a, b);
         });
@@ -359,17 +407,25 @@ RecordList BuildFromRecords(std::vector<std::string> read)
         SecureWipe(record);
     std::vector<std::string>().swap(read);
 
-    // Category records appended below for categories without one are not visited.
-    CategoryTree tree(list.categories);
     for (std::size_t i = 0; i < order.size(); ++i) {
         const RecordFields& field = fields[order[i]];
+        if (field.hasWebSite)
+            list.webSites.push_back(
+                ListedWebSite{static_cast<std::uint32_t>(i), field.headerStart, field.headerLength});
+    }
+
+    // Category records appended below for categories without one are not visited.
+    CategoryTree tree(list.categories, ranks.distinct);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const RecordFields& field = fields[order[i]];
+        const std::uint32_t foldedName = ranks.ofRecord[order[i]];
         const std::string_view header = field.Header(list.records[i]);
         list.anyExpired = list.anyExpired || field.expired;
         if (!field.isEntry) {
-            tree.FindOrAdd(header, field.expired, i);
+            tree.FindOrAdd(foldedName, header, field.expired, i);
             continue;
         }
-        const auto [category, added] = tree.FindOrAdd(header, field.expired, list.records.size());
+        const auto [category, added] = tree.FindOrAdd(foldedName, header, field.expired, list.records.size());
         if (added)
             list.records.push_back(MakeCategoryRecordInMemory(header));  // may move the records
         list.categories[category].entries.push_back(RecordTreeEntry{i, field.expired});

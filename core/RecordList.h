@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,22 @@ struct RecordTreeCategory {
     std::vector<RecordTreeEntry> entries;
 };
 
+// An entry the icon's menu lists under "Load web site:": it has a Description and a URL. Where
+// its Header stands in the record is kept, so the menu groups entries without reading them.
+struct ListedWebSite {
+    std::uint32_t record;  // index into RecordList::records
+    std::uint32_t headerStart;
+    std::uint32_t headerLength;
+
+    bool operator==(const ListedWebSite&) const = default;
+};
+
 struct RecordList {
     // Sorted by Header, then Description, ignoring case; then a category record
     // ("<Header>name</Header>") for each category that had none, in the order met.
     std::vector<std::string> records;
     std::vector<RecordTreeCategory> categories;  // root items in tree order
+    std::vector<ListedWebSite> webSites;         // in the order of records
     bool anyExpired = false;
     // A category record stood before an entry of its category and was dropped, so the
     // vault must be written back; resaveDocument is then what to write (the records as
@@ -52,3 +64,7 @@ RecordList BuildRecordListConsuming(std::string&& vaultText);
 // The same from the records of a vault text, in document order, as SplitRecords gives them
 // (or a reader that splits the text as it decrypts it).
 RecordList BuildRecordListFromRecords(std::vector<std::string>&& records);
+
+// The entries of records that have a Description and a URL, in their order, read from the
+// records themselves (the list's webSites, for records that came from elsewhere).
+std::vector<ListedWebSite> ListWebSites(const std::vector<std::string>& records);

@@ -22,11 +22,12 @@ void VaultSession::ForgetVaultPassword()
     m_pVaultKey.reset();
 }
 
-void VaultSession::ReplaceRecords(std::vector<std::string> records)
+void VaultSession::ReplaceRecords(std::vector<std::string> records, std::vector<ListedWebSite> webSites)
 {
     for (std::string& record : m_records)
         SecureWipe(record);
     m_records = std::move(records);
+    m_webSites = std::move(webSites);
 }
 
 void VaultSession::ForgetSecrets()

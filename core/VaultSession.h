@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RecordList.h"
 #include "core/VaultFile.h"
 #include "core/VaultKey.h"
 
@@ -26,8 +27,9 @@ public:
     void SetVault(const std::string& path, const std::string& password);
     // Wipes the password and the key derived from it; path and records stay.
     void ForgetVaultPassword();
-    // Replaces the record list; the old records are wiped.
-    void ReplaceRecords(std::vector<std::string> records);
+    // Replaces the record list and the entries of it that have a web site; the old records are
+    // wiped.
+    void ReplaceRecords(std::vector<std::string> records, std::vector<ListedWebSite> webSites = {});
     // Wipes the password, the key and every record.
     void ForgetSecrets();
     // Keeps `key`, derived from the current password for the vault at the current path (by the
@@ -42,6 +44,7 @@ public:
     FileStatus WriteOpenVault(const std::string& text);
 
     std::vector<std::string> m_records;                // record texts of the open vault
+    std::vector<ListedWebSite> m_webSites;             // the entries of m_records with a web site
     std::string m_strVaultPath;                        // vault file last chosen
     std::string m_strVaultPassword;                    // empty: no vault open, or the password was forgotten
     VaultFormat m_vaultFormat = VaultFormat::Format2;  // the format the open vault was read in

@@ -135,6 +135,8 @@ TEST_F(FrameVaultTest, WrongPasswordThenNoLeavesNoVaultOpen)
     EXPECT_TRUE(m_frame->m_strVaultPassword.empty());
     EXPECT_EQ(Model().rowCount(), 0);
     EXPECT_TRUE(m_frame->GetDocument()->m_strRecord.empty());
+    // The records (passwords among them) went with the tree.
+    EXPECT_TRUE(m_frame->m_records.empty());
 }
 
 TEST_F(FrameVaultTest, CancelForgetsThePasswordAndLeavesTheTree)

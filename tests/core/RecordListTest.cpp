@@ -19,12 +19,14 @@ std::string FileTime(long long unixSeconds)
     return std::to_string((unixSeconds + 11644473600LL) * 10000000LL);
 }
 
-std::string Logon(const std::string& header, const std::string& description, const std::string& expires = "")
+std::string Logon(const std::string& header, const std::string& description, const std::string& expires = "",
+                  const std::string& url = "")
 {
     LogonFields fields;
     fields.header = header;
     fields.description = description;
     fields.expires = expires;
+    fields.url = url;
     fields.lockDownBrowser = "FALSE";
     return MakeLogonRecord(fields);
 }
@@ -60,6 +62,8 @@ protected:
         }
         EXPECT_EQ(list.anyExpired, anyExpired);
         EXPECT_EQ(list.resaveNeeded, !list.resaveDocument.empty());
+        // The web sites found while building are those the records hold.
+        EXPECT_EQ(list.webSites, ListWebSites(list.records));
     }
 
     static std::vector<std::string> Names(const RecordList& list)
@@ -266,6 +270,24 @@ TEST_F(RecordListTest, EntriesWithoutHeaderHangUnderANamelessCategory)
     ASSERT_EQ(list.categories[0].entries.size(), 1u);
     EXPECT_EQ(GetTagValue(list.records[list.categories[0].entries[0].record], Tag::Description), "loose");
     EXPECT_EQ(list.records[list.categories[0].record], "<Header></Header>");
+}
+
+TEST_F(RecordListTest, EntriesWithADescriptionAndAUrlAreListedAsWebSites)
+{
+    const RecordList list = BuildRecordList(Document({
+        "<Entry><Header>Bank</Header><URL>https://bank.example/</URL></Entry>",  // a category record
+        Logon("bank", "Chase", "", "https://chase.example/"),
+        Logon("Bank", "Amex", "", "  "),  // blanks only: no address
+        Logon("", "loose", "", "https://loose.example/"),
+        Logon("Mail", "Home"),
+    }));
+    ExpectConsistent(list);
+    std::vector<std::pair<std::string, std::string>> listed;  // exact Header, Description
+    for (const ListedWebSite& site : list.webSites) {
+        const std::string& record = list.records.at(site.record);
+        listed.emplace_back(record.substr(site.headerStart, site.headerLength), GetTagValue(record, Tag::Description));
+    }
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::string>>{{"", "loose"}, {"bank", "Chase"}}));
 }
 
 TEST_F(RecordListTest, ManyEntriesInManyCategories)
