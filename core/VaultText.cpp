@@ -231,12 +231,10 @@ void FindTagValues(std::string_view text, std::span<const std::string_view> tags
     std::array<Field, 8> few{};
     std::vector<Field> many(tags.size() > few.size() ? tags.size() : 0);
     const std::span<Field> fields = many.empty() ? std::span<Field>(few.data(), tags.size()) : std::span<Field>(many);
-    std::size_t longestTag = 0;
     // The folded first letters of the tags: most tags in a record start with none of them.
     std::array<bool, 256> startsTag{};
     bool anyEmptyTag = false;
     for (const std::string_view tag : tags) {
-        longestTag = std::max(longestTag, tag.size());
         if (tag.empty())
             anyEmptyTag = true;
         else
@@ -254,18 +252,16 @@ void FindTagValues(std::string_view text, std::span<const std::string_view> tags
         const char* name = at + (closing ? 2 : 1);
         if (!anyEmptyTag && (name == end || !startsTag[static_cast<unsigned char>(FoldAsciiCase(*name))]))
             continue;
-        // A tag of interest ends within its longest name; further is no such tag.
-        const std::size_t reach = std::min(static_cast<std::size_t>(end - name), longestTag + 1);
-        const auto* gt = static_cast<const char*>(std::memchr(name, '>', reach));
-        if (!gt)
-            continue;
-        const std::string_view tagName(name, static_cast<std::size_t>(gt - name));
         const std::size_t pos = static_cast<std::size_t>(at - begin);
+        const auto room = static_cast<std::size_t>(end - name);
         for (std::size_t i = 0; i < tags.size(); ++i) {
             Field& field = fields[i];
-            if (tagName.size() != tags[i].size() || field.close != std::string_view::npos ||
-                !EqualsIgnoringCase(tagName, tags[i]))
+            // The tag's name, then '>' (a name holds no '>', so that is the first one).
+            const std::size_t length = tags[i].size();
+            if (field.close != std::string_view::npos || room <= length || name[length] != '>' ||
+                !EqualsIgnoringCase(std::string_view(name, length), tags[i]))
                 continue;
+            const char* const gt = name + length;
             if (!closing && field.valueStart == std::string_view::npos) {
                 field.valueStart = static_cast<std::size_t>(gt + 1 - begin);
             } else if (closing && field.valueStart != std::string_view::npos && pos >= field.valueStart) {
