@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <cstdlib>  // defines __GLIBC__ on the GNU C library
@@ -187,6 +189,9 @@ public:
     {
         m_path = m_dir.filePath(QStringLiteral("bench.kvf")).toStdString();
         m_ready = SaveDatabase(m_path, kPassword, MakeVaultText(count));
+#if defined(__GLIBC__)
+        malloc_trim(0);  // what writing the vault left in the heap is no part of the program
+#endif
         ShowFrame(m_frame);
         UiScript script;
         script.OnDialog(130, [&](CDialog& dialog) {
@@ -197,11 +202,23 @@ public:
         m_ready = m_ready && m_frame.OpenDatabase();
     }
 
-    bool Ready() const { return m_ready; }
-    CMainFrame& Frame() { return m_frame; }
-    CLeftView& Tree() { return *m_frame.GetTreeView(); }
+    bool Ready() const
+    {
+        return m_ready;
+    }
+    CMainFrame& Frame()
+    {
+        return m_frame;
+    }
+    CLeftView& Tree()
+    {
+        return *m_frame.GetTreeView();
+    }
     // What the user looks at after a command: the tree drawn again.
-    void Draw() { Tree().viewport()->repaint(); }
+    void Draw()
+    {
+        Tree().viewport()->repaint();
+    }
 
     static constexpr char kPassword[] = "bench password";
 
@@ -212,6 +229,49 @@ private:
     bool m_ready = false;
 };
 
+// Runs a command once untimed and then once per iteration, each time after its untimed
+// preparation; both say whether they did their work. The first command after an open grows the
+// heap to the sizes of the vault's buffers, a page fault per page: the figures are of the
+// commands after it, as the user makes them one after another. BM_FirstEditAfterOpen measures
+// the first.
+template <typename Prepare, typename Command>
+void RunAfterOneUntimed(benchmark::State& state, const char* failure, Prepare prepare, Command command)
+{
+    if (!prepare() || !command()) {
+        state.SkipWithError(failure);
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool ready = prepare();
+        state.ResumeTiming();
+        if (!ready || !command()) {
+            state.SkipWithError(failure);
+            break;
+        }
+    }
+}
+
+bool Prepared()
+{
+    return true;
+}
+
+// Gives the selected entry a new password through the entry editor.
+bool EditSelectedEntry(OpenVaultFixture& fixture, int edit)
+{
+    UiScript script;
+    script.OnDialog(135, [edit](CDialog& dialog) {
+        const QString password = QStringLiteral("changed %1").arg(edit);
+        dialog.SetDlgItemText(1004, password);
+        dialog.SetDlgItemText(1013, password);
+        dialog.PressButton(IDOK);
+    });
+    fixture.Frame().OnEditEntry();
+    fixture.Draw();
+    return script.Problems().isEmpty();
+}
+
 void BM_CreateEntry(benchmark::State& state)
 {
     OpenVaultFixture fixture(static_cast<int>(state.range(0)));
@@ -221,7 +281,7 @@ void BM_CreateEntry(benchmark::State& state)
     }
     fixture.Tree().SelectItemByName("Category 7", "Site 7");
     int made = 0;
-    for (auto _ : state) {
+    RunAfterOneUntimed(state, "the new entry was not saved", Prepared, [&] {
         UiScript script;
         script.OnDialog(208, [](CDialog& dialog) { dialog.PressButton(IDOK); });
         script.OnDialog(135, [&made](CDialog& dialog) {
@@ -233,11 +293,8 @@ void BM_CreateEntry(benchmark::State& state)
         fixture.Frame().OnCreateNewEntry();
         fixture.Draw();
         ++made;
-        if (!script.Problems().isEmpty()) {
-            state.SkipWithError("the new entry was not saved");
-            break;
-        }
-    }
+        return script.Problems().isEmpty();
+    });
 }
 
 void BM_EditEntry(benchmark::State& state)
@@ -249,22 +306,8 @@ void BM_EditEntry(benchmark::State& state)
     }
     fixture.Tree().SelectItemByName("Category 7", "Site 7");
     int edits = 0;
-    for (auto _ : state) {
-        UiScript script;
-        script.OnDialog(135, [&edits](CDialog& dialog) {
-            const QString password = QStringLiteral("changed %1").arg(edits);
-            dialog.SetDlgItemText(1004, password);
-            dialog.SetDlgItemText(1013, password);
-            dialog.PressButton(IDOK);
-        });
-        fixture.Frame().OnEditEntry();
-        fixture.Draw();
-        ++edits;
-        if (!script.Problems().isEmpty()) {
-            state.SkipWithError("the entry was not edited");
-            break;
-        }
-    }
+    RunAfterOneUntimed(state, "the entry was not edited", Prepared,
+                       [&] { return EditSelectedEntry(fixture, edits++); });
 }
 
 void BM_DeleteEntry(benchmark::State& state)
@@ -276,21 +319,39 @@ void BM_DeleteEntry(benchmark::State& state)
         return;
     }
     int next = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    std::optional<UiScript> script;
+    const auto selectNext = [&] {
         const std::string description = "Site " + std::to_string(next);
         fixture.Tree().SelectItemByName("Category " + std::to_string(next % 40), description);
         const int selected = fixture.Tree().GetSelectedIndex();
-        const bool found = selected >= 0 && GetTagValue(fixture.Frame().m_records[static_cast<std::size_t>(selected)],
-                                                        Tag::Description) == description;
         ++next;
-        UiScript script;
-        script.AnswerNextMessage(IDYES);
-        state.ResumeTiming();
+        script.emplace();
+        script->AnswerNextMessage(IDYES);
+        return next < count && selected >= 0 &&
+               GetTagValue(fixture.Frame().m_records[static_cast<std::size_t>(selected)], Tag::Description) ==
+                   description;
+    };
+    RunAfterOneUntimed(state, "the entry was not deleted", selectNext, [&] {
         fixture.Frame().OnDeleteItem();
         fixture.Draw();
-        if (!found || next >= count || !script.Problems().isEmpty()) {
-            state.SkipWithError("the entry was not deleted");
+        return script->Problems().isEmpty();
+    });
+}
+
+// The first edit after the vault was opened, with the heap as the open left it.
+void BM_FirstEditAfterOpen(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<OpenVaultFixture>(static_cast<int>(state.range(0)));
+        fixture->Tree().SelectItemByName("Category 7", "Site 7");
+        state.ResumeTiming();
+        const bool edited = fixture->Ready() && EditSelectedEntry(*fixture, 0);
+        state.PauseTiming();
+        fixture.reset();
+        state.ResumeTiming();
+        if (!edited) {
+            state.SkipWithError("the entry was not edited");
             break;
         }
     }
@@ -360,6 +421,7 @@ BENCHMARK(BM_OpenTrayBiggestCategory)->Arg(100000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_CreateEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstEditAfterOpen)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -54,7 +54,7 @@ run() {
 echo "Running the benchmarks ($repetitions repetitions each)..." >&2
 run karvola-bench '^BM_((Rijndael|OpenSSL)(En|De)crypt|Floor/100000|OpenPipeline/100000)$' "$results/core.json"
 run karvola-app-bench \
-  '^BM_(OpenVaultToTree/(10000|100000)|(Create|Edit|Delete)Entry/100000|OpenVaultPeakMemory/100000/iterations:1|PrintAllEntriesToPdf/10000|OpenTrayBiggestCategory/100000)$' \
+  '^BM_(OpenVaultToTree/(10000|100000)|(Create|Edit|Delete)Entry/100000|FirstEditAfterOpen/100000/iterations:3|OpenVaultPeakMemory/100000/iterations:1|PrintAllEntriesToPdf/10000|OpenTrayBiggestCategory/100000)$' \
   "$results/app.json"
 
 python3 - "$results/core.json" "$results/app.json" bench/expected.json "$update" "$clock" <<'PYTHON'
@@ -96,6 +96,7 @@ figures = [
     ("BM_CreateEntry/100000", "ms", time_ms("BM_CreateEntry/100000")),
     ("BM_EditEntry/100000", "ms", time_ms("BM_EditEntry/100000")),
     ("BM_DeleteEntry/100000", "ms", time_ms("BM_DeleteEntry/100000")),
+    ("BM_FirstEditAfterOpen/100000", "ms", time_ms("BM_FirstEditAfterOpen/100000/iterations:3")),
     ("open 100k: first peak - before", "MiB",
      difference(counter(memory, "first_peak_MiB"), counter(memory, "before_MiB"))),
     ("open 100k: second peak - before", "MiB",
