@@ -16,7 +16,7 @@ if [ "${1:-}" = "--session-bus" ]; then
 fi
 program=$1
 shift
-tools=(sway swaymsg wl-paste wtype)
+tools=(sway swaymsg wl-paste wtype grim)
 [ "$bus" = yes ] && tools+=(dbus-daemon)
 for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
