@@ -1,7 +1,8 @@
 // Karvola in a real Wayland session: the compositor (sway on its headless backend) was started
 // by the script that runs this program. The program Karvola runs as the user would start it,
 // with a home, folders and settings store of its own; what the compositor shows is read from
-// it (swaymsg), keys are typed into its seat (wtype) and the clipboard is read back (wl-paste).
+// it (swaymsg) and from pictures of its output (grim), keys are typed into its seat (wtype) and
+// the clipboard is read back (wl-paste).
 
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
@@ -9,21 +10,27 @@
 #include "tests/support/TempHome.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPalette>
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +40,10 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
+// Narrower stretches of a colour than this are a picture's or a word's, not an item's.
+constexpr int kItemWidth = 60;
+// The style shades a highlight from top to bottom by up to this much in each primary.
+constexpr int kShading = 16;
 const QString kAppId = QStringLiteral("org.karvola.Karvola");
 
 // One window as the compositor shows it.
@@ -43,16 +54,27 @@ struct View {
     qint64 pid = 0;
     bool focused = false;
     QJsonObject geometry;
+    QRect content;  // where its contents are on the output, without the compositor's frame
 };
+
+QRect RectOf(const QJsonValue& value)
+{
+    const QJsonObject rect = value.toObject();
+    return QRect(rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
+                 rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt());
+}
 
 void CollectViews(const QJsonObject& node, std::vector<View>& views)
 {
     if (node.contains(QStringLiteral("pid"))) {
+        // The window's rectangle is given within the container's.
+        const QRect container = RectOf(node.value(QStringLiteral("rect")));
+        const QRect window = RectOf(node.value(QStringLiteral("window_rect")));
         views.push_back({node.value(QStringLiteral("name")).toString(), node.value(QStringLiteral("app_id")).toString(),
                          node.value(QStringLiteral("shell")).toString(),
                          static_cast<qint64>(node.value(QStringLiteral("pid")).toDouble()),
                          node.value(QStringLiteral("focused")).toBool(),
-                         node.value(QStringLiteral("geometry")).toObject()});
+                         node.value(QStringLiteral("geometry")).toObject(), window.translated(container.topLeft())});
     }
     for (const char* children : {"nodes", "floating_nodes"}) {
         for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
@@ -98,6 +120,56 @@ bool Focused(const QString& title, qint64 pid)
 {
     const auto view = ViewTitled(title, pid);
     return view && view->focused;
+}
+
+// What the compositor shows of a view, as the user sees it; a null picture when none could be taken.
+QImage Picture(const View& view)
+{
+    const QRect& area = view.content;
+    const auto picture =
+        RunTool(QStringLiteral("grim"),
+                {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-g"),
+                 QStringLiteral("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()),
+                 QStringLiteral("-")});
+    return picture ? QImage::fromData(*picture, "PPM") : QImage();
+}
+
+bool Shades(QRgb pixel, const QColor& colour)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= kShading && std::abs(qGreen(pixel) - colour.green()) <= kShading &&
+           std::abs(qBlue(pixel) - colour.blue()) <= kShading;
+}
+
+// The stretches of a picture in the highlight colour of the window that has the keyboard: what
+// a tree paints over its selected item, and a menu over the item the keyboard is on. A row of
+// the picture is in a stretch when it holds an unbroken run of that colour an item wide.
+std::vector<QRect> ActiveHighlights(const QImage& picture)
+{
+    const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    std::vector<QRect> stretches;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        QRect longest;
+        for (int x = 0, run = 0; x < pixels.width(); ++x) {
+            run = Shades(line[x], highlight) ? run + 1 : 0;
+            if (run > longest.width())
+                longest = QRect(x - run + 1, y, run, 1);
+        }
+        if (longest.width() < kItemWidth)
+            continue;
+        if (!stretches.empty() && stretches.back().bottom() == y - 1)
+            stretches.back() |= longest;
+        else
+            stretches.push_back(longest);
+    }
+    return stretches;
+}
+
+std::vector<QRect> ActiveHighlightsIn(const QString& title, qint64 pid)
+{
+    const auto view = ViewTitled(title, pid);
+    return view ? ActiveHighlights(Picture(*view)) : std::vector<QRect>();
 }
 
 // Keys typed into the compositor's seat, as from a keyboard; they go to the focused window.
@@ -151,7 +223,11 @@ protected:
     }
 
     // Opens the offered vault the way the user does: the password typed into the dialog that
-    // asks for it.
+    // asks for it. The compositor gives the window the keyboard as the dialog goes, while Karvola
+    // is still reading the vault; Karvola makes the window the active one only a round trip to the
+    // compositor after it has caught up, and keys that come before are handled with no window
+    // active: a menu's key opens nothing. The vault is open, and the window takes such keys, when
+    // it shows the entry selected last time in the colours of the active window.
     void OpenVaultByTyping(qint64 pid)
     {
         const QString dialog = QStringLiteral("Karvola - Select Database To Load");
@@ -159,8 +235,12 @@ protected:
             << "the open dialog never had the keys";
         Type({QString::fromStdString(m_password)});
         Type({QStringLiteral("-k"), QStringLiteral("Return")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ViewTitled(dialog, pid) && Focused(QStringLiteral("Karvola"), pid); },
-                                    kWaitMs))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !ViewTitled(dialog, pid) && Focused(QStringLiteral("Karvola"), pid) &&
+                       !ActiveHighlightsIn(QStringLiteral("Karvola"), pid).empty();
+            },
+            kWaitMs))
             << "the vault did not open";
     }
 
@@ -269,13 +349,26 @@ TEST_F(WaylandSession, CopiedPasswordReadsBackFromTheSessionClipboard)
         "<URL>https://bank.example/</URL></Entry>",
         "Web sites", "Bank");
     const QProcess* karvola = StartKarvola();
-    OpenVaultByTyping(karvola->processId());
+    const qint64 pid = karvola->processId();
+    OpenVaultByTyping(pid);
     if (HasFatalFailure())
         return;
 
-    // Edit > "Copy &Password to Clipboard", from the keyboard.
+    // Edit > "Copy &Password to Clipboard", from the keyboard. A menu opened from the keyboard
+    // shows its first item under the keyboard: the item's key goes to the menu once it shows.
+    const QString title = QStringLiteral("Karvola");
+    const std::vector<QRect> selection = ActiveHighlightsIn(title, pid);
     Type({QStringLiteral("-M"), QStringLiteral("alt"), QStringLiteral("e"), QStringLiteral("-m"),
           QStringLiteral("alt")});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<QRect> now = ActiveHighlightsIn(title, pid);
+            return std::any_of(now.begin(), now.end(), [&](const QRect& stretch) {
+                return std::find(selection.begin(), selection.end(), stretch) == selection.end();
+            });
+        },
+        kWaitMs))
+        << "the Edit menu did not open";
     Type({QStringLiteral("p")});
     QByteArray pasted;
     EXPECT_TRUE(QTest::qWaitFor(

@@ -8,6 +8,8 @@
 # QT_QPA_PLATFORM. Everything started here is stopped afterwards, whatever the result.
 # Exit code 77 (skipped) when a tool is missing.
 set -euo pipefail
+# shellcheck source=tests/support/session-helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/session-helpers.sh"
 
 bus=no
 if [ "${1:-}" = "--session-bus" ]; then
@@ -16,28 +18,16 @@ if [ "${1:-}" = "--session-bus" ]; then
 fi
 program=$1
 shift
-tools=(sway swaymsg wl-paste wtype)
+tools=(sway swaymsg wl-paste wtype grim)
 [ "$bus" = yes ] && tools+=(dbus-daemon)
-for tool in "${tools[@]}"; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$tool is not installed (scripts/deps.sh installs it)" >&2
-    exit 77
-  fi
-done
+session_require_tools 77 "${tools[@]}"
 
-work=$(mktemp -d)
-chmod 755 "$work"
 user=""
-pids=()
+session_begin
+chmod 755 "$work"
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
+  session_stop_programs
   if [ -n "$user" ]; then
     # Whatever the throwaway user still runs was started by this run (a test program that
     # crashed leaves its children): it goes with the user.
@@ -124,19 +114,9 @@ for _ in $(seq 100); do
 done
 
 if [ "$bus" = yes ]; then
-  "${as_user[@]}" env -i "${passed[@]}" dbus-daemon --session --nofork --nopidfile --print-address=1 \
-    >"$work/bus" 2>"$work/bus.log" &
-  pids+=($!)
-  for _ in $(seq 100); do
-    [ -s "$work/bus" ] && break
-    sleep 0.1
-  done
-  if [ ! -s "$work/bus" ]; then
-    echo "the session bus did not start:" >&2
-    cat "$work/bus.log" >&2
-    exit 1
-  fi
-  passed+=(DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")")
+  # It listens where the bus's own configuration says.
+  session_start_bus session "" "${as_user[@]}" env -i "${passed[@]}"
+  passed+=(DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/session.address")")
 fi
 
 status=0

@@ -5,6 +5,8 @@
 # notification area. The display and its clients are stopped afterwards, whatever the result.
 # Exit code 77 (skipped) when a tool is missing.
 set -euo pipefail
+# shellcheck source=tests/support/session-helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/session-helpers.sh"
 
 host=trayer
 if [ "${1:-}" = "--window-manager" ]; then
@@ -15,40 +17,10 @@ program=$1
 shift
 tools=(Xvfb xdotool "$host")
 [ "$host" = openbox ] && tools+=(xprop)
-for tool in "${tools[@]}"; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$tool is not installed (scripts/deps.sh installs it)" >&2
-    exit 77
-  fi
-done
+session_require_tools 77 "${tools[@]}"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb chooses a free display and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
+session_begin
+session_start_xvfb 1024x768x24
 unset DBUS_SESSION_BUS_ADDRESS
 
 if [ "$host" = openbox ]; then
