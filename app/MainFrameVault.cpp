@@ -171,8 +171,10 @@ bool CMainFrame::OpenDatabase()
             break;
     }
     // Cancelled or given up: the password is forgotten, while the tree keeps showing what it
-    // showed until the next rebuild.
+    // showed until the next rebuild. (After a wrong password the tree and records are gone:
+    // what they held goes back to the system.)
     ForgetVaultPassword();
+    GiveFreedMemoryBack();
     return false;
 }
 
