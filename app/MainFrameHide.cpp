@@ -7,6 +7,7 @@
 #include "app/Clipboard.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
+#include "app/PassPopupDlg.h"
 #include "app/Resources.h"
 #include "app/dialogs/AskCloseOrHideDlg.h"
 #include "core/SecureWipe.h"
@@ -243,6 +244,9 @@ void CMainFrame::ForgetVault(const QString& emptyClipboardFailure)
     // A copied secret first, where the clipboard still holds it; then the clipboard itself.
     CClipboardClearer::Instance()->ClearNow();
     EmptyClipboard(this, emptyClipboardFailure);
+    // The details window of a web site opened earlier shows the entry's logon.
+    if (m_pPopup)
+        m_pPopup->HideAndForget();
 
     // The password and every record text (they hold the entries' passwords) are overwritten
     // before they go; every command that needs them opens the vault again first.

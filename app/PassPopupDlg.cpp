@@ -111,6 +111,12 @@ CPassPopupDlg::~CPassPopupDlg()
     Forget();
 }
 
+void CPassPopupDlg::HideAndForget()
+{
+    hide();
+    Forget();
+}
+
 void CPassPopupDlg::Forget()
 {
     SecureWipe(m_strUserID);

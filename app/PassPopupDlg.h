@@ -39,6 +39,10 @@ public:
     // Stores the address; the "Load Web Site" button shows only when there is one.
     void SetWebSite(const std::string& url);
 
+    // The vault was forgotten: the window goes, and the user name and password it holds are
+    // wiped, so that neither stays on the screen nor behind its copy buttons.
+    void HideAndForget();
+
     // Shows the window in front of the others. Where the session keeps no window above the
     // others (Wayland), it is activated instead, so it comes up in front with the keyboard.
     void ShowOnTop();

@@ -167,6 +167,24 @@ TEST_F(WebSiteTest, LoadingShowsThePopupOnTopThenOpensTheSite)
     EXPECT_EQ(m_launched, (std::vector<std::string>{kSite, kSite}));
 }
 
+TEST_F(WebSiteTest, ForgettingTheVaultHidesThePopupAndWipesItsLogon)
+{
+    Show(kLogon);
+    Run(ID_LOAD_WEB_SITE);
+    CPassPopupDlg* popup = Popup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isVisible());
+
+    m_frame->ClearPasswords();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(popup->GetDlgItemText(CPassPopupDlg::IDC_USERID).isEmpty());
+    EXPECT_TRUE(popup->GetDlgItemAs<CMyEdit>(CPassPopupDlg::IDC_PASSWORD)->text().isEmpty());
+    // Its copy button has nothing left to copy.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    popup->Button(CPassPopupDlg::IDC_COPY_PASSWORD)->click();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
 TEST_F(WebSiteTest, SettingsDecideOnThePopupAndOnHidingBeforeTheBrowserStarts)
 {
     WriteSettingDword(Setting::PopupOnWebMenu, 0);
@@ -202,10 +220,6 @@ TEST_F(WebSiteTest, ThePopupShowsLogonEntriesOnlyAndIsReusedForTheNext)
     EXPECT_EQ(first->GetDlgItemText(CPassPopupDlg::IDC_USERID), QStringLiteral("w\u00e9"));
     EXPECT_EQ(first->GetDlgItemText(CPassPopupDlg::IDC_PASSWORD), QString());
     EXPECT_FALSE(first->Button(CPassPopupDlg::IDC_LOAD_WEB_SITE)->isVisible());
-
-    // Forgetting the vault leaves a shown popup as it is.
-    m_frame->ClearPasswords();
-    EXPECT_EQ(first->GetDlgItemText(CPassPopupDlg::IDC_USERID), QStringLiteral("w\u00e9"));
 }
 
 TEST_F(WebSiteTest, PopupButtonsCopyShowLoadAndHide)
