@@ -272,6 +272,12 @@ private:
     void TrackActiveView(QWidget* focused);
     // Empties the tree and the detail pane and makes path and password the open vault's.
     void TakeVault(const std::string& path, const std::string& password);
+    // What is shown of the vault goes: the tree, the detail pane, the records behind them
+    // (wiped) and the icon's menu of their web sites.
+    void ClearShownVault();
+    // Builds the record list with build and shows it. The records shown until now are freed
+    // first, so that the new ones take their memory: a rebuild holds one list, not two.
+    void RebuildTreeWith(const std::function<RecordList()>& build);
     // Reads the vault just taken (TakeVault) and, when it is one, shows it with the loaded
     // message; otherwise says why in a message when it is not a wrong password. The result
     // tells the caller which.

@@ -139,12 +139,7 @@ void CMainFrame::VaultNoLongerOpens(bool askNow)
 {
     ForgetVaultPassword();
     m_vaultFile.Forget();
-    if (CLeftView* tree = GetTreeView())
-        tree->DeleteAllItems();
-    if (CKarvolaView* detail = GetDetailView())
-        detail->SetRecord(std::string(), false);
-    ReplaceRecords({});
-    RebuildTrayMenu();
+    ClearShownVault();
     GiveFreedMemoryBack();
     if (askNow) {
         ShowMessage(this, VaultNoLongerOpensMessage());

@@ -251,14 +251,8 @@ void CMainFrame::ForgetVault(const QString& emptyClipboardFailure)
     // The password and every record text (they hold the entries' passwords) are overwritten
     // before they go; every command that needs them opens the vault again first.
     ForgetVaultPassword();
-    if (CLeftView* tree = GetTreeView())
-        tree->DeleteAllItems();
-    ReplaceRecords({});
-    // The icon's menu lists entries by index into the records, and shows their names.
-    RebuildTrayMenu();
+    ClearShownVault();
     GiveFreedMemoryBack();
-    if (CKarvolaView* detail = GetDetailView())
-        detail->SetRecord(std::string(), false);
 
     SetMessageText(kReenterPassword);
 }

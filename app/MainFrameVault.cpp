@@ -52,17 +52,22 @@ private:
 
 void CMainFrame::TakeVault(const std::string& path, const std::string& password)
 {
+    // The records of the vault shown until now go with its tree: the vault read next takes
+    // the memory they held, and a large vault is never held twice.
+    ClearShownVault();
+    SetVault(path, password);
+    RememberVaultFile();
+}
+
+void CMainFrame::ClearShownVault()
+{
     if (CLeftView* tree = GetTreeView())
         tree->DeleteAllItems();
     if (CKarvolaView* detail = GetDetailView())
         detail->SetRecord(std::string(), false);
-    // The records of the vault shown until now go with its tree (the icon's menu lists them
-    // too): the vault read next takes the memory they held, and a large vault is never held
-    // twice.
     ReplaceRecords({});
+    // The icon's menu lists entries by index into the records, and shows their names.
     RebuildTrayMenu();
-    SetVault(path, password);
-    RememberVaultFile();
 }
 
 namespace {
@@ -114,21 +119,19 @@ VaultRead CMainFrame::LoadTakenVault()
             return read;
         m_vaultFormat = VaultFormat::Legacy;
         RebuildTree(std::move(records.records));
-        SetMessageText(LoadedMessage(m_strVaultPath));
-        ShowVaultFormatNotice();
-        GiveFreedMemoryBack();
-        return read;
+    } else {
+        std::string text;
+        {
+            CWaitCursor wait;
+            read = ReadOpenVault(text);
+        }
+        if (!read.IsRead())
+            return read;
+        RebuildTree(std::move(text));
     }
-    std::string text;
-    {
-        CWaitCursor wait;
-        read = ReadOpenVault(text);
-    }
-    if (!read.IsRead())
-        return read;
-    RebuildTree(std::move(text));
     SetMessageText(LoadedMessage(m_strVaultPath));
     ShowVaultFormatNotice();
+    // What the open built and threw away (the sorting's work) need not stay with the program.
     GiveFreedMemoryBack();
     return read;
 }
@@ -194,24 +197,23 @@ void CMainFrame::CreateNewDatabase()
         ShowMessage(this, QStringLiteral("Failed to create and load database."));
 }
 
-// The records shown until now are freed before the new list is built, so that the new records
-// take their memory: a rebuild holds one record list, not two.
 void CMainFrame::RebuildTree(std::string text)
 {
-    CWaitCursor wait;
-    if (CLeftView* tree = GetTreeView())
-        tree->DeleteAllItems();
-    ReplaceRecords({});
-    ShowRecordList(BuildRecordListConsuming(std::move(text)));
+    RebuildTreeWith([&text] { return BuildRecordListConsuming(std::move(text)); });
 }
 
 void CMainFrame::RebuildTree(std::vector<std::string>&& records)
 {
+    RebuildTreeWith([&records] { return BuildRecordListFromRecords(std::move(records)); });
+}
+
+void CMainFrame::RebuildTreeWith(const std::function<RecordList()>& build)
+{
     CWaitCursor wait;
     if (CLeftView* tree = GetTreeView())
         tree->DeleteAllItems();
     ReplaceRecords({});
-    ShowRecordList(BuildRecordListFromRecords(std::move(records)));
+    ShowRecordList(build());
 }
 
 void CMainFrame::ShowRecordList(RecordList list)
@@ -227,11 +229,8 @@ void CMainFrame::ShowRecordList(RecordList list)
         }
     }
 
-    CLeftView* tree = GetTreeView();
-    if (tree)
-        tree->DeleteAllItems();
     ReplaceRecords(std::move(list.records), std::move(list.webSites));
-    if (tree)
+    if (CLeftView* tree = GetTreeView())
         tree->ShowTree(std::move(list.categories), m_records);
 
     // The notification-area menu is rebuilt whether or not the tree exists.

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QMenu>
 
-#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -49,24 +48,14 @@ QString MenuText(const std::string& bytes)
     return FromVault(bytes).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-bool IsListedEntry(const std::string& record)
-{
-    return !FindTagValue(record, Tag::Description).empty() && !FindTagValue(record, Tag::URL).empty();
-}
-
 }  // namespace
 
 std::optional<std::size_t> ListedWebSiteEntry(const std::vector<std::string>& records, std::size_t count)
 {
-    std::size_t listed = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (!IsListedEntry(records[i]))
-            continue;
-        if (listed == count)
-            return i;
-        ++listed;
-    }
-    return std::nullopt;
+    const std::vector<ListedWebSite> listed = ListWebSites(records);
+    if (count >= listed.size())
+        return std::nullopt;
+    return listed[count].record;
 }
 
 void CTrayIcon::LaterDeleter::operator()(QMenu* menu) const
@@ -196,6 +185,7 @@ void CTrayIcon::DeleteMenus()
     m_listed.clear();
     m_pRecords = nullptr;
     m_pWebSiteList = nullptr;
+    m_readWebSites.clear();
     m_bWebSitesStale = false;
 }
 
@@ -226,10 +216,14 @@ void CTrayIcon::BuildMenu(int menuId, const std::vector<std::string>& records,
     if (!m_pMenu)
         return;
     m_pRecords = &records;
+    if (!webSites) {
+        m_readWebSites = ListWebSites(records);
+        webSites = &m_readWebSites;
+    }
     m_pWebSiteList = webSites;
-    // Whether the popup stands in the menu is known at once (the first listed entry says
-    // so); what it holds is read when it is about to show.
-    if (webSites ? webSites->empty() : std::none_of(records.begin(), records.end(), IsListedEntry))
+    // Whether the popup stands in the menu is known at once; what it holds is made when it is
+    // about to show.
+    if (webSites->empty())
         return;
     m_pWebSites = NewMenu(QStringLiteral("Load web site:"));
     QObject::connect(m_pWebSites.get(), &QMenu::aboutToShow, m_pWebSites.get(), [this] { FillWebSites(); });
@@ -252,12 +246,8 @@ void CTrayIcon::FillWebSites()
     m_categoryMenus.clear();
 
     // The listed entries grouped by their category's exact name (case counts), categories in
-    // the order of their first listed entry. The record list found them as it was built; records
-    // that came from elsewhere are read here.
-    std::vector<ListedWebSite> readHere;
-    if (!m_pWebSiteList)
-        readHere = ListWebSites(records);
-    const std::vector<ListedWebSite>& webSites = m_pWebSiteList ? *m_pWebSiteList : readHere;
+    // the order of their first listed entry.
+    const std::vector<ListedWebSite>& webSites = *m_pWebSiteList;
     std::vector<ListedItem> listed;
     std::unordered_map<std::string_view, std::size_t> categories;
     int nextId = kFirstEntryId;

@@ -68,7 +68,7 @@ public:
     // D-Bus host asks for them), so a rebuild costs next to nothing for any vault. records is
     // read then: it must live until the next BuildMenu or LoadMenu (the frame passes its own
     // record list). So must webSites, the listed entries of records as the record list found
-    // them; without it they are read from the records when the popup is about to show.
+    // them; without it they are read from the records here.
     void BuildMenu(int menuId, const std::vector<std::string>& records,
                    const std::vector<ListedWebSite>* webSites = nullptr);
     // Shows the menu at this point of the screen, centred on it horizontally.
@@ -134,7 +134,8 @@ private:
     std::vector<MenuPtr> m_categoryMenus;
     // The records the web-site items stand for, read when the popups are about to show.
     const std::vector<std::string>* m_pRecords = nullptr;
-    const std::vector<ListedWebSite>* m_pWebSiteList = nullptr;  // the listed entries of m_pRecords, if known
+    const std::vector<ListedWebSite>* m_pWebSiteList = nullptr;  // the listed entries of m_pRecords
+    std::vector<ListedWebSite> m_readWebSites;                   // read here for records given without them
     bool m_bWebSitesStale = false;
     std::size_t m_nListedFrom = 0;  // the size of the records the popup was filled from
     std::vector<ListedItem> m_listed;
