@@ -3,6 +3,7 @@
 
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OpenSslVault.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -85,21 +86,12 @@ std::string HexOf(const std::string& bytes)
 
 class VaultFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "karvola-vault-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
+    void SetUp() override { ASSERT_TRUE(m_temp.Made()); }
 
     fs::path Path(const std::string& name) const { return m_folder / name; }
 
-    fs::path m_folder;
+    TempFolder m_temp{"karvola-vault"};
+    const fs::path& m_folder = m_temp.Path();
 };
 
 TEST_F(VaultFileTest, SavedTextLoadsBackWithTheSamePassword)

@@ -5,6 +5,7 @@
 
 #include "tests/support/MemorySettings.h"
 #include "tests/support/OpenSslVault.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -59,17 +60,7 @@ std::string WithLe32At(std::string bytes, std::size_t at, std::uint32_t value)
 
 class VaultFormat2Test : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "karvola-format2-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
+    void SetUp() override { ASSERT_TRUE(m_temp.Made()); }
     std::string Path(const std::string& name) const { return (m_folder / name).string(); }
 
     // Writes kText as a format-2 vault with small figures; gives its bytes.
@@ -81,7 +72,8 @@ protected:
         return ReadFile(path);
     }
 
-    fs::path m_folder;
+    TempFolder m_temp{"karvola-format2"};
+    const fs::path& m_folder = m_temp.Path();
 };
 
 TEST_F(VaultFormat2Test, WritesTheDocumentedLayoutAndReadsItBack)

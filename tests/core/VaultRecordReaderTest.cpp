@@ -5,6 +5,7 @@
 #include "core/VaultFile.h"
 #include "core/VaultRecordReader.h"
 #include "core/VaultText.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,10 @@ void PrintTo(const ReadCase& c, std::ostream* out)
 
 class VaultRecordReaderTest : public ::testing::TestWithParam<ReadCase> {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "karvola-records-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_path = (fs::path(m_dir) / "vault.kvf").string();
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { ASSERT_TRUE(m_temp.Made()); }
 
-    std::string m_dir;
-    std::string m_path;
+    TempFolder m_temp{"karvola-records"};
+    const std::string m_path = (m_temp.Path() / "vault.kvf").string();
 };
 
 TEST_P(VaultRecordReaderTest, GivesWhatTheWholeTextGives)
@@ -132,7 +126,7 @@ TEST_F(VaultRecordReaderFailureTest, NoVaultWhereTheWholeTextIsNone)
     // No file, and a folder.
     const FileStatus missing = ReadVaultRecords(m_path + ".missing", "secret", read);
     EXPECT_EQ(missing.Problem(), FileProblem::Missing);
-    EXPECT_EQ(ReadVaultRecords(m_dir, "secret", read).Problem(), FileProblem::IsFolder);
+    EXPECT_EQ(ReadVaultRecords(m_temp.Path().string(), "secret", read).Problem(), FileProblem::IsFolder);
     EXPECT_FALSE(read.isVault);
 }
 
