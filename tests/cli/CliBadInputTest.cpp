@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 #include "cli/CliTerminal.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/OpenSslVault.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,6 @@ namespace {
 const std::string kText =
     "<Version>1.1</Version><Entry><Header>Web sites</Header><Description>Bank</Description>"
     "<CreditCard>FALSE</CreditCard><UserID>ann</UserID><Password>pw1</Password></Entry>";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct Outcome {
     int exitCode = -1;

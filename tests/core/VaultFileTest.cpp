@@ -1,6 +1,7 @@
 #include "core/ProcessSafety.h"
 #include "core/VaultFile.h"
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/OpenSslVault.h"
 #include "tests/support/TempFolder.h"
@@ -44,18 +45,6 @@ const std::string kVaultText =
     "<UserID>anna</UserID><Password>s3cret!</Password><URL>https://mail.example.org</URL>"
     "<Notes>line one\r\nline two</Notes><Expires></Expires><LockDownBrowser>FALSE</LockDownBrowser>"
     "<PasswordOld></PasswordOld></Entry>";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 mode_t ModeOf(const fs::path& path)
 {

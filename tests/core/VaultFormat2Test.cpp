@@ -3,6 +3,7 @@
 #include "core/VaultFormat2.h"
 #include "core/VaultSession.h"
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/MemorySettings.h"
 #include "tests/support/OpenSslVault.h"
 #include "tests/support/TempFolder.h"
@@ -30,18 +31,6 @@ const std::string kText =
     "<Version>1.1</Version><Entry><Header>Bank</Header><Description>Online</Description>"
     "<CreditCard>FALSE</CreditCard><UserID>me</UserID><Password>p\xE4ss</Password>"
     "<URL>https://bank.example</URL></Entry>";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::uint32_t Le32At(const std::string& bytes, std::size_t at)
 {
