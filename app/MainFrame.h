@@ -227,6 +227,8 @@ protected:
 private:
     // Shows a record list built from a vault: the tree, the icon's menu, the last selection.
     void ShowRecordList(RecordList list);
+    // The record list is what reading the vault file as it is now would give.
+    bool RecordsAreTheFile() const;
     void CreateCommands();
     void CreateMenu();
     void CreateToolBar();
@@ -349,6 +351,10 @@ private:
 
     // The open vault's file as last read or written, and what watches it for other writers.
     VaultFileGuard m_vaultFile;
+    // The file state the record list was built from, when it was built from the file as
+    // m_vaultFile last noted it and nothing was written back: while the file is still in that
+    // state, the list is what reading it again would give.
+    std::optional<VaultFileState> m_recordsBuiltFrom;
     CVaultWatcher* m_pVaultWatcher = nullptr;
     // A write of the vault is under way: the watcher waits for it.
     bool m_bWritingVault = false;

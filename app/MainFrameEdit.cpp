@@ -241,8 +241,10 @@ void CMainFrame::DeleteSelectedEntry()
     // leaves the category behind, empty.
     std::string record = m_records[*selected];
     WriteOpenVault(
-        [&record](const std::string& current, bool, QString& refusal) {
-            std::optional<std::string> document = RemoveRecordFromText(current, record);
+        [this, &record](const std::string& current, bool, QString& refusal) {
+            // A file unchanged since the list was built from it need not be read into a list again.
+            std::optional<std::string> document =
+                RecordsAreTheFile() ? RemoveRecordFromList(m_records, record) : RemoveRecordFromText(current, record);
             if (!document)
                 refusal = QStringLiteral(
                     "The selected entry is no longer in the database file; another program "

@@ -66,6 +66,7 @@ void CMainFrame::ClearShownVault()
     if (CKarvolaView* detail = GetDetailView())
         detail->SetRecord(std::string(), false);
     ReplaceRecords({});
+    m_recordsBuiltFrom.reset();
     // The icon's menu lists entries by index into the records, and shows their names.
     RebuildTrayMenu();
 }
@@ -127,7 +128,9 @@ VaultRead CMainFrame::LoadTakenVault()
         }
         if (!read.IsRead())
             return read;
-        RebuildTree(std::move(text));
+        // Read once at opening: its pages go back as its records are read out of it, so the
+        // vault is not held twice.
+        RebuildTreeWith([&text] { return BuildRecordListConsuming(std::move(text)); });
     }
     SetMessageText(LoadedMessage(m_strVaultPath));
     ShowVaultFormatNotice();
@@ -199,7 +202,13 @@ void CMainFrame::CreateNewDatabase()
 
 void CMainFrame::RebuildTree(std::string text)
 {
-    RebuildTreeWith([&text] { return BuildRecordListConsuming(std::move(text)); });
+    // The text's memory stays with the program: the next command reads a text of the same size
+    // into it, where pages given back would each fault in again.
+    RebuildTreeWith([&text] {
+        RecordList list = BuildRecordList(text);
+        SecureWipe(text);
+        return list;
+    });
 }
 
 void CMainFrame::RebuildTree(std::vector<std::string>&& records)
@@ -213,7 +222,19 @@ void CMainFrame::RebuildTreeWith(const std::function<RecordList()>& build)
     if (CLeftView* tree = GetTreeView())
         tree->DeleteAllItems();
     ReplaceRecords({});
-    ShowRecordList(build());
+    m_recordsBuiltFrom.reset();
+    // Every text a rebuild is given was read or written right after m_vaultFile noted the file.
+    const std::optional<VaultFileState> builtFrom = m_vaultFile.State();
+    RecordList list = build();
+    const bool writtenBack = list.resaveNeeded;
+    ShowRecordList(std::move(list));
+    if (!writtenBack)
+        m_recordsBuiltFrom = builtFrom;
+}
+
+bool CMainFrame::RecordsAreTheFile() const
+{
+    return m_recordsBuiltFrom.has_value() && m_recordsBuiltFrom == m_vaultFile.State();
 }
 
 void CMainFrame::ShowRecordList(RecordList list)

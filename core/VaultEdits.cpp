@@ -119,13 +119,45 @@ std::optional<std::string> RemoveCategoryFromText(std::string_view text, std::st
 
 std::optional<std::string> RemoveRecordFromText(std::string_view text, std::string_view record)
 {
-    RecordList list = BuildRecordList(text);
-    const auto found = std::find(list.records.begin(), list.records.end(), record);
-    if (found == list.records.end())
+    return RemoveRecordFromList(BuildRecordList(text).records, record);
+}
+
+namespace {
+
+// Whether a record other than the one at `index` has the category `name` (ignoring case). The
+// list is sorted by category, so a neighbour usually tells at once.
+bool OthersNamed(const std::vector<std::string>& records, std::size_t index, std::string_view name)
+{
+    const auto named = [&records, name](std::size_t i) {
+        return EqualsIgnoringCase(FindTagValue(records[i], Tag::Header), name);
+    };
+    if ((index > 0 && named(index - 1)) || (index + 1 < records.size() && named(index + 1)))
+        return true;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i != index && named(i))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> RemoveRecordFromList(const std::vector<std::string>& records, std::string_view record)
+{
+    // As RemoveEntry leaves the list: the record taken out, a record of its emptied category at the end.
+    const auto found = std::find(records.begin(), records.end(), record);
+    if (found == records.end())
         return std::nullopt;
-    RemovedEntry removed = RemoveEntry(list.records, static_cast<std::size_t>(found - list.records.begin()));
-    SecureWipe(removed.record);
-    return MakeSavedDocument(list.records);
+    const auto index = static_cast<std::size_t>(found - records.begin());
+    std::vector<std::string_view> kept(records.begin(), records.end());
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(index));
+    const std::string name = GetTagValue(record, Tag::Header);
+    std::string categoryRecord;
+    if (!name.empty() && !OthersNamed(records, index, name)) {
+        categoryRecord = MakeCategoryRecordInMemory(name);
+        kept.push_back(categoryRecord);
+    }
+    return MakeSavedDocument(kept);
 }
 
 std::string MakeBackupText(std::string_view text, std::string_view originalPath)

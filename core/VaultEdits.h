@@ -54,6 +54,8 @@ std::optional<std::string> RemoveCategoryFromText(std::string_view text, std::st
 // The text without one copy of `record` (a record as the record list holds it); when it was
 // the last of its category, the category stays. Nothing when the text no longer holds it.
 std::optional<std::string> RemoveRecordFromText(std::string_view text, std::string_view record);
+// The same from the record list built from that text, without building it again.
+std::optional<std::string> RemoveRecordFromList(const std::vector<std::string>& records, std::string_view record);
 
 // --- Backup and restore. ---
 // A backup's text: the vault's text with the path of the vault it was made from in its

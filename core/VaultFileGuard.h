@@ -35,6 +35,8 @@ public:
     void Remember(const std::string& path);
     void Forget() { m_state.reset(); }
     bool Knows() const { return m_state.has_value(); }
+    // What was remembered last, if anything.
+    const std::optional<VaultFileState>& State() const { return m_state; }
     // Whether the file at `path` differs from what was remembered. A file never remembered
     // counts as unchanged: there is nothing to compare with.
     bool ChangedOnDisk(const std::string& path) const;

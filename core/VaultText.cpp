@@ -373,17 +373,32 @@ std::string MakeCreditCardRecord(const CreditCardFields& fields)
     return record;
 }
 
-std::string MakeSavedDocument(const std::vector<std::string>& records)
+namespace {
+
+template <typename Records>
+std::string SavedDocumentOf(const Records& records)
 {
     std::size_t size = 32;
-    for (const std::string& record : records)
+    for (const auto& record : records)
         size += record.size() + 15;
     std::string document;
     document.reserve(size);
     AppendField(document, Tag::Version, kVaultVersion);
-    for (const std::string& record : records)
+    for (const auto& record : records)
         document.append("<Entry>").append(record).append("</Entry>");
     return UndoDoubledEntryTags(std::move(document));
+}
+
+}  // namespace
+
+std::string MakeSavedDocument(const std::vector<std::string>& records)
+{
+    return SavedDocumentOf(records);
+}
+
+std::string MakeSavedDocument(std::span<const std::string_view> records)
+{
+    return SavedDocumentOf(records);
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)

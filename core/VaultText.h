@@ -135,3 +135,5 @@ std::string UndoDoubledEntryTags(std::string document);
 // The saved form of a record list: the version element, then every record wrapped in
 // "<Entry>"..."</Entry>"; a doubled wrapper left by a record that held its own is undone.
 std::string MakeSavedDocument(const std::vector<std::string>& records);
+// The same of records held elsewhere.
+std::string MakeSavedDocument(std::span<const std::string_view> records);

@@ -24,7 +24,9 @@
 #include "app/dialogs/NewCreditCardEntryDlg.h"
 #include "app/dialogs/RestoreDlg.h"
 #include "core/Clock.h"
+#include "core/RecordList.h"
 #include "core/SettingsTable.h"
+#include "core/VaultEdits.h"
 #include "core/VaultText.h"
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
@@ -308,6 +310,36 @@ TEST_F(EditingCommandsTest, DeletingTheLastEntryKeepsItsCategory)
     EXPECT_EQ(FileText(), "<Version>1.1</Version><Entry>" + Entry("Mail", "Home") +
                               "</Entry><Entry><Header>Mail</Header></Entry><Entry><Header>Solo</Header></Entry>");
     EXPECT_EQ(TreeTexts(), QStringList({"Mail", "  Home", "Solo"}));
+}
+
+// Deleting from a file the list was built from uses that list; each delete must leave the file
+// exactly as deleting from the file's text does, also across the write-backs that drop a category
+// record a delete put before its entries.
+TEST_F(EditingCommandsTest, EachDeleteWritesWhatDeletingFromTheFileTextGives)
+{
+    const std::string chase = Entry("Bank", "Chase");
+    OpenSample(VaultText({"<Header>Bank</Header>", chase, Entry("mail", "Home"), Entry("Mail", "Work"), chase,
+                          Entry("Games", "Chess"), "<Header>Games</Header>", Entry("Games", "Go")}));
+    const std::pair<std::string, std::string> deletes[] = {
+        {"Bank", "Chase"}, {"Games", "Chess"}, {"Bank", "Chase"}, {"mail", "Work"}, {"Games", "Go"}};
+    for (const auto& [category, description] : deletes) {
+        SCOPED_TRACE(category + "/" + description);
+        const std::string before = FileText();
+        Select(category, description);
+        const std::string record = SelectedRecord();
+        ASSERT_EQ(GetTagValue(record, Tag::Description), description);
+
+        UiScript script;
+        script.AnswerNextMessage(IDYES);
+        m_frame->OnDeleteItem();
+        ExpectNoProblems(script);
+
+        const std::optional<std::string> expected = RemoveRecordFromText(before, record);
+        ASSERT_TRUE(expected);
+        const RecordList reread = BuildRecordList(*expected);
+        EXPECT_EQ(FileText(), reread.resaveNeeded ? reread.resaveDocument : *expected);
+        EXPECT_EQ(m_frame->m_records, reread.records);
+    }
 }
 
 TEST_F(EditingCommandsTest, DeletedEntryLeavesTheDetailPane)
