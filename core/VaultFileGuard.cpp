@@ -3,10 +3,12 @@
 #include "core/FilePaths.h"
 
 #include <sodium.h>
+#include <xxhash.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -19,7 +21,6 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kFileDigestBytes = 32;
 constexpr std::chrono::milliseconds kLockRetry{20};
 
 struct ClosedOnExit {
@@ -82,10 +83,11 @@ std::optional<VaultFileState> ReadVaultFileState(const std::string& path)
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
 
-    // BLAKE2b: a cryptographic digest, and several times faster than SHA-256 without special
-    // instructions, since every write of the vault digests the whole file.
-    crypto_generichash_state context;
-    if (crypto_generichash_init(&context, nullptr, 0, kFileDigestBytes) != 0)
+    // XXH3: telling one version of the file from another needs no secret and no resistance to a
+    // forger (whoever may write the file may change it anyway), and every command digests the
+    // whole file twice; a cryptographic digest cost as much as the rest of the command's save.
+    const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> context(XXH3_createState(), XXH3_freeState);
+    if (!context || XXH3_128bits_reset(context.get()) != XXH_OK)
         return std::nullopt;
     std::unique_ptr<char[]> buffer(new char[kReadChunk]);
     for (;;) {
@@ -96,13 +98,14 @@ std::optional<VaultFileState> ReadVaultFileState(const std::string& path)
             return std::nullopt;
         if (got == 0)
             break;
-        if (crypto_generichash_update(&context, reinterpret_cast<const unsigned char*>(buffer.get()),
-                                      static_cast<std::size_t>(got)) != 0)
+        if (XXH3_128bits_update(context.get(), buffer.get(), static_cast<std::size_t>(got)) != XXH_OK)
             return std::nullopt;
     }
     VaultFileState state;
-    if (crypto_generichash_final(&context, state.digest.data(), state.digest.size()) != 0)
-        return std::nullopt;
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(context.get()));
+    static_assert(sizeof canonical.digest == std::tuple_size_v<decltype(state.digest)>);
+    std::memcpy(state.digest.data(), canonical.digest, sizeof canonical.digest);
     state.device = static_cast<std::uint64_t>(status.st_dev);
     state.inode = static_cast<std::uint64_t>(status.st_ino);
     state.size = static_cast<std::uint64_t>(status.st_size);

@@ -18,7 +18,7 @@ struct VaultFileState {
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
-    std::array<unsigned char, 32> digest{};  // BLAKE2b-256 of the bytes
+    std::array<unsigned char, 16> digest{};  // XXH3-128 of the bytes
 
     bool operator==(const VaultFileState&) const = default;
 };

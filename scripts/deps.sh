@@ -14,7 +14,7 @@ KARVOLA_PACKAGES=(
   qt6-wayland sway grim wl-clipboard wtype libwayland-dev wayland-protocols
   clang-format shellcheck
   dpkg-dev file help2man lintian appstream man-db
-  libsodium-dev python3-nacl
+  libsodium-dev python3-nacl libxxhash-dev
 )
 
 karvola_missing_packages() {

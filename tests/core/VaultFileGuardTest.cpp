@@ -83,6 +83,23 @@ TEST_F(VaultFileGuardTest, SeesEveryWayAnotherProgramChangesTheFile)
              RestoreTime(path, before);
          },
          true},
+        {"one byte changed near the end of a larger file, same size and time",
+         [](const std::string& path) {
+             ASSERT_TRUE(SaveDatabase(path, "pw", "<Version>1.1</Version>" + std::string(300000, 'a')));
+             struct stat before {};
+             ASSERT_EQ(::stat(path.c_str(), &before), 0);
+             VaultFileGuard seen;
+             seen.Remember(path);
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekg(before.st_size - 20);
+             const char old = static_cast<char>(file.get());
+             file.seekp(before.st_size - 20);
+             file.put(static_cast<char>(old ^ 1));
+             file.close();
+             RestoreTime(path, before);
+             EXPECT_TRUE(seen.ChangedOnDisk(path));
+         },
+         true},
         {"removed", [](const std::string& path) { fs::remove(path); }, true},
     };
     for (const Case& c : cases) {
