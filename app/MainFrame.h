@@ -279,7 +279,8 @@ private:
     void ClearShownVault();
     // Builds the record list with build and shows it. The records shown until now are freed
     // first, so that the new ones take their memory: a rebuild holds one list, not two.
-    void RebuildTreeWith(const std::function<RecordList()>& build);
+    // fromFileText: build reads the text of the file as m_vaultFile last noted it.
+    void RebuildTreeWith(const std::function<RecordList()>& build, bool fromFileText = true);
     // Reads the vault just taken (TakeVault) and, when it is one, shows it with the loaded
     // message; otherwise says why in a message when it is not a wrong password. The result
     // tells the caller which.

@@ -216,7 +216,7 @@ void CMainFrame::RebuildTree(std::vector<std::string>&& records)
     RebuildTreeWith([&records] { return BuildRecordListFromRecords(std::move(records)); });
 }
 
-void CMainFrame::RebuildTreeWith(const std::function<RecordList()>& build)
+void CMainFrame::RebuildTreeWith(const std::function<RecordList()>& build, bool fromFileText)
 {
     CWaitCursor wait;
     if (CLeftView* tree = GetTreeView())
@@ -228,7 +228,7 @@ void CMainFrame::RebuildTreeWith(const std::function<RecordList()>& build)
     RecordList list = build();
     const bool writtenBack = list.resaveNeeded;
     ShowRecordList(std::move(list));
-    if (!writtenBack)
+    if (fromFileText && !writtenBack)
         m_recordsBuiltFrom = builtFrom;
 }
 

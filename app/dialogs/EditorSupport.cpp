@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <unordered_set>
 
 void FillCategoryCombo(QComboBox& combo, const std::vector<std::string>* records)
@@ -16,13 +18,23 @@ void FillCategoryCombo(QComboBox& combo, const std::vector<std::string>* records
     if (!records)
         return;
     // One pass with a set of folded names: a vault of many entries names few categories,
-    // but every entry names one.
+    // but every entry names one. The list is sorted by category, so most records name the
+    // same category as the record before them and need no look-up.
+    static constexpr std::array<std::string_view, 1> kHeader = {Tag::Header};
+    std::array<std::string_view, 1> header;
     std::unordered_set<std::string> seen;
     std::vector<std::string> names;
+    std::string_view previous;
+    bool first = true;
     for (const std::string& record : *records) {
-        std::string name(FindTagValue(record, Tag::Header));
+        FindTagValues(record, kHeader, header);
+        const std::string_view name = header[0];
+        if (!first && name == previous)
+            continue;
+        first = false;
+        previous = name;
         if (seen.insert(FoldCase(name)).second)
-            names.push_back(std::move(name));
+            names.emplace_back(name);
     }
     std::stable_sort(names.begin(), names.end(),
                      [](const std::string& a, const std::string& b) { return FoldCase(a) < FoldCase(b); });
