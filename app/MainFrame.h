@@ -251,8 +251,11 @@ private:
     // when another program had changed the file, says the vault was updated from it. A file
     // that no longer opens with the password gets nothing written (VaultNoLongerOpens). A
     // failed save shows failureMessage. True when the change was saved.
+    // fromList, when given, makes the change from the shown record list instead, while that
+    // list is what the file holds (RecordsAreTheFile): the file is then not read again.
+    using ListChange = std::function<std::optional<std::string>(QString& refusal)>;
     bool WriteOpenVault(const VaultChange& change, const QString& failureMessage, bool rebuild = true,
-                        const std::function<void()>& beforeRebuild = {});
+                        const std::function<void()>& beforeRebuild = {}, const ListChange& fromList = {});
     // The vault file changed and no longer opens with the password held: forgets the password
     // and what is shown of the vault; with askNow, says so in a message and asks for the vault
     // again, else says so in the status bar.

@@ -240,18 +240,25 @@ void CMainFrame::DeleteSelectedEntry()
     // Deleted from the file as it is now, found by its text; the last entry of a category
     // leaves the category behind, empty.
     std::string record = m_records[*selected];
+    const auto refuse = [](QString& refusal) {
+        refusal = QStringLiteral(
+            "The selected entry is no longer in the database file; another program "
+            "changed or removed it. Nothing was deleted.");
+    };
     WriteOpenVault(
-        [this, &record](const std::string& current, bool, QString& refusal) {
-            // A file unchanged since the list was built from it need not be read into a list again.
-            std::optional<std::string> document =
-                RecordsAreTheFile() ? RemoveRecordFromList(m_records, record) : RemoveRecordFromText(current, record);
+        [&record, &refuse](const std::string& current, bool, QString& refusal) {
+            std::optional<std::string> document = RemoveRecordFromText(current, record);
             if (!document)
-                refusal = QStringLiteral(
-                    "The selected entry is no longer in the database file; another program "
-                    "changed or removed it. Nothing was deleted.");
+                refuse(refusal);
             return document;
         },
-        QStringLiteral("Error saving deleting entry from database."));
+        QStringLiteral("Error saving deleting entry from database."), true, {},
+        [this, &record, &refuse](QString& refusal) {
+            std::optional<std::string> document = RemoveRecordFromList(m_records, record);
+            if (!document)
+                refuse(refusal);
+            return document;
+        });
     SecureWipe(record);
 }
 

@@ -62,7 +62,7 @@ void CMainFrame::RememberVaultFile()
 }
 
 bool CMainFrame::WriteOpenVault(const VaultChange& change, const QString& failureMessage, bool rebuild,
-                                const std::function<void()>& beforeRebuild)
+                                const std::function<void()>& beforeRebuild, const ListChange& fromList)
 {
     enum class Outcome { Saved, Refused, Busy, NoLongerOpens, SaveFailed };
     Outcome outcome = Outcome::Refused;
@@ -82,11 +82,20 @@ bool CMainFrame::WriteOpenVault(const VaultChange& change, const QString& failur
         } else {
             changedElsewhere = m_vaultFile.RememberAndTellChange(m_strVaultPath);
             std::string current;
-            if (!ReadOpenVault(current).IsRead()) {
-                SecureWipe(current);
+            std::optional<std::string> changed;
+            if (fromList && RecordsAreTheFile()) {
+                // The file is byte for byte the one the list was built from: it still opens, and
+                // reading it again would give the same list.
+                changed = fromList(refusal);
+            } else if (!ReadOpenVault(current).IsRead()) {
                 outcome = Outcome::NoLongerOpens;
-            } else if (std::optional<std::string> changed = change(current, changedElsewhere, refusal)) {
-                SecureWipe(current);
+            } else {
+                changed = change(current, changedElsewhere, refusal);
+                if (!changed && changedElsewhere)
+                    document = std::move(current);  // nothing to write, but the tree must show the file
+            }
+            SecureWipe(current);
+            if (changed) {
                 if (rebuild) {
                     // A document whose list drops a category record (one a saved list puts before
                     // its entries) would be written back at once: only that form is written.
@@ -106,11 +115,6 @@ bool CMainFrame::WriteOpenVault(const VaultChange& change, const QString& failur
                 } else {
                     outcome = Outcome::SaveFailed;
                 }
-            } else if (changedElsewhere) {
-                // Nothing to write, but the tree must show what the file holds now.
-                document = std::move(current);
-            } else {
-                SecureWipe(current);
             }
         }
     }
