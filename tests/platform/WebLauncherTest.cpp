@@ -301,8 +301,9 @@ TEST_F(WebLauncherTest, ASecondLockedFirefoxStartOpensTheSiteInTheRunningLockedO
                              Arguments{"--new-instance", "--profile", profileArgument, "http://one.test/"}));
 
     // While a browser holds the profile's lock (the lock a running Firefox takes), the
-    // address goes to it: same profile, no new instance.
-    const int fd = ::open(QFile::encodeName(profile + QStringLiteral("/.parentlock")).constData(), O_RDWR);
+    // address goes to it: same profile, no new instance. The lock is not handed to the
+    // browsers started meanwhile: one still running would hold it after it is let go here.
+    const int fd = ::open(QFile::encodeName(profile + QStringLiteral("/.parentlock")).constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     struct flock lock = {};
     lock.l_type = F_WRLCK;
