@@ -242,9 +242,10 @@ private:
     void DestroyWebWindows();
     // What a change of the open vault makes of the vault text on disk: the text to write, or
     // nothing (with refusal set to what to tell the user, or left empty to say nothing).
-    // changedElsewhere: the file is not what this window last read or wrote.
+    // changedElsewhere: the file is not what this window last read or wrote. The change may
+    // take the text over (it is wiped either way).
     using VaultChange =
-        std::function<std::optional<std::string>(const std::string& current, bool changedElsewhere, QString& refusal)>;
+        std::function<std::optional<std::string>(std::string& current, bool changedElsewhere, QString& refusal)>;
     // Every write of the open vault goes through here. Under the vault's lock it compares the
     // file with what was last read or written, reads it as it is now, applies the change to
     // that text and saves it; then, with rebuild, rebuilds the tree from what was written and,
@@ -282,8 +283,7 @@ private:
     void ClearShownVault();
     // Builds the record list with build and shows it. The records shown until now are freed
     // first, so that the new ones take their memory: a rebuild holds one list, not two.
-    // fromFileText: build reads the text of the file as m_vaultFile last noted it.
-    void RebuildTreeWith(const std::function<RecordList()>& build, bool fromFileText = true);
+    void RebuildTreeWith(const std::function<RecordList()>& build);
     // Reads the vault just taken (TakeVault) and, when it is one, shows it with the loaded
     // message; otherwise says why in a message when it is not a wrong password. The result
     // tells the caller which.

@@ -165,8 +165,8 @@ void CMainFrame::OnEditEntry()
     }
 
     WriteOpenVault(
-        [&](const std::string& current, bool, QString& refusal) {
-            std::optional<std::string> edited = ReplaceEntry(current, oldText, *newText);
+        [&](std::string& current, bool, QString& refusal) {
+            std::optional<std::string> edited = ReplaceEntry(std::move(current), oldText, *newText);
             if (!edited)
                 refusal = QStringLiteral(
                     "Error, the selected entry is no longer in the database file as it "

@@ -9,7 +9,6 @@
 #include "app/LeftView.h"
 #include "app/VaultFileMessages.h"
 #include "app/VaultWatcher.h"
-#include "core/RecordList.h"
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
@@ -69,9 +68,6 @@ bool CMainFrame::WriteOpenVault(const VaultChange& change, const QString& failur
     bool changedElsewhere = false;
     QString refusal;
     std::string document;
-    // With rebuild: the list of what was written, built before writing it.
-    std::optional<RecordList> written;
-    bool writtenBack = false;
     {
         const WritingVault writing(m_bWritingVault);
         CWaitCursor wait;
@@ -96,23 +92,12 @@ bool CMainFrame::WriteOpenVault(const VaultChange& change, const QString& failur
             }
             SecureWipe(current);
             if (changed) {
-                if (rebuild) {
-                    // A document whose list drops a category record (one a saved list puts before
-                    // its entries) would be written back at once: only that form is written.
-                    written = BuildRecordList(*changed);
-                    if (written->resaveNeeded) {
-                        changed->swap(written->resaveDocument);
-                        SecureWipe(written->resaveDocument);
-                        written->resaveNeeded = false;
-                        writtenBack = true;
-                    }
-                }
-                const bool saved = VaultSession::WriteOpenVault(*changed).IsOk();
-                SecureWipe(*changed);
-                if (saved) {
+                if (VaultSession::WriteOpenVault(*changed).IsOk()) {
                     m_vaultFile.Remember(m_strVaultPath);
+                    document = std::move(*changed);
                     outcome = Outcome::Saved;
                 } else {
+                    SecureWipe(*changed);
                     outcome = Outcome::SaveFailed;
                 }
             }
@@ -145,7 +130,9 @@ bool CMainFrame::WriteOpenVault(const VaultChange& change, const QString& failur
     if (rebuild) {
         if (beforeRebuild)
             beforeRebuild();
-        RebuildTreeWith([&written] { return std::move(*written); }, !writtenBack);
+        RebuildTree(std::move(document));
+    } else {
+        SecureWipe(document);
     }
     if (changedElsewhere)
         SetMessageText(UpdatedFromFileMessage(m_strVaultPath));

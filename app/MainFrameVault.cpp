@@ -216,7 +216,7 @@ void CMainFrame::RebuildTree(std::vector<std::string>&& records)
     RebuildTreeWith([&records] { return BuildRecordListFromRecords(std::move(records)); });
 }
 
-void CMainFrame::RebuildTreeWith(const std::function<RecordList()>& build, bool fromFileText)
+void CMainFrame::RebuildTreeWith(const std::function<RecordList()>& build)
 {
     CWaitCursor wait;
     if (CLeftView* tree = GetTreeView())
@@ -228,7 +228,7 @@ void CMainFrame::RebuildTreeWith(const std::function<RecordList()>& build, bool 
     RecordList list = build();
     const bool writtenBack = list.resaveNeeded;
     ShowRecordList(std::move(list));
-    if (fromFileText && !writtenBack)
+    if (!writtenBack)
         m_recordsBuiltFrom = builtFrom;
 }
 

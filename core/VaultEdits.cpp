@@ -7,6 +7,7 @@
 #include "core/VaultText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 std::string AppendEntry(std::string_view text, std::string_view entry)
@@ -32,26 +33,75 @@ std::optional<std::string> RenameCategory(std::string_view text, std::string_vie
     return ReplaceAll(text, oldField, "<Header>" + std::string(newName) + "</Header>");
 }
 
-std::optional<std::string> ReplaceEntry(std::string_view text, std::string_view oldEntry, std::string_view newEntry)
+void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to)
 {
-    if (oldEntry.empty() || text.find(oldEntry) == std::string_view::npos)
+    if (from.empty())
+        return;
+    std::vector<std::size_t> hits;  // left to right, none overlapping, as ReplaceAll finds them
+    for (std::size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, hit + from.size()))
+        hits.push_back(hit);
+    if (hits.empty())
+        return;
+    const std::size_t oldSize = text.size();
+    if (to.size() <= from.size()) {
+        // Shrinks or keeps its length: written front to back, never ahead of what is read.
+        std::size_t write = 0;
+        std::size_t read = 0;
+        for (const std::size_t hit : hits) {
+            std::memmove(text.data() + write, text.data() + read, hit - read);
+            write += hit - read;
+            std::memcpy(text.data() + write, to.data(), to.size());
+            write += to.size();
+            read = hit + from.size();
+        }
+        std::memmove(text.data() + write, text.data() + read, oldSize - read);
+        write += oldSize - read;
+        SecureWipe(text.data() + write, oldSize - write);
+        text.resize(write);
+        return;
+    }
+    const std::size_t newSize = oldSize + hits.size() * (to.size() - from.size());
+    if (newSize > text.capacity()) {
+        std::string grown = ReplaceAll(text, from, to);
+        SecureWipe(text);
+        text.swap(grown);
+        return;
+    }
+    // Grows within its memory: written back to front, never over what is still to be read.
+    text.resize(newSize);
+    std::size_t write = newSize;
+    std::size_t readEnd = oldSize;
+    for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
+        const std::size_t tail = readEnd - (*hit + from.size());
+        write -= tail;
+        std::memmove(text.data() + write, text.data() + *hit + from.size(), tail);
+        write -= to.size();
+        std::memcpy(text.data() + write, to.data(), to.size());
+        readEnd = *hit;
+    }
+}
+
+std::optional<std::string> ReplaceEntry(std::string&& current, std::string_view oldEntry, std::string_view newEntry)
+{
+    if (oldEntry.empty() || current.find(oldEntry) == std::string::npos)
         return std::nullopt;
-    std::string replaced = ReplaceAll(text, oldEntry, newEntry);
+    std::string text = std::move(current);
+    ReplaceAllInPlace(text, oldEntry, newEntry);
     // An edit that moves the last entry out of its category keeps the category, as deleting
     // that entry does.
     const std::string oldName = GetTagValue(oldEntry, Tag::Header);
     if (oldName.empty() || EqualsIgnoringCase(GetTagValue(newEntry, Tag::Header), oldName))
-        return replaced;
-    std::vector<std::string> records = SplitRecords(replaced);
+        return text;
+    std::vector<std::string> records = SplitRecords(text);
     const bool named = std::any_of(records.begin(), records.end(), [&oldName](const std::string& record) {
         return EqualsIgnoringCase(FindTagValue(record, Tag::Header), oldName);
     });
     for (std::string& record : records)
         SecureWipe(record);
     if (named)
-        return replaced;
-    std::string kept = AppendCategory(replaced, oldName);
-    SecureWipe(replaced);
+        return text;
+    std::string kept = AppendCategory(text, oldName);
+    SecureWipe(text);
     return kept;
 }
 

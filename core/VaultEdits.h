@@ -25,7 +25,13 @@ std::optional<std::string> RenameCategory(std::string_view text, std::string_vie
 // the same entry twice). When the edit moves the last entry out of its category (names
 // compared ignoring letter case), the category stays: a category record is appended.
 // Nothing when the text no longer holds the entry as it was.
-std::optional<std::string> ReplaceEntry(std::string_view text, std::string_view oldEntry, std::string_view newEntry);
+// The text is taken over when the entry is found (and left as it was when not), so that a
+// large vault is not copied to change one entry.
+std::optional<std::string> ReplaceEntry(std::string&& text, std::string_view oldEntry, std::string_view newEntry);
+// What ReplaceAll gives, made in the text's own memory where it has room (the text is a vault's,
+// full of secrets: what it no longer holds is wiped, and a text that must grow is copied and
+// the old memory wiped, never left behind).
+void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to);
 // An entry's text as it stands in the vault file: its record wrapped in "<Entry>"..."</Entry>".
 std::string EntryTextOf(std::string_view record);
 

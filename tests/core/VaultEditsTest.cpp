@@ -46,9 +46,41 @@ TEST(VaultEditsTest, ReplaceEntryChangesEveryCopyOrNothing)
     const std::optional<std::string> once = ReplaceEntry(kText + kBank, kBank, edited);
     ASSERT_TRUE(once);
     EXPECT_EQ(*once, "<Version>1.1</Version>" + kMail + edited + edited);
-    EXPECT_FALSE(ReplaceEntry(kText, edited, kBank));
-    EXPECT_FALSE(ReplaceEntry(kText, "", kBank));
+    EXPECT_FALSE(ReplaceEntry(std::string(kText), edited, kBank));
+    EXPECT_FALSE(ReplaceEntry(std::string(kText), "", kBank));
     EXPECT_EQ(EntryTextOf("<Header>a</Header>"), "<Entry><Header>a</Header></Entry>");
+}
+
+// Replacing in the text's own memory gives what ReplaceAll gives: shorter, as long and longer
+// replacements, copies side by side, patterns that overlap themselves, with and without room to grow.
+TEST(VaultEditsTest, ReplacingInPlaceGivesWhatReplaceAllGives)
+{
+    struct Case {
+        std::string text, from, to;
+    } cases[] = {
+        {"<a>x</a><a>x</a>", "<a>x</a>", "<b/>"},
+        {"<a>x</a><a>x</a>", "<a>x</a>", "<c>y</c>"},
+        {"<a>x</a><a>x</a>", "<a>x</a>", "<c>longer value</c>"},
+        {"start<a>x</a>middle<a>x</a>end", "<a>x</a>", ""},
+        {"aaaaa", "aa", "b"},
+        {"aaaaa", "aa", "bbb"},
+        {"no match here", "<a>", "<b>"},
+        {"<a>", "<a>", "<a><a>"},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t room : {std::size_t{0}, std::size_t{64}}) {
+            SCOPED_TRACE(c.text + " / " + c.from + " -> " + c.to + " / room " + std::to_string(room));
+            std::string text = c.text;
+            text.reserve(text.size() + room);
+            ReplaceAllInPlace(text, c.from, c.to);
+            EXPECT_EQ(text, ReplaceAll(c.text, c.from, c.to));
+        }
+    }
+
+    // A refused edit leaves the text it was given as it was, for the caller to show.
+    std::string current = kText;
+    EXPECT_FALSE(ReplaceEntry(std::move(current), "<Entry><Header>Gone</Header></Entry>", kBank));
+    EXPECT_EQ(current, kText);
 }
 
 // An edit that moves the last entry out of its category keeps the category, as a delete does.
@@ -73,7 +105,7 @@ TEST(VaultEditsTest, MovingTheLastEntryAwayKeepsItsCategory)
         {"no category before", kText + loose, loose, wallet, kText + wallet},
     };
     for (const Case& c : cases) {
-        const std::optional<std::string> replaced = ReplaceEntry(c.text, c.old, c.edited);
+        const std::optional<std::string> replaced = ReplaceEntry(std::string(c.text), c.old, c.edited);
         ASSERT_TRUE(replaced) << c.what;
         EXPECT_EQ(*replaced, c.expected) << c.what;
     }
