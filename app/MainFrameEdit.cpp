@@ -87,7 +87,7 @@ void CMainFrame::OnCreateNewEntry()
 
     const std::string header = GetTagValue(*entry, Tag::Header);
     const std::string description = GetTagValue(*entry, Tag::Description);
-    WriteOpenVault([&entry](const std::string& current, bool, QString&) { return AppendEntry(current, *entry); },
+    WriteOpenVault([&entry](std::string& current, bool, QString&) { return AppendEntry(std::move(current), *entry); },
                    QStringLiteral("Error saving new entry to database."), true,
                    [&header, &description] {
                        // The rebuilt tree selects the new entry.

@@ -9,12 +9,20 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
-std::string AppendEntry(std::string_view text, std::string_view entry)
+std::string AppendEntry(std::string&& text, std::string_view entry)
 {
-    std::string appended;
-    appended.reserve(text.size() + entry.size());
-    appended.append(text).append(entry);
+    std::string appended = std::move(text);
+    if (appended.capacity() - appended.size() < entry.size()) {
+        // No room: the text moves, and the memory it leaves is wiped first.
+        std::string grown;
+        grown.reserve(appended.size() + entry.size());
+        grown.append(appended);
+        SecureWipe(appended);
+        appended.swap(grown);
+    }
+    appended.append(entry);
     return UndoDoubledEntryTags(std::move(appended));
 }
 
@@ -33,15 +41,23 @@ std::optional<std::string> RenameCategory(std::string_view text, std::string_vie
     return ReplaceAll(text, oldField, "<Header>" + std::string(newName) + "</Header>");
 }
 
-void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to)
+std::size_t ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to)
 {
     if (from.empty())
-        return;
-    std::vector<std::size_t> hits;  // left to right, none overlapping, as ReplaceAll finds them
-    for (std::size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, hit + from.size()))
-        hits.push_back(hit);
+        return 0;
+    // Left to right, none overlapping, as ReplaceAll finds them. The text is a whole vault and
+    // `from` usually a whole entry: a skipping search reads a fraction of the text.
+    std::vector<std::size_t> hits;
+    const std::boyer_moore_horspool_searcher searcher(from.begin(), from.end());
+    for (auto at = text.cbegin();;) {
+        at = std::search(at, text.cend(), searcher);
+        if (at == text.cend())
+            break;
+        hits.push_back(static_cast<std::size_t>(at - text.cbegin()));
+        at += static_cast<std::ptrdiff_t>(from.size());
+    }
     if (hits.empty())
-        return;
+        return 0;
     const std::size_t oldSize = text.size();
     if (to.size() <= from.size()) {
         // Shrinks or keeps its length: written front to back, never ahead of what is read.
@@ -58,14 +74,14 @@ void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_vie
         write += oldSize - read;
         SecureWipe(text.data() + write, oldSize - write);
         text.resize(write);
-        return;
+        return hits.size();
     }
     const std::size_t newSize = oldSize + hits.size() * (to.size() - from.size());
     if (newSize > text.capacity()) {
         std::string grown = ReplaceAll(text, from, to);
         SecureWipe(text);
         text.swap(grown);
-        return;
+        return hits.size();
     }
     // Grows within its memory: written back to front, never over what is still to be read.
     text.resize(newSize);
@@ -79,14 +95,18 @@ void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_vie
         std::memcpy(text.data() + write, to.data(), to.size());
         readEnd = *hit;
     }
+    return hits.size();
 }
 
 std::optional<std::string> ReplaceEntry(std::string&& current, std::string_view oldEntry, std::string_view newEntry)
 {
-    if (oldEntry.empty() || current.find(oldEntry) == std::string::npos)
+    if (oldEntry.empty())
         return std::nullopt;
     std::string text = std::move(current);
-    ReplaceAllInPlace(text, oldEntry, newEntry);
+    if (ReplaceAllInPlace(text, oldEntry, newEntry) == 0) {
+        current = std::move(text);  // left as it was
+        return std::nullopt;
+    }
     // An edit that moves the last entry out of its category keeps the category, as deleting
     // that entry does.
     const std::string oldName = GetTagValue(oldEntry, Tag::Header);

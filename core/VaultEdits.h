@@ -14,7 +14,7 @@
 // --- Changes to the vault text as read from the file. ---
 // The text with a new entry record ("<Entry>...</Entry>") appended; a doubled wrapper the
 // record leaves behind is undone.
-std::string AppendEntry(std::string_view text, std::string_view entry);
+std::string AppendEntry(std::string&& text, std::string_view entry);
 // The text with a new, empty category appended.
 std::string AppendCategory(std::string_view text, std::string_view name);
 // The text with every "<Header>oldName</Header>" made "<Header>newName</Header>" (the name
@@ -31,7 +31,8 @@ std::optional<std::string> ReplaceEntry(std::string&& text, std::string_view old
 // What ReplaceAll gives, made in the text's own memory where it has room (the text is a vault's,
 // full of secrets: what it no longer holds is wiped, and a text that must grow is copied and
 // the old memory wiped, never left behind).
-void ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to);
+// Returns how many were replaced.
+std::size_t ReplaceAllInPlace(std::string& text, std::string_view from, std::string_view to);
 // An entry's text as it stands in the vault file: its record wrapped in "<Entry>"..."</Entry>".
 std::string EntryTextOf(std::string_view record);
 

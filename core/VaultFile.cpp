@@ -449,6 +449,10 @@ FileStatus ReadVaultFileBytes(const std::string& path, std::string& bytes)
             SweepTempFiles(*target);
         if (size == 0)
             return FileStatus::Ok();
+        // A command changes the text it reads by about an entry: room to do that in place,
+        // without a second copy of the vault.
+        constexpr std::size_t kRoomForAChange = 64 * 1024;
+        bytes.reserve(size + kRoomForAChange);
         bytes.resize(size);
         if (!ReadAll(file.Get(), bytes.data(), bytes.size()))
             return FileStatus::FromErrno(errno);

@@ -20,9 +20,12 @@ const std::string kText = "<Version>1.1</Version>" + kMail + kBank;
 
 TEST(VaultEditsTest, NewEntriesAndCategoriesAreAppended)
 {
-    EXPECT_EQ(AppendEntry(kText, kBank), kText + kBank);
+    EXPECT_EQ(AppendEntry(std::string(kText), kBank), kText + kBank);
+    std::string roomy = kText;  // appended where it lies
+    roomy.reserve(kText.size() + 1000);
+    EXPECT_EQ(AppendEntry(std::move(roomy), kBank), kText + kBank);
     // A record that held its own wrapper leaves no doubled one behind.
-    EXPECT_EQ(AppendEntry(kText, "<Entry>" + kBank + "</Entry>"), kText + kBank);
+    EXPECT_EQ(AppendEntry(std::string(kText), "<Entry>" + kBank + "</Entry>"), kText + kBank);
     EXPECT_EQ(AppendCategory(kText, "Shops"), kText + MakeCategoryRecord("Shops"));
 }
 
