@@ -14,6 +14,22 @@
 
 namespace tagscan {
 
+// A field's value as readers take it: without leading white space (space, tab, CR, LF, VT,
+// FF) and trailing spaces and tabs, empty when nothing else is left. Every field of every
+// record is trimmed: plain loops, no search of a character set per byte.
+inline std::string_view TrimmedValue(std::string_view value)
+{
+    std::size_t first = 0;
+    while (first < value.size() && (value[first] == ' ' || (value[first] >= '\t' && value[first] <= '\r')))
+        ++first;
+    if (first == value.size())
+        return {};
+    std::size_t last = value.size();
+    while (value[last - 1] == ' ' || value[last - 1] == '\t')
+        --last;  // stops at value[first] at the latest
+    return value.substr(first, last - first);
+}
+
 // Whether a record tag ("<entry>", "</entry>" in any case) may start at `at`: '<' followed
 // by an 'e' of either case, or by '/' and such an 'e', all before `end`.
 inline bool MayStartRecordTag(const char* at, const char* end)

@@ -21,18 +21,6 @@ constexpr std::string_view kClosing = "</entry>";
 constexpr std::string_view kExactClosing = "</Entry>";
 constexpr std::string_view kVersionOpening = "<version>";
 constexpr std::string_view kVersionClosing = "</version>";
-// What a value is trimmed of at its front; a value of these alone reads as empty.
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
-
-std::string_view TrimmedValue(std::string_view value)
-{
-    const std::size_t first = value.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos)
-        return {};
-    value.remove_prefix(first);
-    return value.substr(0, value.find_last_not_of(" \t") + 1);
-}
-
 constexpr std::size_t kBlock = CRijndaelCipher::kBlockSize;
 
 // Reads exactly `size` bytes; false on an error or when the file ends early.
@@ -272,7 +260,7 @@ void RecordStreamSplitter::ReadRecords()
             if (close == kMore)
                 return;
             if (close != kNone)
-                record = TrimmedValue(Text(valueStart, close));
+                record = tagscan::TrimmedValue(Text(valueStart, close));
         }
         m_records.emplace_back(record);
         m_nRemaining = end + kExactClosing.size();
@@ -299,7 +287,7 @@ void RecordStreamSplitter::SearchVersion(bool final)
             m_nVersionFrom = m_nVersionValue;
             continue;
         }
-        m_bVersionFound = !TrimmedValue(Text(m_nVersionValue, m_nBase + at)).empty();
+        m_bVersionFound = !tagscan::TrimmedValue(Text(m_nVersionValue, m_nBase + at)).empty();
         m_bVersionDecided = true;
     }
 }

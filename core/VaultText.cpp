@@ -11,21 +11,10 @@
 namespace {
 
 constexpr std::string_view kLeadingWhiteSpace = " \t\r\n\v\f";
-constexpr std::string_view kTrailingBlanks = " \t";
 
 bool IsAsciiLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-std::string_view TrimValue(std::string_view value)
-{
-    const std::size_t first = value.find_first_not_of(kLeadingWhiteSpace);
-    if (first == std::string_view::npos)
-        return {};
-    value.remove_prefix(first);
-    const std::size_t last = value.find_last_not_of(kTrailingBlanks);
-    return value.substr(0, last + 1);
 }
 
 std::string_view TrimWhiteSpace(std::string_view text)
@@ -100,7 +89,7 @@ std::string_view FindTagValue(std::string_view text, std::string_view tag)
     const std::size_t close = FindIgnoringCase(text, ClosingTag(tag), valueStart);
     if (close == std::string_view::npos)
         return {};
-    return TrimValue(text.substr(valueStart, close - valueStart));
+    return tagscan::TrimmedValue(text.substr(valueStart, close - valueStart));
 }
 
 std::string GetTagValue(std::string_view text, std::string_view tag)
@@ -207,7 +196,7 @@ void ForEachRecord(std::string_view document,
             const std::size_t valueStart = open + kOpeningSize;
             const std::size_t close = nextClosing.NextAt(valueStart);
             if (close != std::string_view::npos)
-                record = TrimValue(document.substr(valueStart, close - valueStart));
+                record = tagscan::TrimmedValue(document.substr(valueStart, close - valueStart));
         }
         remaining = end + kClosingSize;
         // Later records start at or after `remaining`; the tag positions are already known.
@@ -273,8 +262,9 @@ void FindTagValues(std::string_view text, std::span<const std::string_view> tags
     });
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const Field& field = fields[i];
-        values[i] = field.close == kNone ? std::string_view()
-                                         : TrimValue(text.substr(field.valueStart, field.close - field.valueStart));
+        values[i] = field.close == kNone
+                        ? std::string_view()
+                        : tagscan::TrimmedValue(text.substr(field.valueStart, field.close - field.valueStart));
     }
 }
 
