@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <new>
 #include <numeric>
@@ -94,24 +95,43 @@ public:
         return ranks;
     }
 
-    // Sort keys ordering by Header, then Description, both ignoring case.
+    // Sort keys ordering by Header, then Description, both ignoring case: twelve bytes, the
+    // folded header's rank in as few bytes as hold every rank, then as many folded
+    // description bytes as fit, zero-padded, read as one big-endian number. Sixteen bytes a
+    // key keep the sort's moves short.
     struct SortKey {
-        std::uint64_t descriptionHead;  // the first sixteen folded description bytes,
-        std::uint64_t descriptionNext;  // big-endian and zero-padded
-        std::uint32_t headerRank;       // the folded header's place among all headers
+        std::uint64_t high;
+        std::uint32_t low;
         std::uint32_t record;
     };
 
-    std::vector<SortKey> SortKeys(const std::vector<std::size_t>& records, const HeaderRanks& ranks) const
+    std::vector<SortKey> SortKeys(const std::vector<std::size_t>& records, const HeaderRanks& ranks)
     {
+        m_nRankBytes = ranks.distinct <= 0x100 ? 1 : ranks.distinct <= 0x10000 ? 2 : 4;
         std::vector<SortKey> keys;
         keys.reserve(records.size());
         for (const std::size_t i : records) {
             const std::string_view description = View(m_descriptions[i]);
-            keys.push_back(SortKey{Packed(description, 0), Packed(description, 8), ranks.ofRecord[i],
-                                   static_cast<std::uint32_t>(i)});
+            std::array<unsigned char, 12> bytes{};
+            for (std::size_t b = 0; b < m_nRankBytes; ++b)
+                bytes[b] = static_cast<unsigned char>(ranks.ofRecord[i] >> (8 * (m_nRankBytes - 1 - b)));
+            const std::size_t copied = std::min(description.size(), bytes.size() - m_nRankBytes);
+            std::memcpy(bytes.data() + m_nRankBytes, description.data(), copied);
+            std::uint64_t high = 0;
+            for (std::size_t b = 0; b < 8; ++b)
+                high = (high << 8) | bytes[b];
+            std::uint32_t low = 0;
+            for (std::size_t b = 8; b < 12; ++b)
+                low = (low << 8) | bytes[b];
+            keys.push_back(SortKey{high, low, static_cast<std::uint32_t>(i)});
         }
         return keys;
+    }
+
+    // The folded header's rank a key was made with.
+    std::uint32_t HeaderRankOf(const SortKey& key) const
+    {
+        return static_cast<std::uint32_t>(key.high >> (64 - 8 * m_nRankBytes));
     }
 
     // Vault texts hold no zero bytes (a loaded text ends at its first), so zero padding
@@ -119,27 +139,16 @@ public:
     // within the packed bytes and never touch the texts.
     bool Less(const SortKey& a, const SortKey& b) const
     {
-        if (a.headerRank != b.headerRank)
-            return a.headerRank < b.headerRank;
-        if (a.descriptionHead != b.descriptionHead)
-            return a.descriptionHead < b.descriptionHead;
-        if (a.descriptionNext != b.descriptionNext)
-            return a.descriptionNext < b.descriptionNext;
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
         return View(m_descriptions[a.record]) < View(m_descriptions[b.record]);
     }
 
 private:
     // Offsets into m_folded, which holds less than a vault text (at most 2 GiB).
     using Range = std::pair<std::uint32_t, std::uint32_t>;
-
-    // Eight bytes of `text` from `from` on as a big-endian number, zeros past its end.
-    static std::uint64_t Packed(std::string_view text, std::size_t from)
-    {
-        std::uint64_t packed = 0;
-        for (std::size_t b = from; b < from + 8; ++b)
-            packed = (packed << 8) | (b < text.size() ? static_cast<unsigned char>(text[b]) : 0u);
-        return packed;
-    }
 
     Range AppendFolded(std::string_view text)
     {
@@ -155,6 +164,7 @@ private:
     }
 
     long long m_nNowSeconds;
+    std::size_t m_nRankBytes = 4;
     std::string m_folded;
     std::vector<Range> m_headers;
     std::vector<Range> m_descriptions;
@@ -460,7 +470,6 @@ RecordList BuildFromRecords(std::vector<std::string> read)
     std::vector<FieldReader::SortKey> keys = reader.SortKeys(order, ranks);
     std::sort(keys.begin(), keys.end(),
               [&reader](const FieldReader::SortKey& a, const FieldReader::SortKey& b) { return reader.Less(a, b); });
-    reader = FieldReader(0);  // the folded texts are done with
 
     // The records and their fields in list order. Both are read out of document order: each
     // is asked for a few steps ahead.
@@ -478,9 +487,10 @@ RecordList BuildFromRecords(std::vector<std::string> read)
             __builtin_prefetch(&fields[keys[k + kAhead].record]);
         }
         list.records.push_back(std::move(read[keys[k].record]));
-        listed.push_back(ListedFields{fields[keys[k].record], keys[k].headerRank});
+        listed.push_back(ListedFields{fields[keys[k].record], reader.HeaderRankOf(keys[k])});
     }
     std::vector<FieldReader::SortKey>().swap(keys);
+    reader = FieldReader(0);  // the folded texts are done with
     for (std::string& record : read)
         SecureWipe(record);
     std::vector<std::string>().swap(read);
