@@ -96,7 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::string(1, '\0') + "</Entry><Entry>C</Entry>"},
                       ReadCase{"RecordNeverEnded",
                                "<Version>1.1</Version><Entry><Header>A</Header>" + std::string(300, 'y')},
-                      ReadCase{"OneBlock", "<Version>1</Version>"}),
+                      ReadCase{"OneBlock", "<Version>1</Version>"},
+                      // Held text outgrows the room of a piece: the buffer grows, the text moves.
+                      ReadCase{"RecordLongerThanManyPieces",
+                               "<Version>1.1</Version><Entry><Notes>" + std::string(3000, 'm') +
+                                   "</Notes></Entry><Entry><Header>A</Header><Notes>" + std::string(20000, 'n') +
+                                   "</Notes></Entry><Entry><Header>B</Header></Entry>"},
+                      ReadCase{"LongTextVersionNeverClosed", "<Version>1.1" + OddDocument()}),
     [](const ::testing::TestParamInfo<ReadCase>& testInfo) { return std::string(testInfo.param.name); });
 
 class VaultRecordReaderFailureTest : public VaultRecordReaderTest {};
