@@ -132,6 +132,11 @@ std::size_t RecordStreamSplitter::PositionQueue::FirstAt(std::size_t from)
         m_nHead = 0;
         return kNone;
     }
+    // Positions taken are let go now and then, so that a queue that never empties stays short.
+    if (m_nHead >= 1024 && 2 * m_nHead >= m_positions.size()) {
+        m_positions.erase(m_positions.begin(), m_positions.begin() + static_cast<std::ptrdiff_t>(m_nHead));
+        m_nHead = 0;
+    }
     return m_positions[m_nHead];
 }
 
