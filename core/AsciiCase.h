@@ -20,7 +20,8 @@ inline bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i]))
+        // Tags mostly come in the case they are asked for: equal bytes need no folding.
+        if (a[i] != b[i] && FoldAsciiCase(a[i]) != FoldAsciiCase(b[i]))
             return false;
     }
     return true;

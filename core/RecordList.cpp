@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <new>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -93,24 +95,43 @@ public:
         return ranks;
     }
 
-    // Sort keys ordering by Header, then Description, both ignoring case.
+    // Sort keys ordering by Header, then Description, both ignoring case: twelve bytes, the
+    // folded header's rank in as few bytes as hold every rank, then as many folded
+    // description bytes as fit, zero-padded, read as one big-endian number. Sixteen bytes a
+    // key keep the sort's moves short.
     struct SortKey {
-        std::uint64_t descriptionHead;  // the first sixteen folded description bytes,
-        std::uint64_t descriptionNext;  // big-endian and zero-padded
-        std::uint32_t headerRank;       // the folded header's place among all headers
+        std::uint64_t high;
+        std::uint32_t low;
         std::uint32_t record;
     };
 
-    std::vector<SortKey> SortKeys(const std::vector<std::size_t>& records, const HeaderRanks& ranks) const
+    std::vector<SortKey> SortKeys(const std::vector<std::size_t>& records, const HeaderRanks& ranks)
     {
+        m_nRankBytes = ranks.distinct <= 0x100 ? 1 : ranks.distinct <= 0x10000 ? 2 : 4;
         std::vector<SortKey> keys;
         keys.reserve(records.size());
         for (const std::size_t i : records) {
             const std::string_view description = View(m_descriptions[i]);
-            keys.push_back(SortKey{Packed(description, 0), Packed(description, 8), ranks.ofRecord[i],
-                                   static_cast<std::uint32_t>(i)});
+            std::array<unsigned char, 12> bytes{};
+            for (std::size_t b = 0; b < m_nRankBytes; ++b)
+                bytes[b] = static_cast<unsigned char>(ranks.ofRecord[i] >> (8 * (m_nRankBytes - 1 - b)));
+            const std::size_t copied = std::min(description.size(), bytes.size() - m_nRankBytes);
+            std::memcpy(bytes.data() + m_nRankBytes, description.data(), copied);
+            std::uint64_t high = 0;
+            for (std::size_t b = 0; b < 8; ++b)
+                high = (high << 8) | bytes[b];
+            std::uint32_t low = 0;
+            for (std::size_t b = 8; b < 12; ++b)
+                low = (low << 8) | bytes[b];
+            keys.push_back(SortKey{high, low, static_cast<std::uint32_t>(i)});
         }
         return keys;
+    }
+
+    // The folded header's rank a key was made with.
+    std::uint32_t HeaderRankOf(const SortKey& key) const
+    {
+        return static_cast<std::uint32_t>(key.high >> (64 - 8 * m_nRankBytes));
     }
 
     // Vault texts hold no zero bytes (a loaded text ends at its first), so zero padding
@@ -118,27 +139,16 @@ public:
     // within the packed bytes and never touch the texts.
     bool Less(const SortKey& a, const SortKey& b) const
     {
-        if (a.headerRank != b.headerRank)
-            return a.headerRank < b.headerRank;
-        if (a.descriptionHead != b.descriptionHead)
-            return a.descriptionHead < b.descriptionHead;
-        if (a.descriptionNext != b.descriptionNext)
-            return a.descriptionNext < b.descriptionNext;
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
         return View(m_descriptions[a.record]) < View(m_descriptions[b.record]);
     }
 
 private:
     // Offsets into m_folded, which holds less than a vault text (at most 2 GiB).
     using Range = std::pair<std::uint32_t, std::uint32_t>;
-
-    // Eight bytes of `text` from `from` on as a big-endian number, zeros past its end.
-    static std::uint64_t Packed(std::string_view text, std::size_t from)
-    {
-        std::uint64_t packed = 0;
-        for (std::size_t b = from; b < from + 8; ++b)
-            packed = (packed << 8) | (b < text.size() ? static_cast<unsigned char>(text[b]) : 0u);
-        return packed;
-    }
 
     Range AppendFolded(std::string_view text)
     {
@@ -154,6 +164,7 @@ private:
     }
 
     long long m_nNowSeconds;
+    std::size_t m_nRankBytes = 4;
     std::string m_folded;
     std::vector<Range> m_headers;
     std::vector<Range> m_descriptions;
@@ -272,6 +283,73 @@ private:
     std::size_t m_nWiped = 0;
 };
 
+// The order of `strings` by the address of their buffers: positions in `strings`.
+std::vector<std::uint32_t> AddressOrder(const std::vector<std::string>& strings)
+{
+    std::uintptr_t lowest = UINTPTR_MAX;
+    std::uintptr_t highest = 0;
+    for (const std::string& text : strings) {
+        const auto address = reinterpret_cast<std::uintptr_t>(text.data());
+        lowest = std::min(lowest, address);
+        highest = std::max(highest, address);
+    }
+    // Each key is the buffer's place above the lowest (in 16-byte steps, the allocator's
+    // alignment) over the string's position; sorted a digit at a time from the lowest up.
+    constexpr unsigned kDigitBits = 11;
+    const std::uintptr_t span = (highest - lowest) >> 4;
+    if (strings.size() > UINT32_MAX || span > UINT32_MAX)
+        return {};
+    unsigned placeBits = 0;
+    while (placeBits < 32 && (span >> placeBits) != 0)
+        ++placeBits;
+    std::vector<std::uint64_t> keys(strings.size());
+    std::vector<std::uint64_t> sorted(strings.size());
+    for (std::size_t i = 0; i < strings.size(); ++i)
+        keys[i] = (((reinterpret_cast<std::uintptr_t>(strings[i].data()) - lowest) >> 4) << 32) | i;
+    for (unsigned shift = 32; shift < 32 + placeBits; shift += kDigitBits) {
+        std::array<std::size_t, (1u << kDigitBits) + 1> starts{};
+        for (const std::uint64_t key : keys)
+            ++starts[((key >> shift) & ((1u << kDigitBits) - 1)) + 1];
+        std::partial_sum(starts.begin(), starts.end(), starts.begin());
+        for (const std::uint64_t key : keys)
+            sorted[starts[(key >> shift) & ((1u << kDigitBits) - 1)]++] = key;
+        keys.swap(sorted);
+    }
+    std::vector<std::uint32_t> order(strings.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(keys[i]);
+    return order;
+}
+
+// Wipes and frees the buffers of `strings` in the order of their addresses. Records are
+// made in file order and held sorted: freed in that order, each buffer would be merged with
+// scattered free neighbours, while in address order it joins the one freed just before.
+void WipeAndFreeInAddressOrder(std::vector<std::string>& strings) noexcept
+{
+    std::vector<std::uint32_t> order;
+    try {
+        order = AddressOrder(strings);
+    } catch (const std::bad_alloc&) {
+        order.clear();  // freed in their own order
+    }
+    const auto wipeAndFree = [&strings](std::size_t i) {
+        SecureWipe(strings[i]);
+        std::string().swap(strings[i]);
+    };
+    if (order.size() == strings.size()) {
+        // The strings themselves lie in list order: each is asked for a few steps ahead.
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (k + kAhead < order.size())
+                __builtin_prefetch(&strings[order[k + kAhead]]);
+            wipeAndFree(order[k]);
+        }
+    } else {
+        for (std::size_t i = 0; i < strings.size(); ++i)
+            wipeAndFree(i);
+    }
+}
+
 // The list built from the records of a text, in document order.
 RecordList BuildFromRecords(std::vector<std::string> read);
 
@@ -350,8 +428,7 @@ std::vector<ListedWebSite> ListWebSites(const std::vector<std::string>& records)
 
 RecordList::~RecordList()
 {
-    for (std::string& record : records)
-        SecureWipe(record);
+    WipeAndFreeInAddressOrder(records);
     SecureWipe(resaveDocument);
 }
 
@@ -390,25 +467,36 @@ RecordList BuildFromRecords(std::vector<std::string> read)
         list.resaveDocument = SavedDocumentOf(read, order);
 
     // By Header, then Description, ignoring case; the order of equal keys is free.
-    {
-        std::vector<FieldReader::SortKey> keys = reader.SortKeys(order, ranks);
-        std::sort(keys.begin(), keys.end(), [&reader](const FieldReader::SortKey& a, const FieldReader::SortKey& b) {
-            return reader.Less(a, b);
-        });
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            order[i] = keys[i].record;
-    }
-    reader = FieldReader(0);  // the sort keys are done with
+    std::vector<FieldReader::SortKey> keys = reader.SortKeys(order, ranks);
+    std::sort(keys.begin(), keys.end(),
+              [&reader](const FieldReader::SortKey& a, const FieldReader::SortKey& b) { return reader.Less(a, b); });
 
-    list.records.reserve(order.size() + 16);
-    for (const std::size_t i : order)
-        list.records.push_back(std::move(read[i]));
+    // The records and their fields in list order. Both are read out of document order: each
+    // is asked for a few steps ahead.
+    struct ListedFields {
+        RecordFields fields;
+        std::uint32_t foldedName;
+    };
+    std::vector<ListedFields> listed;
+    listed.reserve(keys.size());
+    list.records.reserve(keys.size() + 16);
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (k + kAhead < keys.size()) {
+            __builtin_prefetch(&read[keys[k + kAhead].record]);
+            __builtin_prefetch(&fields[keys[k + kAhead].record]);
+        }
+        list.records.push_back(std::move(read[keys[k].record]));
+        listed.push_back(ListedFields{fields[keys[k].record], reader.HeaderRankOf(keys[k])});
+    }
+    std::vector<FieldReader::SortKey>().swap(keys);
+    reader = FieldReader(0);  // the folded texts are done with
     for (std::string& record : read)
         SecureWipe(record);
     std::vector<std::string>().swap(read);
 
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const RecordFields& field = fields[order[i]];
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const RecordFields& field = listed[i].fields;
         if (field.hasWebSite)
             list.webSites.push_back(
                 ListedWebSite{static_cast<std::uint32_t>(i), field.headerStart, field.headerLength});
@@ -416,9 +504,9 @@ RecordList BuildFromRecords(std::vector<std::string> read)
 
     // Category records appended below for categories without one are not visited.
     CategoryTree tree(list.categories, ranks.distinct);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const RecordFields& field = fields[order[i]];
-        const std::uint32_t foldedName = ranks.ofRecord[order[i]];
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const RecordFields& field = listed[i].fields;
+        const std::uint32_t foldedName = listed[i].foldedName;
         const std::string_view header = field.Header(list.records[i]);
         list.anyExpired = list.anyExpired || field.expired;
         if (!field.isEntry) {

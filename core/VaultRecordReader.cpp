@@ -3,6 +3,7 @@
 #include "core/AsciiCase.h"
 #include "core/Rijndael.h"
 #include "core/SecureWipe.h"
+#include "core/TagScan.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
 
@@ -20,18 +21,6 @@ constexpr std::string_view kClosing = "</entry>";
 constexpr std::string_view kExactClosing = "</Entry>";
 constexpr std::string_view kVersionOpening = "<version>";
 constexpr std::string_view kVersionClosing = "</version>";
-// What a value is trimmed of at its front; a value of these alone reads as empty.
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
-
-std::string_view TrimmedValue(std::string_view value)
-{
-    const std::size_t first = value.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos)
-        return {};
-    value.remove_prefix(first);
-    return value.substr(0, value.find_last_not_of(" \t") + 1);
-}
-
 constexpr std::size_t kBlock = CRijndaelCipher::kBlockSize;
 
 // Reads exactly `size` bytes; false on an error or when the file ends early.
@@ -75,8 +64,7 @@ bool DecryptInPieces(int fd, std::size_t size, std::string_view password, std::s
     WipedBuffer key(32);
     std::memcpy(key.Data(), password.data(), std::min<std::size_t>(password.size(), 32));
     const std::size_t piece = std::max<std::size_t>(2 * kBlock, (pieceBytes + kBlock - 1) / kBlock * kBlock);
-    WipedBuffer cipherText(piece);
-    WipedBuffer plainText(piece);
+    std::string cipherText(piece, '\0');  // ciphertext: nothing to wipe
     unsigned char chain[kBlock] = {};
     std::size_t held = 0;
     std::size_t readSoFar = 0;
@@ -84,7 +72,7 @@ bool DecryptInPieces(int fd, std::size_t size, std::string_view password, std::s
     CRijndaelCipher cipher;
     for (;;) {
         const std::size_t wanted = std::min(piece - held, size - readSoFar);
-        if (!ReadExactly(fd, cipherText.bytes.data() + held, wanted)) {
+        if (!ReadExactly(fd, cipherText.data() + held, wanted)) {
             status = FileStatus::FromErrno(errno);
             return false;
         }
@@ -94,24 +82,33 @@ bool DecryptInPieces(int fd, std::size_t size, std::string_view password, std::s
         if (cipher.Setup(CRijndaelCipher::CBC, CRijndaelCipher::Decrypt, key.Data(), CRijndaelCipher::Key32Bytes,
                          chain) != CRijndaelCipher::Success)
             return false;
-        const int result = cipher.DecryptPadded(cipherText.Data(), static_cast<int>(held), plainText.Data());
-        if (last && result < 0)
-            return false;  // a wrong password or a damaged file: no text at all
-        // Before the last piece every block but the last is text, whatever its padding says.
-        const std::size_t text = last ? static_cast<std::size_t>(result) : held - kBlock;
         if (!textEnded) {
-            const void* zero = std::memchr(plainText.bytes.data(), '\0', text);
-            const std::size_t length =
-                zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - plainText.bytes.data()) : text;
-            splitter.Append(std::string_view(plainText.bytes.data(), length));
+            // Decrypted where the splitter reads it, so the text is neither copied nor held twice.
+            char* const room = splitter.PrepareRoom(held);
+            const int result = cipher.DecryptPadded(reinterpret_cast<const unsigned char*>(cipherText.data()),
+                                                    static_cast<int>(held), reinterpret_cast<unsigned char*>(room));
+            if (last && result < 0) {
+                splitter.Commit(0, held);
+                return false;  // a wrong password or a damaged file: no text at all
+            }
+            // Before the last piece every block but the last is text, whatever its padding says.
+            const std::size_t text = last ? static_cast<std::size_t>(result) : held - kBlock;
+            const void* zero = std::memchr(room, '\0', text);
+            const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - room) : text;
+            splitter.Commit(length, held);
             textEnded = zero != nullptr;
             endedEarly = textEnded;
+        } else if (last) {
+            // The text ended early, but a wrong password still shows in the padding.
+            WipedBuffer plainText(held);
+            if (cipher.DecryptPadded(reinterpret_cast<const unsigned char*>(cipherText.data()), static_cast<int>(held),
+                                     plainText.Data()) < 0)
+                return false;
         }
-        SecureWipe(plainText.bytes.data(), held);
         if (last)
             return true;
-        std::memcpy(chain, cipherText.bytes.data() + held - 2 * kBlock, kBlock);
-        std::memmove(cipherText.bytes.data(), cipherText.bytes.data() + held - kBlock, kBlock);
+        std::memcpy(chain, cipherText.data() + held - 2 * kBlock, kBlock);
+        std::memmove(cipherText.data(), cipherText.data() + held - kBlock, kBlock);
         held = kBlock;
     }
 }
@@ -120,25 +117,85 @@ bool DecryptInPieces(int fd, std::size_t size, std::string_view password, std::s
 
 RecordStreamSplitter::~RecordStreamSplitter()
 {
-    SecureWipe(m_text);
+    if (m_buffer)
+        SecureWipe(m_buffer.get(), m_nCapacity);
     for (std::string& record : m_records)
         SecureWipe(record);
 }
 
+std::size_t RecordStreamSplitter::PositionQueue::FirstAt(std::size_t from)
+{
+    while (m_nHead < m_positions.size() && m_positions[m_nHead] < from)
+        ++m_nHead;
+    if (m_nHead == m_positions.size()) {
+        m_positions.clear();
+        m_nHead = 0;
+        return kNone;
+    }
+    // Positions taken are let go now and then, so that a queue that never empties stays short.
+    if (m_nHead >= 1024 && 2 * m_nHead >= m_positions.size()) {
+        m_positions.erase(m_positions.begin(), m_positions.begin() + static_cast<std::ptrdiff_t>(m_nHead));
+        m_nHead = 0;
+    }
+    return m_positions[m_nHead];
+}
+
+std::string_view RecordStreamSplitter::HeldText() const
+{
+    return std::string_view(m_buffer.get() + m_nStart, m_nSize);
+}
+
 std::string_view RecordStreamSplitter::Text(std::size_t from, std::size_t to) const
 {
-    return std::string_view(m_text).substr(from - m_nBase, to - from);
+    return HeldText().substr(from - m_nBase, to - from);
+}
+
+char* RecordStreamSplitter::PrepareRoom(std::size_t size)
+{
+    DropReadText();
+    if (m_nStart + m_nSize + size <= m_nCapacity)
+        return m_buffer.get() + m_nStart + m_nSize;
+    const std::size_t used = m_nStart + m_nSize;
+    if (m_nSize + size <= m_nCapacity) {
+        // The text still held moves to the front; everything after it is wiped before the
+        // next piece is written there.
+        std::memmove(m_buffer.get(), m_buffer.get() + m_nStart, m_nSize);
+        SecureWipe(m_buffer.get() + m_nSize, used - m_nSize);
+    } else {
+        // Room for a record longer than a piece too, without growing at every piece.
+        const std::size_t capacity = std::max(2 * m_nCapacity, m_nSize + size + size / 8 + 4096);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (m_nSize > 0)
+            std::memcpy(grown.get(), m_buffer.get() + m_nStart, m_nSize);
+        if (m_buffer)
+            SecureWipe(m_buffer.get(), m_nCapacity);
+        m_buffer = std::move(grown);
+        m_nCapacity = capacity;
+    }
+    m_nStart = 0;
+    return m_buffer.get() + m_nSize;
+}
+
+void RecordStreamSplitter::Commit(std::size_t length, std::size_t written)
+{
+    char* const room = m_buffer.get() + m_nStart + m_nSize;
+    if (written > length)
+        SecureWipe(room + length, written - length);
+    if (m_bFinished || length == 0)
+        return;
+    m_nSize += length;
+    ScanTags(false);
+    SearchVersion(false);
+    ReadRecords();
 }
 
 void RecordStreamSplitter::Append(std::string_view piece)
 {
     if (m_bFinished || piece.empty())
         return;
-    DropReadText();
-    m_text.append(piece);
-    ScanTags(false);
-    SearchVersion(false);
-    ReadRecords();
+    char* const room = PrepareRoom(piece.size());
+    std::memcpy(room, piece.data(), piece.size());
+    Commit(piece.size(), piece.size());
 }
 
 void RecordStreamSplitter::Finish()
@@ -153,40 +210,36 @@ void RecordStreamSplitter::Finish()
 
 void RecordStreamSplitter::ScanTags(bool final)
 {
-    const std::size_t end = m_nBase + m_text.size();
+    const std::size_t end = m_nBase + m_nSize;
     // A tag that may still go on in the next piece is scanned with it.
     const std::size_t limit = final ? end : (end >= kClosing.size() ? end - kClosing.size() + 1 : 0);
-    const char* const data = m_text.data();
-    std::size_t pos = std::max(m_nScanned, m_nBase);
-    while (pos < limit) {
-        const void* next = std::memchr(data + (pos - m_nBase), '<', limit - pos);
-        if (!next)
-            break;
-        pos = m_nBase + static_cast<std::size_t>(static_cast<const char*>(next) - data);
-        const std::string_view rest = Text(pos, std::min(end, pos + kClosing.size()));
-        const std::size_t nameAt = rest.size() > 1 && rest[1] == '/' ? 2 : 1;
-        if (rest.size() > nameAt && FoldAsciiCase(rest[nameAt]) == 'e') {
-            if (nameAt == 2) {
+    const std::size_t from = std::max(m_nScanned, m_nBase);
+    if (from < limit) {
+        tagscan::ForEachRecordTagCandidate(Text(from, end), [&](std::size_t offset) {
+            const std::size_t pos = from + offset;
+            if (pos >= limit)
+                return false;
+            const std::string_view rest = Text(pos, std::min(end, pos + kClosing.size()));
+            if (rest[1] == '/') {
                 if (EqualsIgnoringCase(rest.substr(0, kClosing.size()), kClosing)) {
-                    m_closings.push_back(pos);
+                    m_closings.Push(pos);
                     if (rest.substr(0, kExactClosing.size()) == kExactClosing)
-                        m_ends.push_back(pos);
+                        m_ends.Push(pos);
                 }
             } else if (EqualsIgnoringCase(rest.substr(0, kOpening.size()), kOpening)) {
-                m_openings.push_back(pos);
+                m_openings.Push(pos);
             }
-        }
-        ++pos;
+            return true;
+        });
     }
     m_nScanned = std::max(m_nScanned, limit);
 }
 
-std::size_t RecordStreamSplitter::NextAt(std::deque<std::size_t>& positions, std::size_t from) const
+std::size_t RecordStreamSplitter::NextAt(PositionQueue& positions, std::size_t from) const
 {
-    while (!positions.empty() && positions.front() < from)
-        positions.pop_front();
-    if (!positions.empty())
-        return positions.front();
+    const std::size_t next = positions.FirstAt(from);
+    if (next != kNone)
+        return next;
     return m_bFinished ? kNone : kMore;
 }
 
@@ -212,7 +265,7 @@ void RecordStreamSplitter::ReadRecords()
             if (close == kMore)
                 return;
             if (close != kNone)
-                record = TrimmedValue(Text(valueStart, close));
+                record = tagscan::TrimmedValue(Text(valueStart, close));
         }
         m_records.emplace_back(record);
         m_nRemaining = end + kExactClosing.size();
@@ -222,7 +275,7 @@ void RecordStreamSplitter::ReadRecords()
 void RecordStreamSplitter::SearchVersion(bool final)
 {
     while (!m_bVersionDecided) {
-        const std::string_view text(m_text);
+        const std::string_view text = HeldText();
         const std::string_view tag = m_nVersionValue == kNone ? kVersionOpening : kVersionClosing;
         const std::size_t at = FindIgnoringCase(text, tag, m_nVersionFrom - m_nBase);
         if (at == std::string_view::npos) {
@@ -239,7 +292,7 @@ void RecordStreamSplitter::SearchVersion(bool final)
             m_nVersionFrom = m_nVersionValue;
             continue;
         }
-        m_bVersionFound = !TrimmedValue(Text(m_nVersionValue, m_nBase + at)).empty();
+        m_bVersionFound = !tagscan::TrimmedValue(Text(m_nVersionValue, m_nBase + at)).empty();
         m_bVersionDecided = true;
     }
 }
@@ -247,15 +300,16 @@ void RecordStreamSplitter::SearchVersion(bool final)
 void RecordStreamSplitter::DropReadText()
 {
     // Kept: what a record still to be read may hold, what the version search still needs,
-    // and what the tag scan has not passed.
+    // and what the tag scan has not passed. What is dropped stays in the buffer until the
+    // buffer is written again, and is wiped before that.
     std::size_t keep = std::min(m_nRemaining, m_nScanned);
     if (!m_bVersionDecided)
         keep = std::min(keep, m_nVersionValue == kNone ? m_nVersionFrom : m_nVersionValue);
     if (keep <= m_nBase)
         return;
-    const std::size_t drop = std::min(keep - m_nBase, m_text.size());
-    SecureWipe(m_text.data(), drop);
-    m_text.erase(0, drop);
+    const std::size_t drop = std::min(keep - m_nBase, m_nSize);
+    m_nStart += drop;
+    m_nSize -= drop;
     m_nBase += drop;
 }
 

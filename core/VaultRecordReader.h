@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +23,12 @@ public:
 
     // The next piece of the text.
     void Append(std::string_view piece);
+    // Room for the next `size` bytes of text, for a caller that writes (decrypts) the piece
+    // straight into the splitter; Commit then says how much of it is text.
+    char* PrepareRoom(std::size_t size);
+    // The first `length` bytes of the room are the next piece of the text; the rest of the
+    // `written` bytes held plaintext that is not text, and are wiped.
+    void Commit(std::size_t length, std::size_t written);
     // The text has ended: the records still open are read to its end.
     void Finish();
 
@@ -32,28 +38,47 @@ public:
     std::vector<std::string>& Records() { return m_records; }
 
 private:
-    // Positions are counted from the start of the whole text; m_text holds it from m_nBase on.
+    // Positions are counted from the start of the whole text; the buffer holds it from m_nBase
+    // on, at m_nStart.
     static constexpr std::size_t kNone = std::string_view::npos;
     // The first of `positions` at or after `from`, kNone when the whole text has none, or
     // kMore when the text read so far cannot tell. `from` only grows from call to call.
     static constexpr std::size_t kMore = kNone - 1;
-    std::size_t NextAt(std::deque<std::size_t>& positions, std::size_t from) const;
+
+    // Tag positions in text order, taken from the front.
+    class PositionQueue {
+    public:
+        void Push(std::size_t position) { m_positions.push_back(position); }
+        // Drops the positions before `from`; the first one left, or kNone when none is left.
+        std::size_t FirstAt(std::size_t from);
+
+    private:
+        std::vector<std::size_t> m_positions;
+        std::size_t m_nHead = 0;
+    };
+    std::size_t NextAt(PositionQueue& positions, std::size_t from) const;
 
     void ScanTags(bool final);
     void SearchVersion(bool final);
     void ReadRecords();
     void DropReadText();
     std::string_view Text(std::size_t from, std::size_t to) const;
+    std::string_view HeldText() const;
 
-    std::string m_text;
+    // The text read but not yet dropped; what lies before it in the buffer was text, and is
+    // wiped before the buffer is written again or freed.
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_nCapacity = 0;
+    std::size_t m_nStart = 0;
+    std::size_t m_nSize = 0;
     std::size_t m_nBase = 0;
     std::size_t m_nScanned = 0;  // every record tag starting before this is known
     bool m_bFinished = false;
     // Record tags: an exact "</Entry>" ends a record, "<entry>" and "</entry>" in any case
     // enclose its text.
-    std::deque<std::size_t> m_ends;
-    std::deque<std::size_t> m_openings;
-    std::deque<std::size_t> m_closings;
+    PositionQueue m_ends;
+    PositionQueue m_openings;
+    PositionQueue m_closings;
     std::size_t m_nRemaining = 0;  // where the text after the last record read starts
     bool m_bRecordsDone = false;
     std::vector<std::string> m_records;

@@ -1,28 +1,20 @@
 #include "core/VaultText.h"
 
+#include "core/TagScan.h"
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
 namespace {
 
 constexpr std::string_view kLeadingWhiteSpace = " \t\r\n\v\f";
-constexpr std::string_view kTrailingBlanks = " \t";
 
 bool IsAsciiLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-std::string_view TrimValue(std::string_view value)
-{
-    const std::size_t first = value.find_first_not_of(kLeadingWhiteSpace);
-    if (first == std::string_view::npos)
-        return {};
-    value.remove_prefix(first);
-    const std::size_t last = value.find_last_not_of(kTrailingBlanks);
-    return value.substr(0, last + 1);
 }
 
 std::string_view TrimWhiteSpace(std::string_view text)
@@ -97,7 +89,7 @@ std::string_view FindTagValue(std::string_view text, std::string_view tag)
     const std::size_t close = FindIgnoringCase(text, ClosingTag(tag), valueStart);
     if (close == std::string_view::npos)
         return {};
-    return TrimValue(text.substr(valueStart, close - valueStart));
+    return tagscan::TrimmedValue(text.substr(valueStart, close - valueStart));
 }
 
 std::string GetTagValue(std::string_view text, std::string_view tag)
@@ -143,28 +135,19 @@ struct RecordTagPositions {
         static constexpr std::string_view kOpening = "<entry>";
         static constexpr std::string_view kClosing = "</entry>";
         static constexpr std::string_view kExactClosing = "</Entry>";
-        const std::size_t size = document.size();
-        const char* const begin = document.data();
-        for (std::size_t pos = 0; pos < size; ++pos) {
-            const void* next = std::memchr(begin + pos, '<', size - pos);
-            if (!next)
-                break;
-            pos = static_cast<std::size_t>(static_cast<const char*>(next) - begin);
-            // Only "<e" and "</e" in either case can start a record tag.
+        tagscan::ForEachRecordTagCandidate(document, [&](std::size_t pos) {
             const std::string_view rest = document.substr(pos, kClosing.size());
-            const std::size_t nameAt = rest.size() > 1 && rest[1] == '/' ? 2 : 1;
-            if (rest.size() <= nameAt || FoldAsciiCase(rest[nameAt]) != 'e')
-                continue;
-            if (nameAt == 2) {
-                if (EqualsIgnoringCase(rest.substr(0, kClosing.size()), kClosing)) {
+            if (rest[1] == '/') {
+                if (EqualsIgnoringCase(rest, kClosing)) {
                     closings.push_back(pos);
-                    if (rest.substr(0, kExactClosing.size()) == kExactClosing)
+                    if (rest == kExactClosing)
                         exactEnds.push_back(pos);
                 }
             } else if (EqualsIgnoringCase(rest.substr(0, kOpening.size()), kOpening)) {
                 openings.push_back(pos);
             }
-        }
+            return true;
+        });
     }
 };
 
@@ -213,7 +196,7 @@ void ForEachRecord(std::string_view document,
             const std::size_t valueStart = open + kOpeningSize;
             const std::size_t close = nextClosing.NextAt(valueStart);
             if (close != std::string_view::npos)
-                record = TrimValue(document.substr(valueStart, close - valueStart));
+                record = tagscan::TrimmedValue(document.substr(valueStart, close - valueStart));
         }
         remaining = end + kClosingSize;
         // Later records start at or after `remaining`; the tag positions are already known.
@@ -223,58 +206,65 @@ void ForEachRecord(std::string_view document,
 
 void FindTagValues(std::string_view text, std::span<const std::string_view> tags, std::span<std::string_view> values)
 {
+    constexpr std::size_t kNone = std::string_view::npos;
     struct Field {
-        std::size_t valueStart = std::string_view::npos;  // after the first opening tag
-        std::size_t close = std::string_view::npos;       // the first closing tag after it
+        std::size_t valueStart;  // after the first opening tag
+        std::size_t close;       // the first closing tag after it
+        int first;               // the name's folded first letter, -1 for an empty name
     };
     // Readers ask for a handful of tags per record: keep them off the heap.
-    std::array<Field, 8> few{};
+    std::array<Field, 8> few;
     std::vector<Field> many(tags.size() > few.size() ? tags.size() : 0);
     const std::span<Field> fields = many.empty() ? std::span<Field>(few.data(), tags.size()) : std::span<Field>(many);
-    // The folded first letters of the tags: most tags in a record start with none of them.
-    std::array<bool, 256> startsTag{};
+    // The folded first letters of the tags, a bit each: most tags in a record start with none of them.
+    std::array<std::uint64_t, 4> startsTag{};
     bool anyEmptyTag = false;
-    for (const std::string_view tag : tags) {
-        if (tag.empty())
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        int first = -1;
+        if (tags[i].empty()) {
             anyEmptyTag = true;
-        else
-            startsTag[static_cast<unsigned char>(FoldAsciiCase(tag.front()))] = true;
+        } else {
+            first = static_cast<unsigned char>(FoldAsciiCase(tags[i].front()));
+            startsTag[static_cast<std::size_t>(first) / 64] |= std::uint64_t{1} << (first % 64);
+        }
+        fields[i] = Field{kNone, kNone, first};
     }
 
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     std::size_t open = tags.size();  // fields whose closing tag is still to be found
-    for (const char* at = begin; open > 0 && at < end; ++at) {
-        at = static_cast<const char*>(std::memchr(at, '<', static_cast<std::size_t>(end - at)));
-        if (!at)
-            break;
+    if (open == 0)
+        return;
+    tagscan::ForEachTagStart(text, [&](std::size_t pos) {
+        const char* const at = begin + pos;
         const bool closing = at + 1 < end && at[1] == '/';
         const char* name = at + (closing ? 2 : 1);
-        if (!anyEmptyTag && (name == end || !startsTag[static_cast<unsigned char>(FoldAsciiCase(*name))]))
-            continue;
-        const std::size_t pos = static_cast<std::size_t>(at - begin);
+        const int letter = name == end ? -2 : static_cast<unsigned char>(FoldAsciiCase(*name));
+        if (!anyEmptyTag &&
+            (letter < 0 || ((startsTag[static_cast<std::size_t>(letter) / 64] >> (letter % 64)) & 1) == 0))
+            return true;
         const auto room = static_cast<std::size_t>(end - name);
         for (std::size_t i = 0; i < tags.size(); ++i) {
             Field& field = fields[i];
             // The tag's name, then '>' (a name holds no '>', so that is the first one).
             const std::size_t length = tags[i].size();
-            if (field.close != std::string_view::npos || room <= length || name[length] != '>' ||
-                !EqualsIgnoringCase(std::string_view(name, length), tags[i]))
+            if (field.close != kNone || (field.first >= 0 && field.first != letter) || room <= length ||
+                name[length] != '>' || !EqualsIgnoringCase(std::string_view(name, length), tags[i]))
                 continue;
-            const char* const gt = name + length;
-            if (!closing && field.valueStart == std::string_view::npos) {
-                field.valueStart = static_cast<std::size_t>(gt + 1 - begin);
-            } else if (closing && field.valueStart != std::string_view::npos && pos >= field.valueStart) {
+            if (!closing && field.valueStart == kNone) {
+                field.valueStart = static_cast<std::size_t>(name + length + 1 - begin);
+            } else if (closing && field.valueStart != kNone && pos >= field.valueStart) {
                 field.close = pos;
                 --open;
             }
         }
-    }
+        return open > 0;
+    });
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const Field& field = fields[i];
-        values[i] = field.close == std::string_view::npos
+        values[i] = field.close == kNone
                         ? std::string_view()
-                        : TrimValue(text.substr(field.valueStart, field.close - field.valueStart));
+                        : tagscan::TrimmedValue(text.substr(field.valueStart, field.close - field.valueStart));
     }
 }
 

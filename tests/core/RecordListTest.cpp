@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/AsciiCase.h"
 #include "core/Clock.h"
 #include "core/VaultText.h"
 
@@ -310,6 +312,38 @@ TEST_F(RecordListTest, ManyEntriesInManyCategories)
     EXPECT_EQ(list.records.size(), static_cast<std::size_t>(kCategories * kPerCategory + kCategories));
     for (const RecordTreeCategory& category : list.categories)
         EXPECT_EQ(category.entries.size(), static_cast<std::size_t>(kPerCategory));
+}
+
+TEST_F(RecordListTest, EntriesSortByFoldedHeaderThenFoldedDescription)
+{
+    // The sort packs each key's header rank in as few bytes as the number of headers needs,
+    // and only the first description bytes beside it: descriptions alike in their first
+    // dozen bytes, spelled in either case, under few and under very many headers.
+    struct Case {
+        int headers;
+        int entries;
+    };
+    for (const Case c : {Case{3, 400}, Case{300, 2000}, Case{70000, 70000}}) {
+        std::string document = "<Version>1.1</Version>";
+        unsigned state = 12345;
+        for (int e = 0; e < c.entries; ++e) {
+            state = state * 1103515245u + 12345u;
+            const int header = e % c.headers;  // every header used
+            std::string description = (state & 1 ? "Shared prefix " : "shared PREFIX ") + std::to_string(state % 997);
+            if (state & 2)
+                description = std::to_string(state % 7);
+            document += Logon((state & 4 ? "Group " : "GROUP ") + std::to_string(header), description);
+        }
+        const RecordList list = BuildRecordList(document);
+        ASSERT_EQ(list.records.size(), static_cast<std::size_t>(c.entries) + list.categories.size())
+            << c.headers << " headers";
+        const auto keyOf = [&](std::size_t i) {
+            return std::make_pair(FoldCase(GetTagValue(list.records[i], Tag::Header)),
+                                  FoldCase(GetTagValue(list.records[i], Tag::Description)));
+        };
+        for (std::size_t i = 1; i < static_cast<std::size_t>(c.entries); ++i)
+            ASSERT_LE(keyOf(i - 1), keyOf(i)) << c.headers << " headers, record " << i;
+    }
 }
 
 TEST_F(RecordListTest, ConsumingTheTextGivesTheSameListAndWipesIt)

@@ -46,6 +46,15 @@ std::string OddDocument()
     return document;
 }
 
+std::string ManyRecords()
+{
+    std::string document = "<Version>1.1</Version>";
+    for (int i = 0; i < 3000; ++i)
+        document += "<Entry><Header>H" + std::to_string(i % 7) + "</Header><Description>D" + std::to_string(i) +
+                    "</Description></Entry>";
+    return document;
+}
+
 struct ReadCase {
     const char* name;
     std::string text;
@@ -96,7 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    std::string(1, '\0') + "</Entry><Entry>C</Entry>"},
                       ReadCase{"RecordNeverEnded",
                                "<Version>1.1</Version><Entry><Header>A</Header>" + std::string(300, 'y')},
-                      ReadCase{"OneBlock", "<Version>1</Version>"}),
+                      ReadCase{"OneBlock", "<Version>1</Version>"},
+                      // Held text outgrows the room of a piece: the buffer grows, the text moves.
+                      ReadCase{"RecordLongerThanManyPieces",
+                               "<Version>1.1</Version><Entry><Notes>" + std::string(3000, 'm') +
+                                   "</Notes></Entry><Entry><Header>A</Header><Notes>" + std::string(20000, 'n') +
+                                   "</Notes></Entry><Entry><Header>B</Header></Entry>"},
+                      ReadCase{"LongTextVersionNeverClosed", "<Version>1.1" + OddDocument()},
+                      // Thousands of tag positions pass through the splitter's queues.
+                      ReadCase{"ManyRecords", ManyRecords()}),
     [](const ::testing::TestParamInfo<ReadCase>& testInfo) { return std::string(testInfo.param.name); });
 
 class VaultRecordReaderFailureTest : public VaultRecordReaderTest {};
