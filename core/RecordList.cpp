@@ -44,7 +44,7 @@ public:
     // Expiry is measured against one moment for the whole list.
     explicit FieldReader(long long nowSeconds) : m_nNowSeconds(nowSeconds) {}
 
-    RecordFields Read(const std::string& record)
+    RecordFields Read(std::string_view record)
     {
         // The URL comes before Expires in every record this program writes: reading it too
         // costs next to nothing.
@@ -424,6 +424,18 @@ std::vector<ListedWebSite> ListWebSites(const std::vector<std::string>& records)
                           static_cast<std::uint32_t>(header.size())});
     }
     return listed;
+}
+
+std::vector<bool> RecordsKeptOnReading(std::span<const std::string_view> records)
+{
+    std::vector<RecordFields> fields;
+    fields.reserve(records.size());
+    FieldReader reader(0);  // expiry plays no part in which records stay
+    for (const std::string_view record : records)
+        fields.push_back(reader.Read(record));
+    std::vector<bool> keep;
+    SelectRecords(fields, reader.RankHeaders(), keep);
+    return keep;
 }
 
 RecordList::~RecordList()

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,11 @@ RecordList BuildRecordListConsuming(std::string&& vaultText);
 // The same from the records of a vault text, in document order, as SplitRecords gives them
 // (or a reader that splits the text as it decrypts it).
 RecordList BuildRecordListFromRecords(std::vector<std::string>&& records);
+
+// Which of the records of a saved document, in document order, a list read from it keeps:
+// false for those it drops (a category record an entry of its category follows, a record of
+// neither Header nor Description).
+std::vector<bool> RecordsKeptOnReading(std::span<const std::string_view> records);
 
 // The entries of records that have a Description and a URL, in their order, read from the
 // records themselves (the list's webSites, for records that came from elsewhere).

@@ -227,6 +227,15 @@ std::optional<std::string> RemoveRecordFromList(const std::vector<std::string>& 
         categoryRecord = MakeCategoryRecordInMemory(name);
         kept.push_back(categoryRecord);
     }
+    // A list puts a category's own record before its entries, where reading the document drops
+    // it and writes the vault back without it: it is written without it at once.
+    const std::vector<bool> stays = RecordsKeptOnReading(kept);
+    std::size_t staying = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (stays[i])
+            kept[staying++] = kept[i];
+    }
+    kept.resize(staying);
     return MakeSavedDocument(kept);
 }
 

@@ -59,7 +59,9 @@ void UndoRemoveEntry(std::vector<std::string>& records, RemovedEntry& removed);
 // `name` go. Nothing when the text holds no record of that category any more.
 std::optional<std::string> RemoveCategoryFromText(std::string_view text, std::string_view name);
 // The text without one copy of `record` (a record as the record list holds it); when it was
-// the last of its category, the category stays. Nothing when the text no longer holds it.
+// the last of its category, the category stays. It is the document as reading it leaves it:
+// the category records a list puts before their entries, which reading drops, are left out.
+// Nothing when the text no longer holds it.
 std::optional<std::string> RemoveRecordFromText(std::string_view text, std::string_view record);
 // The same from the record list built from that text, without building it again.
 std::optional<std::string> RemoveRecordFromList(const std::vector<std::string>& records, std::string_view record);

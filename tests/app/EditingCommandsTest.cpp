@@ -334,11 +334,16 @@ TEST_F(EditingCommandsTest, EachDeleteWritesWhatDeletingFromTheFileTextGives)
         m_frame->OnDeleteItem();
         ExpectNoProblems(script);
 
-        const std::optional<std::string> expected = RemoveRecordFromText(before, record);
-        ASSERT_TRUE(expected);
-        const RecordList reread = BuildRecordList(*expected);
-        EXPECT_EQ(FileText(), reread.resaveNeeded ? reread.resaveDocument : *expected);
-        EXPECT_EQ(m_frame->m_records, reread.records);
+        // The list of the file less the entry, saved, then written back without what reading it drops.
+        std::vector<std::string> records = BuildRecordList(before).records;
+        const auto found = std::find(records.begin(), records.end(), record);
+        ASSERT_NE(found, records.end());
+        RemoveEntry(records, static_cast<std::size_t>(found - records.begin()));
+        const std::string saved = MakeSavedDocument(records);
+        const RecordList reread = BuildRecordList(saved);
+        const std::string expected = reread.resaveNeeded ? reread.resaveDocument : saved;
+        EXPECT_EQ(FileText(), expected);
+        EXPECT_EQ(m_frame->m_records, BuildRecordList(expected).records);
     }
 }
 
