@@ -227,6 +227,8 @@ protected:
 private:
     // Shows a record list built from a vault: the tree, the icon's menu, the last selection.
     void ShowRecordList(RecordList list);
+    // What the entry editors list categories from: one record of each category.
+    std::vector<std::string> EditorCategories() const;
     // The record list is what reading the vault file as it is now would give.
     bool RecordsAreTheFile() const;
     void CreateCommands();

@@ -4,6 +4,7 @@
 
 #include "app/MainFrame.h"
 
+#include "app/CategoryTreeModel.h"
 #include "app/LeftView.h"
 #include "app/Resources.h"
 #include "app/dialogs/BackupDlg.h"
@@ -65,6 +66,20 @@ std::optional<std::size_t> CMainFrame::SelectedRecordIndex() const
     return static_cast<std::size_t>(selected);
 }
 
+std::vector<std::string> CMainFrame::EditorCategories() const
+{
+    // The tree holds one record of each category: the editors need no more than those.
+    const CLeftView* tree = GetTreeView();
+    if (!tree)
+        return m_records;
+    std::vector<std::string> categories;
+    for (const RecordTreeCategory& category : tree->Model()->Categories()) {
+        if (category.record < m_records.size())
+            categories.push_back(m_records[category.record]);
+    }
+    return categories;
+}
+
 void CMainFrame::OnCreateNewEntry()
 {
     if (!RequireOpenVault(QStringLiteral("Error you must load or create a database and enter the correct "
@@ -80,8 +95,8 @@ void CMainFrame::OnCreateNewEntry()
     const std::string selectedCategory = selected ? GetTagValue(m_records[*selected], Tag::Header) : std::string();
     std::optional<std::string> entry =
         chooser.m_bLogonEntry
-            ? RunEntryEditor<CCreateNewEntryDlg>(this, m_records, selectedCategory, std::string())
-            : RunEntryEditor<CNewCreditCardEntryDlg>(this, m_records, selectedCategory, std::string());
+            ? RunEntryEditor<CCreateNewEntryDlg>(this, EditorCategories(), selectedCategory, std::string())
+            : RunEntryEditor<CNewCreditCardEntryDlg>(this, EditorCategories(), selectedCategory, std::string());
     if (!entry)
         return;
 
@@ -157,8 +172,8 @@ void CMainFrame::OnEditEntry()
 
     std::optional<std::string> newText =
         IsFlagSet(FindTagValue(oldText, Tag::CreditCard))
-            ? RunEntryEditor<CNewCreditCardEntryDlg>(this, m_records, std::string(), oldText)
-            : RunEntryEditor<CCreateNewEntryDlg>(this, m_records, std::string(), oldText);
+            ? RunEntryEditor<CNewCreditCardEntryDlg>(this, EditorCategories(), std::string(), oldText)
+            : RunEntryEditor<CCreateNewEntryDlg>(this, EditorCategories(), std::string(), oldText);
     if (!newText) {
         SecureWipe(oldText);
         return;

@@ -19,6 +19,7 @@
 #include "app/dialogs/BackupDlg.h"
 #include "app/dialogs/ChooseNewEntryTypeDlg.h"
 #include "app/dialogs/CreateNewEntryDlg.h"
+#include "app/dialogs/EditorSupport.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/NewCategoryDlg.h"
 #include "app/dialogs/NewCreditCardEntryDlg.h"
@@ -31,6 +32,7 @@
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
 
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QProcess>
 #include <QTest>
@@ -162,6 +164,43 @@ TEST_F(EditingCommandsTest, NewEntryPreselectsTheSelectedCategoryAndIsAppendedTo
         EXPECT_EQ(FileText(), before + NewLogon(header, "Zed", "pw"));
         const QStringList tree = TreeTexts();
         EXPECT_TRUE(tree.contains(QStringLiteral("  Zed"))) << tree.join('|').toStdString();
+    }
+}
+
+// The editors list the categories from the tree's records: the same names, spellings and order
+// as reading every record gives.
+TEST_F(EditingCommandsTest, EditorsListEveryCategoryOnceAsTheRecordsNameThem)
+{
+    OpenSample(VaultText({Entry("mail", "Home"), "<Header>Mail</Header>", Entry("Mail", "Work"), Entry("", "Loose"),
+                          "<Header>Shops</Header>", Entry("bank", "Chase"), Entry("Bank", "Amex")}));
+    QComboBox everyRecord;
+    FillCategoryCombo(everyRecord, &m_frame->m_records);
+    QStringList expected;
+    for (int i = 0; i < everyRecord.count(); ++i)
+        expected << everyRecord.itemText(i);
+    ASSERT_EQ(expected.size(), 4);  // bank, "", mail, Shops
+
+    for (const bool card : {false, true}) {
+        SCOPED_TRACE(card ? "card editor" : "logon editor");
+        QStringList listed;
+        UiScript script;
+        script.OnDialog(CChooseNewEntryTypeDlg::IDD, [card](CDialog& d) {
+            if (card)
+                d.PressButton(CChooseNewEntryTypeDlg::IDC_CARD_ENTRY);
+            d.PressButton(IDOK);
+        });
+        const auto readCategories = [&listed, card](CDialog& d) {
+            const auto* combo = d.GetDlgItemAs<QComboBox>(card ? CNewCreditCardEntryDlg::IDC_CATEGORY
+                                                               : CCreateNewEntryDlg::IDC_CATEGORY);
+            ASSERT_NE(combo, nullptr);
+            for (int i = 0; i < combo->count(); ++i)
+                listed << combo->itemText(i);
+            d.PressButton(IDCANCEL);
+        };
+        script.OnDialog(card ? CNewCreditCardEntryDlg::IDD : CCreateNewEntryDlg::IDD, readCategories);
+        m_frame->OnCreateNewEntry();
+        ExpectNoProblems(script);
+        EXPECT_EQ(listed, expected);
     }
 }
 
