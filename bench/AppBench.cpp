@@ -412,6 +412,10 @@ void BM_OpenTrayBiggestCategory(benchmark::State& state)
         webSites->hide();
         menu->hide();
         QCoreApplication::processEvents();
+        // The menus a rebuild replaced go with deleteLater; the program's event loop deletes
+        // them, processEvents here does not: left, every round's menus would pile up and the
+        // next round would take fresh memory.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["items"] = items;
