@@ -255,25 +255,17 @@ void CMainFrame::DeleteSelectedEntry()
     // Deleted from the file as it is now, found by its text; the last entry of a category
     // leaves the category behind, empty.
     std::string record = m_records[*selected];
-    const auto refuse = [](QString& refusal) {
-        refusal = QStringLiteral(
-            "The selected entry is no longer in the database file; another program "
-            "changed or removed it. Nothing was deleted.");
+    const auto refusedWhenGone = [](std::optional<std::string> document, QString& refusal) {
+        if (!document)
+            refusal = QStringLiteral(
+                "The selected entry is no longer in the database file; another program "
+                "changed or removed it. Nothing was deleted.");
+        return document;
     };
-    WriteOpenVault(
-        [&record, &refuse](const std::string& current, bool, QString& refusal) {
-            std::optional<std::string> document = RemoveRecordFromText(current, record);
-            if (!document)
-                refuse(refusal);
-            return document;
-        },
-        QStringLiteral("Error saving deleting entry from database."), true, {},
-        [this, &record, &refuse](QString& refusal) {
-            std::optional<std::string> document = RemoveRecordFromList(m_records, record);
-            if (!document)
-                refuse(refusal);
-            return document;
-        });
+    WriteOpenVault([&](const std::string& current, bool,
+                       QString& refusal) { return refusedWhenGone(RemoveRecordFromText(current, record), refusal); },
+                   QStringLiteral("Error saving deleting entry from database."), true, {},
+                   [&](QString& refusal) { return refusedWhenGone(RemoveRecordFromList(m_records, record), refusal); });
     SecureWipe(record);
 }
 

@@ -144,22 +144,38 @@ std::string DocumentWithoutCategory(const std::vector<std::string>& records, std
     return document;
 }
 
+namespace {
+
+// Whether a record other than the one at `index` has the category `name` (ignoring case). The
+// list is sorted by category, so a neighbour usually tells at once.
+bool OthersNamed(const std::vector<std::string>& records, std::size_t index, std::string_view name)
+{
+    const auto named = [&records, name](std::size_t i) {
+        return EqualsIgnoringCase(FindTagValue(records[i], Tag::Header), name);
+    };
+    if ((index > 0 && named(index - 1)) || (index + 1 < records.size() && named(index + 1)))
+        return true;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i != index && named(i))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 RemovedEntry RemoveEntry(std::vector<std::string>& records, std::size_t index)
 {
     RemovedEntry removed;
     if (index >= records.size())
         return removed;
     removed.index = index;
+    const std::string name = GetTagValue(records[index], Tag::Header);
+    const bool emptied = !name.empty() && !OthersNamed(records, index, name);
     const auto position = records.begin() + static_cast<std::ptrdiff_t>(index);
     removed.record = std::move(*position);
     records.erase(position);
-    const std::string name = GetTagValue(removed.record, Tag::Header);
-    if (name.empty())
-        return removed;
-    const bool named = std::any_of(records.begin(), records.end(), [&name](const std::string& record) {
-        return EqualsIgnoringCase(FindTagValue(record, Tag::Header), name);
-    });
-    if (!named) {
+    if (emptied) {
         records.push_back(MakeCategoryRecordInMemory(name));
         removed.categoryAdded = true;
     }
@@ -191,26 +207,6 @@ std::optional<std::string> RemoveRecordFromText(std::string_view text, std::stri
 {
     return RemoveRecordFromList(BuildRecordList(text).records, record);
 }
-
-namespace {
-
-// Whether a record other than the one at `index` has the category `name` (ignoring case). The
-// list is sorted by category, so a neighbour usually tells at once.
-bool OthersNamed(const std::vector<std::string>& records, std::size_t index, std::string_view name)
-{
-    const auto named = [&records, name](std::size_t i) {
-        return EqualsIgnoringCase(FindTagValue(records[i], Tag::Header), name);
-    };
-    if ((index > 0 && named(index - 1)) || (index + 1 < records.size() && named(index + 1)))
-        return true;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i != index && named(i))
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 std::optional<std::string> RemoveRecordFromList(const std::vector<std::string>& records, std::string_view record)
 {

@@ -8,8 +8,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <array>
-#include <string_view>
 #include <unordered_set>
 
 void FillCategoryCombo(QComboBox& combo, const std::vector<std::string>* records)
@@ -18,23 +16,13 @@ void FillCategoryCombo(QComboBox& combo, const std::vector<std::string>* records
     if (!records)
         return;
     // One pass with a set of folded names: a vault of many entries names few categories,
-    // but every entry names one. The list is sorted by category, so most records name the
-    // same category as the record before them and need no look-up.
-    static constexpr std::array<std::string_view, 1> kHeader = {Tag::Header};
-    std::array<std::string_view, 1> header;
+    // but every entry names one.
     std::unordered_set<std::string> seen;
     std::vector<std::string> names;
-    std::string_view previous;
-    bool first = true;
     for (const std::string& record : *records) {
-        FindTagValues(record, kHeader, header);
-        const std::string_view name = header[0];
-        if (!first && name == previous)
-            continue;
-        first = false;
-        previous = name;
+        std::string name(FindTagValue(record, Tag::Header));
         if (seen.insert(FoldCase(name)).second)
-            names.emplace_back(name);
+            names.push_back(std::move(name));
     }
     std::stable_sort(names.begin(), names.end(),
                      [](const std::string& a, const std::string& b) { return FoldCase(a) < FoldCase(b); });
