@@ -12,6 +12,7 @@
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
+#include "core/VaultWriteRoad.h"
 #include "platform/MemoryTuning.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
@@ -63,78 +64,51 @@ void CMainFrame::RememberVaultFile()
 bool CMainFrame::WriteOpenVault(const VaultChange& change, const QString& failureMessage, bool rebuild,
                                 const std::function<void()>& beforeRebuild, const ListChange& fromList)
 {
-    enum class Outcome { Saved, Refused, Busy, NoLongerOpens, SaveFailed };
-    Outcome outcome = Outcome::Refused;
-    bool changedElsewhere = false;
     QString refusal;
-    std::string document;
+    VaultWriteResult result;
     {
         const WritingVault writing(m_bWritingVault);
         CWaitCursor wait;
-        // Held from the comparison to the rename: no writer that takes it comes between.
-        const VaultFileLock lock(m_strVaultPath, VaultFileLock::kPatience);
-        if (lock.Busy()) {
-            outcome = Outcome::Busy;
-        } else {
-            changedElsewhere = m_vaultFile.RememberAndTellChange(m_strVaultPath);
-            std::string current;
-            std::optional<std::string> changed;
-            if (fromList && RecordsAreTheFile()) {
-                // The file is byte for byte the one the list was built from: it still opens, and
-                // reading it again would give the same list.
-                changed = fromList(refusal);
-            } else if (!ReadOpenVault(current).IsRead()) {
-                outcome = Outcome::NoLongerOpens;
-            } else {
-                changed = change(current, changedElsewhere, refusal);
-                if (!changed && changedElsewhere)
-                    document = std::move(current);  // nothing to write, but the tree must show the file
-            }
-            SecureWipe(current);
-            if (changed) {
-                if (VaultSession::WriteOpenVault(*changed).IsOk()) {
-                    m_vaultFile.Remember(m_strVaultPath);
-                    document = std::move(*changed);
-                    outcome = Outcome::Saved;
-                } else {
-                    SecureWipe(*changed);
-                    outcome = Outcome::SaveFailed;
-                }
-            }
-        }
+        HeldVaultChange fromHeld;
+        if (fromList)
+            fromHeld = [&] { return fromList(refusal); };
+        result = WriteThroughRoad(
+            *this, m_vaultFile,
+            [&](std::string& current, bool changedElsewhere) { return change(current, changedElsewhere, refusal); },
+            VaultFileLock::kPatience, fromHeld, [this] { return RecordsAreTheFile(); });
     }
 
-    switch (outcome) {
-    case Outcome::Busy:
+    switch (result.outcome) {
+    case VaultWriteOutcome::Busy:
         ShowMessage(this, VaultFileBusyMessage());
         return false;
-    case Outcome::NoLongerOpens:
+    case VaultWriteOutcome::NoLongerOpens:
         VaultNoLongerOpens(true);
         return false;
-    case Outcome::SaveFailed:
+    case VaultWriteOutcome::SaveFailed:
         if (!failureMessage.isEmpty())
             ShowMessage(this, failureMessage);
         return false;
-    case Outcome::Refused:
+    case VaultWriteOutcome::Unchanged:
         if (!refusal.isEmpty())
             ShowMessage(this, refusal);
-        if (changedElsewhere) {
+        if (result.changedElsewhere) {
             SaveLastSelection();
-            RebuildTree(std::move(document));
+            RebuildTree(std::move(result.document));
             SetMessageText(UpdatedFromFileMessage(m_strVaultPath));
         }
         return false;
-    case Outcome::Saved:
+    case VaultWriteOutcome::Saved:
         break;
     }
     if (rebuild) {
         if (beforeRebuild)
             beforeRebuild();
-        RebuildTree(std::move(document));
+        RebuildTree(std::move(result.document));
     } else {
-        SecureWipe(document);
+        SecureWipe(result.document);
     }
-    if (changedElsewhere)
+    if (result.changedElsewhere)
         SetMessageText(UpdatedFromFileMessage(m_strVaultPath));
     return true;
 }
