@@ -20,9 +20,14 @@
 
 class PasswordReader;
 
+// Exit codes, documented in karvola-cli(1) and kept.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
+inline constexpr int kExitFailed = 1;    // not found, no match (older commands: any failure)
+inline constexpr int kExitNotFound = 1;  // no such entry, category or match
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitWrongPassword = 3;  // wrong password or a damaged vault
+inline constexpr int kExitLocked = 4;         // another writer holds the vault's lock
+inline constexpr int kExitIo = 5;             // a file could not be read or written
 
 // A decrypted vault text, kept only as long as the command needs it.
 class DecryptedVault {

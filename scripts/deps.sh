@@ -15,6 +15,8 @@ KARVOLA_PACKAGES=(
   clang-format shellcheck
   dpkg-dev file help2man lintian appstream man-db
   libsodium-dev python3-nacl libxxhash-dev
+  libicu-dev libzxcvbn-dev fonts-noto-cjk fonts-dejavu-core
+  syncthing keepassxc at-spi2-core python3-pyatspi
 )
 
 karvola_missing_packages() {
