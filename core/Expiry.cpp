@@ -82,6 +82,46 @@ std::string FormatExpiry(std::string_view expires, bool& expired)
     return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
 }
 
+std::string ExpiryIsoDate(std::string_view expires)
+{
+    const std::optional<ExpiryMoment> moment = ReadExpiry(expires);
+    if (!moment)
+        return {};
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d", moment->local.tm_year + 1900,
+                                     moment->local.tm_mon + 1, moment->local.tm_mday);
+    return length == 10 ? std::string(text, 10) : std::string();
+}
+
+std::optional<std::string> ExpiresFromIsoDate(std::string_view date)
+{
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-')
+        return std::nullopt;
+    int parts[3] = {};
+    const std::string_view pieces[3] = {date.substr(0, 4), date.substr(5, 2), date.substr(8, 2)};
+    for (int i = 0; i < 3; ++i) {
+        const char* end = pieces[i].data() + pieces[i].size();
+        const auto [stop, error] = std::from_chars(pieces[i].data(), end, parts[i]);
+        if (error != std::errc{} || stop != end)
+            return std::nullopt;
+    }
+    std::tm local{};
+    local.tm_year = parts[0] - 1900;
+    local.tm_mon = parts[1] - 1;
+    local.tm_mday = parts[2];
+    local.tm_isdst = -1;
+    tzset();
+    const std::time_t time = std::mktime(&local);
+    // mktime normalises 31 February into March: only a date that comes back as given is one.
+    if (time == static_cast<std::time_t>(-1) || local.tm_year != parts[0] - 1900 || local.tm_mon != parts[1] - 1 ||
+        local.tm_mday != parts[2])
+        return std::nullopt;
+    std::string expires = std::to_string(UnixSecondsToFileTime(static_cast<long long>(time)));
+    if (ExpiryIsoDate(expires) != date)
+        return std::nullopt;  // outside the years a date is shown for
+    return expires;
+}
+
 bool IsExpired(std::string_view expires)
 {
     return IsExpired(expires, Clock::NowSeconds());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ bool IsExpired(std::string_view expires);
 // at one moment. Comparing two moments needs no local time; only a value within a day of
 // the first or last date shown is checked against its local date.
 bool IsExpired(std::string_view expires, long long nowSeconds);
+
+// The local date of an Expires value as "YYYY-MM-DD", the form exports, imports and
+// karvola-cli use; empty when the value is empty or unreadable (never expires).
+std::string ExpiryIsoDate(std::string_view expires);
+// The Expires value of a local date "YYYY-MM-DD" (the start of that day: the password has
+// expired from that day on); nothing when the text is no such date from 1601-01-02 to 9999-12-31.
+std::optional<std::string> ExpiresFromIsoDate(std::string_view date);
 
 // Whether the expired-passwords notice may be shown: the setting "DontShowExpireDlg"
 // (default 0) is 0.

@@ -201,3 +201,21 @@ TEST_F(ExpiredNoticeTest, WantedWithoutAnyStore)
 }
 
 }  // namespace
+
+// The ISO date of exports and karvola-cli: the local date, and back to the start of that day.
+TEST_F(ExpiryTest, IsoDatesRoundTripAsLocalDates)
+{
+    UseTimeZone("Pacific/Auckland");
+    EXPECT_EQ(ExpiryIsoDate(FileTime(kNow)), "2005-01-11");  // already the 11th there
+    const std::optional<std::string> start = ExpiresFromIsoDate("2005-01-11");
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(ExpiryIsoDate(*start), "2005-01-11");
+    EXPECT_TRUE(IsExpired(*start));  // from the start of the 11th on, noon of the 10th UTC is past it
+
+    EXPECT_EQ(ExpiryIsoDate(""), "");
+    EXPECT_EQ(ExpiryIsoDate("not a count"), "");
+    for (const char* bad : {"2005-02-30", "2005-13-01", "2005-1-11", "20050111", "2005-01-11x", "", "0000-01-01",
+                            "1601-01-01", "+005-01-11"})
+        EXPECT_FALSE(ExpiresFromIsoDate(bad).has_value()) << bad;
+    EXPECT_TRUE(ExpiresFromIsoDate("9999-12-31").has_value());
+}
