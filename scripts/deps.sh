@@ -52,8 +52,10 @@ karvola_use_compiler_cache() {
   if command -v ccache >/dev/null 2>&1; then
     export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
     export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
-    # Paths inside the checkout are hashed relative to it, so clones share the cache.
+    # Paths inside the checkout are hashed relative to it, and the build folder's own path not
+    # at all (debug builds would otherwise hash it), so clones and worktrees share the cache.
     CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
     export CCACHE_BASEDIR
+    export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
   fi
 }
