@@ -249,7 +249,9 @@ int CommandClip(CommandContext& ctx)
 std::vector<Command> ClipCommands()
 {
     return {
-        {"clip", CommandClip, {{"--field", true}, {"--seconds", true}},
+        {"clip",
+         CommandClip,
+         {{"--field", true}, {"--seconds", true}},
          "usage: karvola-cli clip VAULT ENTRY [--field user|password|url] [--seconds N]\n\n"
          "Puts one field of an entry (the password unless --field says otherwise; a credit card's\n"
          "card number) on the clipboard of the desktop session, Wayland (wl-copy) or X11 (xclip),\n"

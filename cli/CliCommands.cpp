@@ -373,7 +373,8 @@ std::vector<Command> BasicCommands()
          "usage: karvola-cli export VAULT --format csv\n\n"
          "Writes every entry as RFC 4180 CSV (UTF-8) to standard output: a header row of the field\n"
          "tags, then one row per entry in the order the program shows them. The output holds the\n"
-         "passwords in the clear: keep it safe. The vault is only read.\n"},
+         "passwords in the clear: keep it safe. The vault is only read.\n"
+         "Example: karvola-cli export v.kvf --format csv > entries.csv\n"},
         {"create",
          CommandCreate,
          {{"--no-default-categories", false}, {"--legacy", false}},
@@ -383,21 +384,24 @@ std::vector<Command> BasicCommands()
          "terminal the password is asked twice; otherwise one line is read.\n"
          "The vault is written in the strong format (an Argon2id key, authenticated encryption).\n"
          "--legacy writes the older, weaker format instead, for vaults shared with older programs;\n"
-         "it uses only the first 32 bytes of the password.\n"},
+         "it uses only the first 32 bytes of the password.\n"
+         "Example: echo \"$VAULT_PW\" | karvola-cli create --no-default-categories v.kvf\n"},
         {"passwd",
          CommandPasswd,
          {},
          "usage: karvola-cli passwd VAULT\n\n"
          "Gives the vault a new password. Reads the current password, then the new one twice\n"
          "(from the terminal, or three lines of standard input). With a wrong current password\n"
-         "the file is left as it was. The vault keeps its format.\n"},
+         "the file is left as it was. The vault keeps its format.\n"
+         "Example: printf '%s\\n%s\\n%s\\n' \"$OLD\" \"$NEW\" \"$NEW\" | karvola-cli passwd v.kvf\n"},
         {"upgrade",
          CommandUpgrade,
          {},
          "usage: karvola-cli upgrade VAULT\n\n"
          "Rewrites a legacy vault in the strong format, under the same password. A copy of the\n"
          "legacy file is kept beside it first, as VAULT.legacy. Older programs can no longer open\n"
-         "the vault afterwards.\n"},
+         "the vault afterwards.\n"
+         "Example: karvola-cli upgrade v.kvf\n"},
     };
 }
 

@@ -56,8 +56,7 @@ std::optional<std::size_t> ResolveEntry(CommandContext& ctx, const std::vector<s
         matches = FindNamedEntries(records, *name);
         if (matches.empty() && withBareDescription) {
             for (std::size_t i = 0; i < records.size(); ++i) {
-                if (IsEntryRecord(records[i]) &&
-                    EqualsIgnoringCase(FindTagValue(records[i], Tag::Description), *name))
+                if (IsEntryRecord(records[i]) && EqualsIgnoringCase(FindTagValue(records[i], Tag::Description), *name))
                     AddMatch(records, i, matches);
             }
         }
@@ -66,7 +65,8 @@ std::optional<std::size_t> ResolveEntry(CommandContext& ctx, const std::vector<s
         return matches.front();
     ctx.failure = kExitNotFound;
     if (matches.empty()) {
-        ctx.err << "karvola-cli: no entry is named '" << nameArg << "' (name one as CATEGORY/DESCRIPTION, or by its id)\n";
+        ctx.err << "karvola-cli: no entry is named '" << nameArg
+                << "' (name one as CATEGORY/DESCRIPTION, or by its id)\n";
         return std::nullopt;
     }
     ctx.err << "karvola-cli: '" << nameArg << "' names " << matches.size()

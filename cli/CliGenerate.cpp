@@ -52,9 +52,8 @@ bool GenerateFromOptions(CommandContext& ctx, Secret& into)
             return false;
         }
     }
-    const std::vector<CharRange> ranges =
-        PasswordRanges(!Has(ctx, "--no-upper"), !Has(ctx, "--no-lower"), !Has(ctx, "--no-digits"),
-                       !Has(ctx, "--no-symbols"));
+    const std::vector<CharRange> ranges = PasswordRanges(!Has(ctx, "--no-upper"), !Has(ctx, "--no-lower"),
+                                                         !Has(ctx, "--no-digits"), !Has(ctx, "--no-symbols"));
     if (ranges.empty()) {
         ctx.err << "Error, you need to choose at least one option to create a random password.\n";
         return false;

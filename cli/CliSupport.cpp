@@ -1,8 +1,8 @@
 #include "cli/CliSupport.h"
 
+#include "cli/CliJson.h"
 #include "cli/CliTerminal.h"
 #include "cli/TerminalText.h"
-#include "cli/CliJson.h"
 #include "core/Cp1252.h"
 
 #include <ostream>

@@ -26,7 +26,7 @@ namespace {
 
 // What a command's change makes of the vault text.
 struct WritePlan {
-    std::optional<std::string> text;  // the text to write; nothing when the change was refused
+    std::optional<std::string> text;   // the text to write; nothing when the change was refused
     std::vector<std::string> touched;  // the entry records added, changed (as changed) or removed
     std::string done;                  // what to tell once it is written
     ~WritePlan()
@@ -409,13 +409,14 @@ int CommandEdit(CommandContext& ctx)
             return;
         }
         std::string record = old;
-        bool ok = ApplyOptionFields(ctx, kNameFields, encoding, record) &&
-                  CheckEntryName(ctx, list.records, *index, encoding, record) &&
-                  ApplyOptionFields(ctx, card ? std::span<const OptionField>(kCardFields)
-                                              : std::span<const OptionField>(kLogonFields),
-                                    encoding, record) &&
-                  ApplySecret(ctx, "the card number", secrets.cardNumber.get(), Tag::CardNumber, encoding, record) &&
-                  ApplySecret(ctx, "the verification number", secrets.cvv.get(), Tag::CCVNumber, encoding, record);
+        bool ok =
+            ApplyOptionFields(ctx, kNameFields, encoding, record) &&
+            CheckEntryName(ctx, list.records, *index, encoding, record) &&
+            ApplyOptionFields(
+                ctx, card ? std::span<const OptionField>(kCardFields) : std::span<const OptionField>(kLogonFields),
+                encoding, record) &&
+            ApplySecret(ctx, "the card number", secrets.cardNumber.get(), Tag::CardNumber, encoding, record) &&
+            ApplySecret(ctx, "the verification number", secrets.cvv.get(), Tag::CCVNumber, encoding, record);
         if (ok && !card) {
             ok = ApplyExpiry(ctx, record) &&
                  ApplySecret(ctx, "the entry password", secrets.password.get(), Tag::Password, encoding, record);
@@ -493,7 +494,8 @@ int CommandMove(CommandContext& ctx)
             SecureWipe(record);
             return;
         }
-        plan.done = "Moved " + EntryPathOf(old, encoding) + " to " + ToUtf8(FindTagValue(record, Tag::Header), encoding);
+        plan.done =
+            "Moved " + EntryPathOf(old, encoding) + " to " + ToUtf8(FindTagValue(record, Tag::Header), encoding);
         plan.text = ReplaceEntry(std::move(current), EntryTextOf(old), EntryTextOf(record));
         if (!plan.text)
             Refuse(ctx, kExitNotFound, "the entry is no longer in the vault file as it was read");
@@ -582,8 +584,9 @@ int CommandRenameCategory(CommandContext& ctx)
             return;
         }
         // Only a change of letter case is no merge: the new name is the same category.
-        const std::vector<std::string> existing =
-            EqualsIgnoringCase(oldName, newName) ? std::vector<std::string>() : CategorySpellings(list.records, newName);
+        const std::vector<std::string> existing = EqualsIgnoringCase(oldName, newName)
+                                                      ? std::vector<std::string>()
+                                                      : CategorySpellings(list.records, newName);
         if (!existing.empty()) {
             if (!Has(ctx, "--merge")) {
                 Refuse(ctx, kExitNotFound,
