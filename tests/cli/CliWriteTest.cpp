@@ -121,8 +121,8 @@ TEST_F(CliWriteTest, EachCommandWritesWhatItSaysAndRefusesWithItsExitCode)
     };
     const Case cases[] = {
         {"add",
-         {"add", "VAULT", "--category", "web SITES", "--description", "Shop", "--user", "me", "--url", "https://s.example",
-          "--notes", "n", "--expires", "2031-05-06", "--lock-down"},
+         {"add", "VAULT", "--category", "web SITES", "--description", "Shop", "--user", "me", "--url",
+          "https://s.example", "--notes", "n", "--expires", "2031-05-06", "--lock-down"},
          "pw\nshop-pw\n",
          kExitOk,
          [](const CliWriteTest& t) {
@@ -145,20 +145,41 @@ TEST_F(CliWriteTest, EachCommandWritesWhatItSaysAndRefusesWithItsExitCode)
                        std::string::npos);
              EXPECT_EQ(GetTagValue(t.Entry("new/gen"), Tag::Expires), "");  // never, unless asked
          }},
-        {"add, name taken", {"add", "VAULT", "--category", "Web Sites", "--description", "FORUM"}, "pw\nx\n",
-         kExitNotFound, nullptr},
-        {"add, no description", {"add", "VAULT", "--category", "Web sites"}, "pw\nx\n", kExitUsage, nullptr},
-        {"add, markup", {"add", "VAULT", "--category", "W", "--description", "a</Entry>b"}, "pw\nx\n", kExitUsage,
+        {"add, name taken",
+         {"add", "VAULT", "--category", "Web Sites", "--description", "FORUM"},
+         "pw\nx\n",
+         kExitNotFound,
          nullptr},
-        {"add, password markup", {"add", "VAULT", "--category", "W", "--description", "D"}, "pw\nx<Notes>y\n",
-         kExitUsage, nullptr},
-        {"add, bad date", {"add", "VAULT", "--category", "W", "--description", "D", "--expires", "2031-13-01"},
-         "pw\nx\n", kExitUsage, nullptr},
-        {"add, not Windows-1252", {"add", "VAULT", "--category", "W", "--description", "\xE2\x98\x83"}, "pw\nx\n",
-         kExitUsage, nullptr},
-        {"add, wrong password", {"add", "VAULT", "--category", "W", "--description", "D"}, "PW\nx\n",
-         kExitWrongPassword, nullptr},
-        {"add, no entry password", {"add", "VAULT", "--category", "W", "--description", "D"}, "pw\n", kExitUsage,
+        {"add, no description", {"add", "VAULT", "--category", "Web sites"}, "pw\nx\n", kExitUsage, nullptr},
+        {"add, markup",
+         {"add", "VAULT", "--category", "W", "--description", "a</Entry>b"},
+         "pw\nx\n",
+         kExitUsage,
+         nullptr},
+        {"add, password markup",
+         {"add", "VAULT", "--category", "W", "--description", "D"},
+         "pw\nx<Notes>y\n",
+         kExitUsage,
+         nullptr},
+        {"add, bad date",
+         {"add", "VAULT", "--category", "W", "--description", "D", "--expires", "2031-13-01"},
+         "pw\nx\n",
+         kExitUsage,
+         nullptr},
+        {"add, not Windows-1252",
+         {"add", "VAULT", "--category", "W", "--description", "\xE2\x98\x83"},
+         "pw\nx\n",
+         kExitUsage,
+         nullptr},
+        {"add, wrong password",
+         {"add", "VAULT", "--category", "W", "--description", "D"},
+         "PW\nx\n",
+         kExitWrongPassword,
+         nullptr},
+        {"add, no entry password",
+         {"add", "VAULT", "--category", "W", "--description", "D"},
+         "pw\n",
+         kExitUsage,
          nullptr},
         {"add-card",
          {"add-card", "VAULT", "--category", "Credit Cards", "--description", "Amex", "--card-expiry", "02/31"},
@@ -171,8 +192,10 @@ TEST_F(CliWriteTest, EachCommandWritesWhatItSaysAndRefusesWithItsExitCode)
              EXPECT_EQ(GetTagValue(amex, Tag::CCVNumber), "9999");
              EXPECT_EQ(GetTagValue(amex, Tag::Expiredate), "02/31");
          }},
-        {"edit, password and notes", {"edit", "VAULT", "web sites/FORUM", "--password", "--notes", "new note"},
-         "pw\nnew-pw\n", kExitOk,
+        {"edit, password and notes",
+         {"edit", "VAULT", "web sites/FORUM", "--password", "--notes", "new note"},
+         "pw\nnew-pw\n",
+         kExitOk,
          [](const CliWriteTest& t) {
              const std::string forum = t.Entry("Web sites/Forum");
              EXPECT_EQ(GetTagValue(forum, Tag::Password), "new-pw");
@@ -181,7 +204,10 @@ TEST_F(CliWriteTest, EachCommandWritesWhatItSaysAndRefusesWithItsExitCode)
              EXPECT_EQ(GetTagValue(forum, Tag::UserID), "user");  // not given: unchanged
              EXPECT_EQ(GetTagValue(forum, Tag::URL), "https://site.example");
          }},
-        {"edit, by record id", {"edit", "VAULT", "rec-42", "--user", "someone", "--no-lock-down"}, "pw\n", kExitOk,
+        {"edit, by record id",
+         {"edit", "VAULT", "rec-42", "--user", "someone", "--no-lock-down"},
+         "pw\n",
+         kExitOk,
          [](const CliWriteTest& t) {
              const std::string entry = t.Entry("rec-42");
              EXPECT_EQ(GetTagValue(entry, Tag::UserID), "someone");
@@ -189,61 +215,96 @@ TEST_F(CliWriteTest, EachCommandWritesWhatItSaysAndRefusesWithItsExitCode)
              EXPECT_EQ(GetTagValue(entry, Tag::PasswordOld), "");  // the password stayed
              EXPECT_EQ(GetTagValue(entry, "Id"), "rec-42");
          }},
-        {"edit, card number", {"edit", "VAULT", "Credit Cards/Visa", "--card-number"}, "pw\n4222\n", kExitOk,
+        {"edit, card number",
+         {"edit", "VAULT", "Credit Cards/Visa", "--card-number"},
+         "pw\n4222\n",
+         kExitOk,
          [](const CliWriteTest& t) {
              EXPECT_EQ(GetTagValue(t.Entry("Credit Cards/Visa"), Tag::CardNumber), "4222");
              EXPECT_EQ(GetTagValue(t.Entry("Credit Cards/Visa"), Tag::CCVNumber), "123");
          }},
-        {"edit, card fields on a logon", {"edit", "VAULT", "Web sites/Forum", "--bank", "B"}, "pw\n", kExitUsage,
+        {"edit, card fields on a logon",
+         {"edit", "VAULT", "Web sites/Forum", "--bank", "B"},
+         "pw\n",
+         kExitUsage,
          nullptr},
-        {"edit, onto another's name", {"edit", "VAULT", "Web sites/Forum", "--description", "bank"}, "pw\n",
-         kExitNotFound, nullptr},
-        {"edit, no such entry", {"edit", "VAULT", "Web sites/Nothing", "--notes", "x"}, "pw\n", kExitNotFound,
+        {"edit, onto another's name",
+         {"edit", "VAULT", "Web sites/Forum", "--description", "bank"},
+         "pw\n",
+         kExitNotFound,
          nullptr},
+        {"edit, no such entry", {"edit", "VAULT", "Web sites/Nothing", "--notes", "x"}, "pw\n", kExitNotFound, nullptr},
         {"edit, ambiguous", {"edit", "VAULT", "a/b/c", "--notes", "x"}, "pw\n", kExitNotFound, nullptr},
-        {"rm", {"rm", "VAULT", "Email accounts/Mail"}, "pw\n", kExitOk,
+        {"rm",
+         {"rm", "VAULT", "Email accounts/Mail"},
+         "pw\n",
+         kExitOk,
          [](const CliWriteTest& t) {
              EXPECT_EQ(t.Entry("Email accounts/Mail"), "");
              EXPECT_EQ(t.Categories().count("Email accounts"), 1u);  // the emptied category stays
          }},
         {"rm, ambiguous", {"rm", "VAULT", "A/B/C"}, "pw\n", kExitNotFound, nullptr},
         {"rm, a category's name", {"rm", "VAULT", "Empty one"}, "pw\n", kExitNotFound, nullptr},
-        {"rmcat, empty", {"rmcat", "VAULT", "EMPTY ONE"}, "pw\n", kExitOk,
+        {"rmcat, empty",
+         {"rmcat", "VAULT", "EMPTY ONE"},
+         "pw\n",
+         kExitOk,
          [](const CliWriteTest& t) { EXPECT_EQ(t.Categories().count("Empty one"), 0u); }},
         {"rmcat, not empty", {"rmcat", "VAULT", "Web sites"}, "pw\n", kExitUsage, nullptr},
-        {"rmcat, forced", {"rmcat", "--force", "VAULT", "Web sites"}, "pw\n", kExitOk,
+        {"rmcat, forced",
+         {"rmcat", "--force", "VAULT", "Web sites"},
+         "pw\n",
+         kExitOk,
          [](const CliWriteTest& t) {
              EXPECT_EQ(t.Categories().count("Web sites"), 0u);
              EXPECT_EQ(t.Entry("Web sites/Bank"), "");
              EXPECT_NE(t.Entry("Email accounts/Mail"), "");
          }},
         {"rmcat, none", {"rmcat", "VAULT", "Nothing"}, "pw\n", kExitNotFound, nullptr},
-        {"mv", {"mv", "VAULT", "Web sites/Bank", "email ACCOUNTS"}, "pw\n", kExitOk,
+        {"mv",
+         {"mv", "VAULT", "Web sites/Bank", "email ACCOUNTS"},
+         "pw\n",
+         kExitOk,
          [](const CliWriteTest& t) {
              EXPECT_EQ(GetTagValue(t.Entry("Email accounts/Bank"), Tag::Password), "bank-pw");
              EXPECT_EQ(GetTagValue(t.Entry("Email accounts/Bank"), Tag::Header), "Email accounts");
              EXPECT_EQ(t.Entry("Web sites/Bank"), "");
          }},
-        {"mv, into a new category", {"mv", "VAULT", "Email accounts/Mail", "Archive"}, "pw\n", kExitOk,
+        {"mv, into a new category",
+         {"mv", "VAULT", "Email accounts/Mail", "Archive"},
+         "pw\n",
+         kExitOk,
          [](const CliWriteTest& t) {
              EXPECT_NE(t.Entry("Archive/Mail"), "");
              EXPECT_EQ(t.Categories().count("Email accounts"), 1u);
          }},
         {"mv, name taken there", {"mv", "VAULT", "A/B/C", "Web sites"}, "pw\n", kExitNotFound, nullptr},
-        {"rename-cat", {"rename-cat", "VAULT", "web sites", "Sites"}, "pw\n", kExitOk,
+        {"rename-cat",
+         {"rename-cat", "VAULT", "web sites", "Sites"},
+         "pw\n",
+         kExitOk,
          [](const CliWriteTest& t) {
              EXPECT_EQ(t.Categories().count("Web sites"), 0u);
              EXPECT_NE(t.Entry("Sites/Forum"), "");
              EXPECT_NE(t.Entry("Sites/Bank"), "");
          }},
-        {"rename-cat, letter case only", {"rename-cat", "VAULT", "Web sites", "Web Sites"}, "pw\n", kExitOk,
+        {"rename-cat, letter case only",
+         {"rename-cat", "VAULT", "Web sites", "Web Sites"},
+         "pw\n",
+         kExitOk,
          [](const CliWriteTest& t) {
              EXPECT_EQ(t.Categories().count("Web Sites"), 1u);
              EXPECT_EQ(GetTagValue(t.Entry("web sites/forum"), Tag::Header), "Web Sites");
          }},
-        {"rename-cat, onto an existing one", {"rename-cat", "VAULT", "Web sites", "email accounts"}, "pw\n",
-         kExitNotFound, nullptr},
-        {"rename-cat, merged", {"rename-cat", "--merge", "VAULT", "Web sites", "email accounts"}, "pw\n", kExitOk,
+        {"rename-cat, onto an existing one",
+         {"rename-cat", "VAULT", "Web sites", "email accounts"},
+         "pw\n",
+         kExitNotFound,
+         nullptr},
+        {"rename-cat, merged",
+         {"rename-cat", "--merge", "VAULT", "Web sites", "email accounts"},
+         "pw\n",
+         kExitOk,
          [](const CliWriteTest& t) {
              EXPECT_EQ(t.Categories().count("Web sites"), 0u);
              EXPECT_EQ(GetTagValue(t.Entry("Email accounts/Forum"), Tag::Header), "Email accounts");
