@@ -42,6 +42,14 @@ struct WritePlan {
 // A refusal is reported and sets ctx.failure; the plan then holds no text.
 using Planner = std::function<void(std::string& current, VaultTextEncoding encoding, WritePlan& plan)>;
 
+// Sets a field of a record that holds secrets: the text it replaces is wiped.
+void SetField(std::string& record, std::string_view tag, std::string_view value)
+{
+    std::string changed = SetTagValue(record, tag, value);
+    SecureWipe(record);
+    record = std::move(changed);
+}
+
 bool Has(const CommandContext& ctx, const char* option)
 {
     return ctx.call.options.count(option) != 0;
@@ -215,7 +223,7 @@ bool ApplyOptionFields(CommandContext& ctx, std::span<const OptionField> fields,
         std::string value;
         if (!VaultValue(ctx, field.option, *given, encoding, value))
             return false;
-        record = SetTagValue(record, field.tag, value);
+        SetField(record, field.tag, value);
     }
     return true;
 }
@@ -233,10 +241,8 @@ bool ApplySecret(CommandContext& ctx, std::string_view what, Secret* secret, std
         SecureWipe(value);
         return Refuse(ctx, kExitUsage, std::string(what) + " holds text the vault uses as markup");
     }
-    std::string changed = SetTagValue(record, tag, value);
+    SetField(record, tag, value);
     SecureWipe(value);
-    SecureWipe(record);
-    record = std::move(changed);
     return true;
 }
 
@@ -253,7 +259,7 @@ bool ApplyExpiry(CommandContext& ctx, std::string& record)
             return Refuse(ctx, kExitUsage, "--expires takes a date YYYY-MM-DD or 'never', not '" + *given + "'");
         expires = *count;
     }
-    record = SetTagValue(record, Tag::Expires, expires);
+    SetField(record, Tag::Expires, expires);
     return true;
 }
 
@@ -289,7 +295,7 @@ bool CheckEntryName(CommandContext& ctx, const std::vector<std::string>& records
         return Refuse(ctx, kExitUsage, "Error, you must enter a description (--description)");
     if (FindTagValue(record, Tag::Header).empty())
         return Refuse(ctx, kExitUsage, "Error, you must choose a category (--category)");
-    record = SetTagValue(record, Tag::Header, CategorySpelling(records, GetTagValue(record, Tag::Header)));
+    SetField(record, Tag::Header, CategorySpelling(records, GetTagValue(record, Tag::Header)));
     if (NameTaken(records, record, except))
         return Refuse(ctx, kExitNotFound, "an entry named '" + EntryPathOf(record, encoding) + "' already exists");
     return true;
@@ -346,7 +352,7 @@ int AddEntry(CommandContext& ctx, bool card)
         } else {
             ok = ok && ApplyOptionFields(ctx, kLogonFields, encoding, record) && ApplyExpiry(ctx, record) &&
                  ApplySecret(ctx, "the entry password", secrets.password.get(), Tag::Password, encoding, record);
-            record = SetTagValue(record, Tag::LockDownBrowser, Has(ctx, "--lock-down") ? kFlagTrue : kFlagFalse);
+            SetField(record, Tag::LockDownBrowser, Has(ctx, "--lock-down") ? kFlagTrue : kFlagFalse);
         }
         if (!ok) {
             SecureWipe(record);
@@ -421,21 +427,25 @@ int CommandEdit(CommandContext& ctx)
             ok = ApplyExpiry(ctx, record) &&
                  ApplySecret(ctx, "the entry password", secrets.password.get(), Tag::Password, encoding, record);
             if (Has(ctx, "--lock-down") || Has(ctx, "--no-lock-down"))
-                record = SetTagValue(record, Tag::LockDownBrowser, Has(ctx, "--lock-down") ? kFlagTrue : kFlagFalse);
+                SetField(record, Tag::LockDownBrowser, Has(ctx, "--lock-down") ? kFlagTrue : kFlagFalse);
             // As the editor does: a password that changed leaves the one it replaces as the
             // previous password.
             std::string before = GetTagValue(old, Tag::Password);
             std::string after = GetTagValue(record, Tag::Password);
-            if (ok && after != before) {
-                std::string changed = SetTagValue(record, Tag::PasswordOld, before);
-                SecureWipe(record);
-                record = std::move(changed);
-            }
+            if (ok && after != before)
+                SetField(record, Tag::PasswordOld, before);
             SecureWipe(before);
             SecureWipe(after);
         }
         if (!ok) {
             SecureWipe(record);
+            return;
+        }
+        if (record == old) {
+            // Nothing given changes anything: nothing to write.
+            SecureWipe(record);
+            ctx.err << "karvola-cli: " << EntryPathOf(old, encoding) << " already is as given; nothing was written\n";
+            ctx.failure = kExitOk;
             return;
         }
         plan.done = "Changed " + EntryPathOf(record, encoding);
