@@ -145,6 +145,27 @@ bool ReadVaultPassword(CommandContext& ctx, const std::string& path, Secret& pas
     return CheckVault(ctx, path) && ReadPassword(ctx, "Password: ", password);
 }
 
+// Checks the command's word count (or shows its usage) and reads the vault password.
+bool StartWrite(CommandContext& ctx, std::size_t words, const char* usage, Secret& password)
+{
+    if (ctx.call.words.size() != words) {
+        ctx.err << usage;
+        ctx.failure = kExitUsage;
+        return false;
+    }
+    return ReadVaultPassword(ctx, ctx.call.words[0], password);
+}
+
+// The plan that replaces the entry `old` of the current text by `record`.
+void PlanReplacement(CommandContext& ctx, std::string& current, const std::string& old, std::string&& record,
+                     WritePlan& plan)
+{
+    plan.text = ReplaceEntry(std::move(current), EntryTextOf(old), EntryTextOf(record));
+    if (!plan.text)
+        Refuse(ctx, kExitNotFound, "the entry is no longer in the vault file as it was read");
+    plan.touched.push_back(std::move(record));
+}
+
 // Reads a secret field of an entry: the next line of piped input, or asked for twice without
 // echo on the terminal, as the editors ask for it twice.
 bool ReadEntrySecret(CommandContext& ctx, const char* prompt, const char* again, Secret& into)
@@ -368,15 +389,12 @@ int AddEntry(CommandContext& ctx, bool card)
 
 int CommandEdit(CommandContext& ctx)
 {
-    if (ctx.call.words.size() != 2) {
-        ctx.err << "usage: karvola-cli edit VAULT ENTRY [--description D] [--category C] [--user U] ...\n";
-        return kExitUsage;
-    }
-    const std::string& path = ctx.call.words[0];
     Secret password;
     EntrySecrets secrets;
-    if (!ReadVaultPassword(ctx, path, password))
+    if (!StartWrite(ctx, 2, "usage: karvola-cli edit VAULT ENTRY [--description D] [--category C] [--user U] ...\n",
+                    password))
         return ctx.failure;
+    const std::string& path = ctx.call.words[0];
     if (Has(ctx, "--password") && Has(ctx, "--generate")) {
         ctx.err << "karvola-cli edit: --password reads a new password and --generate draws one; give one of them\n";
         return kExitUsage;
@@ -449,13 +467,7 @@ int CommandEdit(CommandContext& ctx)
             return;
         }
         plan.done = "Changed " + EntryPathOf(record, encoding);
-        plan.text = ReplaceEntry(std::move(current), EntryTextOf(old), EntryTextOf(record));
-        if (!plan.text) {
-            Refuse(ctx, kExitNotFound, "the entry is no longer in the vault file as it was read");
-            SecureWipe(record);
-            return;
-        }
-        plan.touched.push_back(std::move(record));
+        PlanReplacement(ctx, current, old, std::move(record), plan);
     });
 }
 
@@ -463,14 +475,10 @@ int CommandEdit(CommandContext& ctx)
 
 int CommandRemove(CommandContext& ctx)
 {
-    if (ctx.call.words.size() != 2) {
-        ctx.err << "usage: karvola-cli rm [--dry-run [--json]] VAULT ENTRY\n";
-        return kExitUsage;
-    }
-    const std::string& path = ctx.call.words[0];
     Secret password;
-    if (!ReadVaultPassword(ctx, path, password))
+    if (!StartWrite(ctx, 2, "usage: karvola-cli rm [--dry-run [--json]] VAULT ENTRY\n", password))
         return ctx.failure;
+    const std::string& path = ctx.call.words[0];
     return WriteVault(ctx, path, password, [&](std::string& current, VaultTextEncoding encoding, WritePlan& plan) {
         const RecordList list = BuildRecordList(current);
         const std::optional<std::size_t> index = ResolveEntry(ctx, list.records, ctx.call.words[1], encoding);
@@ -484,14 +492,10 @@ int CommandRemove(CommandContext& ctx)
 
 int CommandMove(CommandContext& ctx)
 {
-    if (ctx.call.words.size() != 3) {
-        ctx.err << "usage: karvola-cli mv [--dry-run [--json]] VAULT ENTRY CATEGORY\n";
-        return kExitUsage;
-    }
-    const std::string& path = ctx.call.words[0];
     Secret password;
-    if (!ReadVaultPassword(ctx, path, password))
+    if (!StartWrite(ctx, 3, "usage: karvola-cli mv [--dry-run [--json]] VAULT ENTRY CATEGORY\n", password))
         return ctx.failure;
+    const std::string& path = ctx.call.words[0];
     return WriteVault(ctx, path, password, [&](std::string& current, VaultTextEncoding encoding, WritePlan& plan) {
         const RecordList list = BuildRecordList(current);
         const std::optional<std::size_t> index = ResolveEntry(ctx, list.records, ctx.call.words[1], encoding);
@@ -506,10 +510,7 @@ int CommandMove(CommandContext& ctx)
         }
         plan.done =
             "Moved " + EntryPathOf(old, encoding) + " to " + ToUtf8(FindTagValue(record, Tag::Header), encoding);
-        plan.text = ReplaceEntry(std::move(current), EntryTextOf(old), EntryTextOf(record));
-        if (!plan.text)
-            Refuse(ctx, kExitNotFound, "the entry is no longer in the vault file as it was read");
-        plan.touched.push_back(std::move(record));
+        PlanReplacement(ctx, current, old, std::move(record), plan);
     });
 }
 
@@ -529,14 +530,10 @@ std::vector<std::string> EntriesOf(const std::vector<std::string>& records, cons
 
 int CommandRemoveCategory(CommandContext& ctx)
 {
-    if (ctx.call.words.size() != 2) {
-        ctx.err << "usage: karvola-cli rmcat [--force] [--dry-run [--json]] VAULT CATEGORY\n";
-        return kExitUsage;
-    }
-    const std::string& path = ctx.call.words[0];
     Secret password;
-    if (!ReadVaultPassword(ctx, path, password))
+    if (!StartWrite(ctx, 2, "usage: karvola-cli rmcat [--force] [--dry-run [--json]] VAULT CATEGORY\n", password))
         return ctx.failure;
+    const std::string& path = ctx.call.words[0];
     return WriteVault(ctx, path, password, [&](std::string& current, VaultTextEncoding encoding, WritePlan& plan) {
         const RecordList list = BuildRecordList(current);
         std::string name;
@@ -569,14 +566,10 @@ int CommandRemoveCategory(CommandContext& ctx)
 
 int CommandRenameCategory(CommandContext& ctx)
 {
-    if (ctx.call.words.size() != 3) {
-        ctx.err << "usage: karvola-cli rename-cat [--merge] [--dry-run [--json]] VAULT OLD NEW\n";
-        return kExitUsage;
-    }
-    const std::string& path = ctx.call.words[0];
     Secret password;
-    if (!ReadVaultPassword(ctx, path, password))
+    if (!StartWrite(ctx, 3, "usage: karvola-cli rename-cat [--merge] [--dry-run [--json]] VAULT OLD NEW\n", password))
         return ctx.failure;
+    const std::string& path = ctx.call.words[0];
     return WriteVault(ctx, path, password, [&](std::string& current, VaultTextEncoding encoding, WritePlan& plan) {
         RecordList list = BuildRecordList(current);
         std::string oldName;
