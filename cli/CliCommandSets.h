@@ -6,3 +6,10 @@
 #include "cli/CliSupport.h"
 
 #include <vector>
+
+// Adding, changing, moving and removing entries and categories (cli/CliWrite.cpp).
+std::vector<Command> WriteCommands();
+// The password generator (cli/CliGenerate.cpp).
+std::vector<Command> GenerateCommands();
+// Copying a field to the clipboard for a few seconds (cli/CliClip.cpp).
+std::vector<Command> ClipCommands();

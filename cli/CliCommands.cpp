@@ -1,6 +1,8 @@
 #include "cli/CliCommands.h"
 
 #include "cli/CliCommandSets.h"
+#include "cli/CliEntryName.h"
+#include "cli/CliJson.h"
 #include "cli/CliSupport.h"
 #include "cli/CliTerminal.h"
 #include "cli/TerminalText.h"
@@ -30,26 +32,64 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  ls VAULT                        list categories and entries\n"
-    "  show VAULT DESCRIPTION          show one entry's fields\n"
+    "  show VAULT ENTRY                show one entry's fields\n"
     "  export VAULT --format csv       write every entry as CSV to standard output\n"
     "  create VAULT                    create a new vault\n"
     "  passwd VAULT                    give a vault a new password\n"
     "  upgrade VAULT                   rewrite a legacy vault in the strong format\n"
+    "  add VAULT --category C --description D   add a logon entry\n"
+    "  add-card VAULT --category C --description D   add a credit card entry\n"
+    "  edit VAULT ENTRY                change the fields given of one entry\n"
+    "  rm VAULT ENTRY                  remove one entry\n"
+    "  rmcat VAULT CATEGORY            remove a category\n"
+    "  mv VAULT ENTRY CATEGORY         move an entry into another category\n"
+    "  rename-cat VAULT OLD NEW        rename a category\n"
+    "  generate                        print a random password\n"
+    "  clip VAULT ENTRY                copy a field to the clipboard for a few seconds\n"
     "\n"
     "'karvola-cli COMMAND --help' describes one command; 'karvola-cli --version' prints the\n"
     "version.\n"
     "Passwords are read from the terminal without echo or, when standard input is not a\n"
-    "terminal, one per line.\n";
+    "terminal, one per line.\n"
+    "ENTRY is CATEGORY/DESCRIPTION (letter case ignored) or an entry's record id.\n"
+    "Exit status: 0 done, 1 not found or no match, 2 usage, 3 wrong password or damaged vault,\n"
+    "4 locked by another writer, 5 I/O error.\n";
+
+// The record list of the vault at `path` and the encoding of its text; nothing when the vault
+// cannot be opened (already reported, ctx.failure set).
+std::optional<RecordList> ReadListOf(CommandContext& ctx, const std::string& path, VaultTextEncoding& encoding)
+{
+    auto text = OpenVault(ctx, path);
+    if (!text)
+        return std::nullopt;
+    encoding = VaultEncodingOf(*text);
+    return BuildRecordListConsuming(std::move(*text));
+}
+
+bool WantsSecrets(const CommandContext& ctx)
+{
+    return ctx.call.options.count("--show-secrets") != 0 || ctx.call.options.count("--show-password") != 0;
+}
 
 int CommandList(CommandContext& ctx)
 {
     if (ctx.call.words.size() != 1) {
-        ctx.err << "usage: karvola-cli ls VAULT\n";
+        ctx.err << "usage: karvola-cli ls [--json [--show-secrets]] VAULT\n";
         return kExitUsage;
     }
-    const auto list = ReadRecordList(ctx, ctx.call.words[0]);
+    VaultTextEncoding encoding = VaultTextEncoding::Cp1252;
+    const auto list = ReadListOf(ctx, ctx.call.words[0], encoding);
     if (!list)
-        return kExitFailed;
+        return ctx.failure;
+    if (ctx.call.options.count("--json") != 0) {
+        std::vector<std::string_view> entries;
+        for (const auto& category : list->categories) {
+            for (const auto& entry : category.entries)
+                entries.push_back(list->records[entry.record]);
+        }
+        WriteEntriesJson(ctx.out, entries, encoding, WantsSecrets(ctx));
+        return kExitOk;
+    }
     for (const auto& category : list->categories) {
         ctx.out << Shown(ctx, category.name) << "\n";
         for (const auto& entry : category.entries) {
@@ -83,7 +123,7 @@ void PrintField(std::ostream& out, std::string_view label, const std::string& va
 void PrintEntry(CommandContext& ctx, const std::string& record, bool showSecrets)
 {
     const EntryKind kind = EntryKindOf(record);
-    const std::string hidden = "(hidden, --show-password shows it)";
+    const std::string hidden = "(hidden, --show-secrets shows it)";
     for (const EntryDisplayField& field : kEntryDisplayFields) {
         if (field.kind != EntryKind::Any && field.kind != kind)
             continue;
@@ -107,21 +147,23 @@ void PrintEntry(CommandContext& ctx, const std::string& record, bool showSecrets
 int CommandShow(CommandContext& ctx)
 {
     if (ctx.call.words.size() != 2) {
-        ctx.err << "usage: karvola-cli show [--show-password] VAULT DESCRIPTION\n";
+        ctx.err << "usage: karvola-cli show [--show-secrets] [--json] VAULT ENTRY\n";
         return kExitUsage;
     }
-    const auto wanted = Utf8ToCp1252(ctx.call.words[1]);
-    const auto list = ReadRecordList(ctx, ctx.call.words[0]);
+    VaultTextEncoding encoding = VaultTextEncoding::Cp1252;
+    const auto list = ReadListOf(ctx, ctx.call.words[0], encoding);
     if (!list)
-        return kExitFailed;
-    for (const auto& record : list->records) {
-        if (!wanted || !IsEntryRecord(record) || GetTagValue(record, Tag::Description) != *wanted)
-            continue;
-        PrintEntry(ctx, record, ctx.call.options.count("--show-password") != 0);
+        return ctx.failure;
+    const std::optional<std::size_t> index = ResolveEntry(ctx, list->records, ctx.call.words[1], encoding, true);
+    if (!index)
+        return ctx.failure;
+    if (ctx.call.options.count("--json") != 0) {
+        WriteEntryJson(ctx.out, list->records[*index], encoding, WantsSecrets(ctx));
+        ctx.out << "\n";
         return kExitOk;
     }
-    ctx.err << "karvola-cli: no entry with the description '" << ctx.call.words[1] << "'\n";
-    return kExitFailed;
+    PrintEntry(ctx, list->records[*index], WantsSecrets(ctx));
+    return kExitOk;
 }
 
 int CommandExport(CommandContext& ctx)
@@ -137,7 +179,7 @@ int CommandExport(CommandContext& ctx)
     }
     const auto list = ReadRecordList(ctx, ctx.call.words[0]);
     if (!list)
-        return kExitFailed;
+        return ctx.failure;
 
     WriteEntriesCsv(ctx.out, list->records);
     return kExitOk;
@@ -157,27 +199,27 @@ int CommandCreate(CommandContext& ctx)
     Secret password;
     Secret again;
     if (!ReadPassword(ctx, "New password: ", password))
-        return kExitFailed;
+        return ctx.failure;
     if (ctx.passwords.IsTerminal()) {
         if (!ReadPassword(ctx, "Repeat password: ", again))
-            return kExitFailed;
+            return ctx.failure;
     } else {
         again.Value() = password.Value();
     }
     if (password.Value() != again.Value()) {
         ctx.err << "Error, passwords do not match. Please re-enter passwords.\n";
-        return kExitFailed;
+        return kExitUsage;
     }
     if (password.Value().empty()) {
         ctx.err << "Error, passwords cannot be empty\n";
-        return kExitFailed;
+        return kExitUsage;
     }
     const std::string folder = FolderOfPath(path);
     if (!folder.empty() && !FolderExists(folder))
         CreateFolderPath(folder);
     std::optional<VaultFileLock> lock;
     if (!TakeVaultLock(ctx, path, lock))
-        return kExitFailed;
+        return ctx.failure;
     // Made by someone else while the password was typed: still not replaced.
     if (FileExists(path)) {
         ctx.err << "karvola-cli: " << path << " already exists; it is not replaced\n";
@@ -194,7 +236,7 @@ int CommandCreate(CommandContext& ctx)
         !saved.IsOk()) {
         ctx.err << "Error, failed to save database... " << path << "\n";
         ReportWriteFailure(ctx, path, saved, false);
-        return kExitFailed;
+        return ctx.failure;
     }
     ctx.err << "Database created. Write the password down and keep it somewhere safe.\n";
     return kExitOk;
@@ -208,39 +250,39 @@ int CommandPasswd(CommandContext& ctx)
     }
     const std::string& path = ctx.call.words[0];
     if (!CheckVault(ctx, path))
-        return kExitFailed;
+        return ctx.failure;
     Secret current;
     Secret fresh;
     Secret again;
     if (!ReadPassword(ctx, "Current password: ", current) || !ReadPassword(ctx, "New password: ", fresh) ||
         !ReadPassword(ctx, "Repeat new password: ", again))
-        return kExitFailed;
+        return ctx.failure;
     if (fresh.Value() != again.Value()) {
         ctx.err << "Error, new passwords do not match. Please try again.\n";
-        return kExitFailed;
+        return kExitUsage;
     }
     if (fresh.Value().empty()) {
         ctx.err << "Error, passwords cannot be empty\n";
-        return kExitFailed;
+        return kExitUsage;
     }
     std::optional<VaultFileLock> lock;
     if (!TakeVaultLock(ctx, path, lock))
-        return kExitFailed;
+        return ctx.failure;
     std::string text;
     std::unique_ptr<VaultKey> key;
     const VaultRead read = ReadVaultFile(path, current.Value(), text, key);
     if (read.result == VaultReadResult::FileError) {
         ReportOpenFailure(ctx, path, read.file);
-        return kExitFailed;
+        return ctx.failure;
     }
     const DecryptedVault vault(std::move(text));
     if (read.result == VaultReadResult::WrongPassword) {
         ctx.err << "Error, database password incorrect, please try again.\n";
-        return kExitFailed;
+        return kExitWrongPassword;
     }
     if (!read.IsRead()) {
         ReportReadFailure(ctx, path, read);
-        return kExitFailed;
+        return ctx.failure;
     }
     // The vault keeps its format; a format-2 vault gets a new salt, with figures no weaker
     // than it had.
@@ -249,14 +291,14 @@ int CommandPasswd(CommandContext& ctx)
         freshKey = NewVaultKey(fresh.Value(), StrongerKdfFigures(key->Figures(), ConfiguredKdfFigures()));
         if (!freshKey) {
             ctx.err << "karvola-cli: not enough memory to derive the new key; the vault was left as it was\n";
-            return kExitFailed;
+            return kExitIo;
         }
     }
     if (const FileStatus saved = WriteVaultFile(path, fresh.Value(), vault.Text(), read.format, freshKey);
         !saved.IsOk()) {
         ctx.err << "Error saving new password.\n";
         ReportWriteFailure(ctx, path, saved, true);
-        return kExitFailed;
+        return ctx.failure;
     }
     ctx.err << "New password saved OK\n";
     return kExitOk;
@@ -270,13 +312,13 @@ int CommandUpgrade(CommandContext& ctx)
     }
     const std::string& path = ctx.call.words[0];
     if (!CheckVault(ctx, path))
-        return kExitFailed;
+        return ctx.failure;
     Secret password;
     if (!ReadPassword(ctx, "Password: ", password))
-        return kExitFailed;
+        return ctx.failure;
     std::optional<VaultFileLock> lock;
     if (!TakeVaultLock(ctx, path, lock))
-        return kExitFailed;
+        return ctx.failure;
     std::unique_ptr<VaultKey> key;
     const VaultUpgrade upgrade = UpgradeVaultFile(path, password.Value(), key);
     switch (upgrade.outcome) {
@@ -289,14 +331,14 @@ int CommandUpgrade(CommandContext& ctx)
         return kExitOk;
     case UpgradeOutcome::ReadFailed:
         ReportReadFailure(ctx, path, upgrade.read);
-        return kExitFailed;
+        return ctx.failure;
     case UpgradeOutcome::BackupFailed:
         ctx.err << "karvola-cli: cannot keep a copy of the legacy file beside " << path << ": " << upgrade.file.Reason()
                 << "; the vault was left as it was\n";
-        return kExitFailed;
+        return kExitIo;
     case UpgradeOutcome::WriteFailed:
         ReportWriteFailure(ctx, path, upgrade.file, true);
-        return kExitFailed;
+        return ctx.failure;
     }
     return kExitFailed;
 }
@@ -306,26 +348,33 @@ std::vector<Command> BasicCommands()
     return {
         {"ls",
          CommandList,
-         {},
-         "usage: karvola-cli ls VAULT\n\n"
+         {{"--json", false}, {"--show-secrets", false}},
+         "usage: karvola-cli ls [--json [--show-secrets]] VAULT\n\n"
          "Lists the vault's categories in the order the program shows them, each followed by its\n"
          "entries' descriptions, indented. An entry whose password has expired is marked\n"
-         "'[password expired]'. The vault is only read, never written.\n"},
+         "'[password expired]'. The vault is only read, never written.\n"
+         "--json writes {\"entries\":[...]} instead, every entry in that order as one JSON object in\n"
+         "UTF-8 (the shape is described under JSON below); the secret fields only with --show-secrets.\n"
+         "Example: karvola-cli ls --json v.kvf | python3 -m json.tool\n"},
         {"show",
          CommandShow,
-         {{"--show-password", false}},
-         "usage: karvola-cli show [--show-password] VAULT DESCRIPTION\n\n"
-         "Shows the fields of the first entry whose description is DESCRIPTION (exact match).\n"
-         "The secret fields stay hidden unless --show-password is given: the password and the\n"
-         "previous password of a logon, the card number and the verification number of a credit\n"
-         "card. The vault is only read.\n"},
+         {{"--show-password", false}, {"--show-secrets", false}, {"--json", false}},
+         "usage: karvola-cli show [--show-secrets] [--json] VAULT ENTRY\n\n"
+         "Shows the fields of one entry. ENTRY is CATEGORY/DESCRIPTION (letter case ignored), the\n"
+         "entry's record id, or its description alone; a name that fits several entries is refused\n"
+         "with each of them listed. The secret fields stay hidden unless --show-secrets (or its older\n"
+         "name --show-password) is given: the password and the previous password of a logon, the\n"
+         "card number and the verification number of a credit card. --json writes the entry as one\n"
+         "JSON object. The vault is only read.\n"
+         "Example: karvola-cli show --json v.kvf 'Web sites/Forum'\n"},
         {"export",
          CommandExport,
          {{"--format", true}},
          "usage: karvola-cli export VAULT --format csv\n\n"
          "Writes every entry as RFC 4180 CSV (UTF-8) to standard output: a header row of the field\n"
          "tags, then one row per entry in the order the program shows them. The output holds the\n"
-         "passwords in the clear: keep it safe. The vault is only read.\n"},
+         "passwords in the clear: keep it safe. The vault is only read.\n"
+         "Example: karvola-cli export v.kvf --format csv > entries.csv\n"},
         {"create",
          CommandCreate,
          {{"--no-default-categories", false}, {"--legacy", false}},
@@ -335,21 +384,24 @@ std::vector<Command> BasicCommands()
          "terminal the password is asked twice; otherwise one line is read.\n"
          "The vault is written in the strong format (an Argon2id key, authenticated encryption).\n"
          "--legacy writes the older, weaker format instead, for vaults shared with older programs;\n"
-         "it uses only the first 32 bytes of the password.\n"},
+         "it uses only the first 32 bytes of the password.\n"
+         "Example: echo \"$VAULT_PW\" | karvola-cli create --no-default-categories v.kvf\n"},
         {"passwd",
          CommandPasswd,
          {},
          "usage: karvola-cli passwd VAULT\n\n"
          "Gives the vault a new password. Reads the current password, then the new one twice\n"
          "(from the terminal, or three lines of standard input). With a wrong current password\n"
-         "the file is left as it was. The vault keeps its format.\n"},
+         "the file is left as it was. The vault keeps its format.\n"
+         "Example: printf '%s\\n%s\\n%s\\n' \"$OLD\" \"$NEW\" \"$NEW\" | karvola-cli passwd v.kvf\n"},
         {"upgrade",
          CommandUpgrade,
          {},
          "usage: karvola-cli upgrade VAULT\n\n"
          "Rewrites a legacy vault in the strong format, under the same password. A copy of the\n"
          "legacy file is kept beside it first, as VAULT.legacy. Older programs can no longer open\n"
-         "the vault afterwards.\n"},
+         "the vault afterwards.\n"
+         "Example: karvola-cli upgrade v.kvf\n"},
     };
 }
 
@@ -358,6 +410,10 @@ const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = [] {
         std::vector<Command> all = BasicCommands();
+        for (auto set : {WriteCommands, GenerateCommands, ClipCommands}) {
+            std::vector<Command> more = set();
+            all.insert(all.end(), more.begin(), more.end());
+        }
         return all;
     }();
     return commands;
@@ -404,6 +460,14 @@ bool ParseInvocation(const Command& command, const std::vector<std::string>& arg
 }
 
 }  // namespace
+
+std::vector<std::string> CliCommandNames()
+{
+    std::vector<std::string> names;
+    for (const Command& command : Commands())
+        names.emplace_back(command.name);
+    return names;
+}
 
 int RunCli(const std::vector<std::string>& args, PasswordReader& passwords, std::ostream& out, std::ostream& err,
            bool outIsTerminal)

@@ -1,5 +1,6 @@
 #include "cli/CliSupport.h"
 
+#include "cli/CliJson.h"
 #include "cli/CliTerminal.h"
 #include "cli/TerminalText.h"
 #include "core/Cp1252.h"
@@ -23,6 +24,7 @@ bool ReadPassword(CommandContext& ctx, const char* prompt, Secret& into)
     auto value = ctx.passwords.Read(prompt, error);
     if (!value) {
         ctx.err << "karvola-cli: " << error << "\n";
+        ctx.failure = kExitUsage;
         return false;
     }
     into.Value() = std::move(*value);
@@ -33,6 +35,7 @@ bool ReadPassword(CommandContext& ctx, const char* prompt, Secret& into)
 // Says why the vault at `path` cannot be opened.
 void ReportOpenFailure(CommandContext& ctx, const std::string& path, const FileStatus& status)
 {
+    ctx.failure = kExitIo;
     switch (status.Problem()) {
     case FileProblem::Missing:
         ctx.err << "karvola-cli: no such file: " << path << "\n";
@@ -59,6 +62,7 @@ bool CheckVault(CommandContext& ctx, const std::string& path)
 // Says that a write failed, why, and that nothing changed.
 void ReportWriteFailure(CommandContext& ctx, const std::string& path, const FileStatus& status, bool existed)
 {
+    ctx.failure = kExitIo;
     ctx.err << "karvola-cli: cannot write " << path << ": " << status.Reason() << "; "
             << (existed ? "the vault was left as it was" : "no vault was created") << "\n";
 }
@@ -66,6 +70,7 @@ void ReportWriteFailure(CommandContext& ctx, const std::string& path, const File
 // Says why the vault at `path` did not read as a vault.
 void ReportReadFailure(CommandContext& ctx, const std::string& path, const VaultRead& read)
 {
+    ctx.failure = ExitCodeOf(read);
     switch (read.result) {
     case VaultReadResult::Read:
         break;
@@ -116,9 +121,15 @@ bool TakeVaultLock(CommandContext& ctx, const std::string& path, std::optional<V
     lock.emplace(path, VaultFileLock::kPatience);
     if (!lock->Busy())
         return true;
+    ReportBusy(ctx, path);
+    return false;
+}
+
+void ReportBusy(CommandContext& ctx, const std::string& path)
+{
     ctx.err << "Error, another program is changing " << path << " (it holds the lock " << VaultLockPath(path)
             << "). Nothing was changed; try again when it has finished.\n";
-    return false;
+    ctx.failure = kExitLocked;
 }
 
 std::optional<std::string> OpenVault(CommandContext& ctx, const std::string& path)
@@ -141,4 +152,41 @@ std::optional<RecordList> ReadRecordList(CommandContext& ctx, const std::string&
     if (!text)
         return std::nullopt;
     return BuildRecordListConsuming(std::move(*text));
+}
+
+int ExitCodeOf(const VaultRead& read)
+{
+    switch (read.result) {
+    case VaultReadResult::Read:
+        return kExitOk;
+    case VaultReadResult::WrongPassword:
+    case VaultReadResult::Damaged:
+    case VaultReadResult::BadHeader:
+        return kExitWrongPassword;
+    case VaultReadResult::FileError:
+    case VaultReadResult::NoMemory:
+        break;
+    }
+    return kExitIo;
+}
+
+// Every vault text today is of the first revision, Windows-1252; the revision that carries
+// record ids holds UTF-8 and says so in its own Version value, which its reader tells here.
+VaultTextEncoding VaultEncodingOf(std::string_view /*vaultText*/)
+{
+    return VaultTextEncoding::Cp1252;
+}
+
+std::string ToUtf8(std::string_view bytes, VaultTextEncoding encoding)
+{
+    return encoding == VaultTextEncoding::Utf8 ? std::string(bytes) : Cp1252ToUtf8(bytes);
+}
+
+std::optional<std::string> FromArgument(std::string_view utf8, VaultTextEncoding encoding)
+{
+    if (encoding == VaultTextEncoding::Cp1252)
+        return Utf8ToCp1252(utf8);
+    if (!IsValidUtf8(utf8))
+        return std::nullopt;
+    return std::string(utf8);
 }

@@ -7,6 +7,7 @@
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
 #include "core/VaultFileGuard.h"
+#include "core/VaultTextEncoding.h"
 
 #include <functional>
 #include <iosfwd>
@@ -68,6 +69,9 @@ struct CommandContext {
     std::ostream& out;
     std::ostream& err;
     bool outIsTerminal = false;
+    // The exit code of the last failure a shared helper reported (ReportOpenFailure and the
+    // others set it), for the command to return.
+    int failure = kExitFailed;
 };
 
 struct Command {
@@ -99,8 +103,20 @@ std::optional<std::string> ReadVault(CommandContext& ctx, const std::string& pat
 // Takes the writers' lock of the vault at `path`; says so and gives false when another writer
 // keeps it.
 bool TakeVaultLock(CommandContext& ctx, const std::string& path, std::optional<VaultFileLock>& lock);
+// Says that another writer keeps the lock of the vault at `path` and nothing was changed.
+void ReportBusy(CommandContext& ctx, const std::string& path);
 // Reads the vault at `path` with a password from the user.
 std::optional<std::string> OpenVault(CommandContext& ctx, const std::string& path);
 // The record list of the vault at `path`, as the program shows it; nothing when the vault
 // cannot be opened (already reported). The decrypted text is wiped once the list is built.
 std::optional<RecordList> ReadRecordList(CommandContext& ctx, const std::string& path);
+
+// The encoding of a vault text, by its text revision.
+VaultTextEncoding VaultEncodingOf(std::string_view vaultText);
+// Vault text as UTF-8, read in `encoding`.
+std::string ToUtf8(std::string_view bytes, VaultTextEncoding encoding);
+// A command-line word (UTF-8) as vault text in `encoding`; nothing when the encoding cannot
+// hold it.
+std::optional<std::string> FromArgument(std::string_view utf8, VaultTextEncoding encoding);
+// The exit code of a vault that did not read.
+int ExitCodeOf(const VaultRead& read);

@@ -2,7 +2,8 @@
 # the hand-written sections of packaging/man, and for karvola-cli each command's --help.
 #   cmake -DHELP2MAN=... -DGZIP=... -DAPP=<Karvola> -DCLI=<karvola-cli> -DINCLUDES=<packaging/man>
 #         -DOUT=<folder> -DDATE=<YYYY-MM-DD> -P ManPages.cmake
-foreach(var HELP2MAN GZIP APP CLI INCLUDES OUT DATE)
+# Without APP only karvola-cli's page is written (the test that compares it with the program).
+foreach(var HELP2MAN GZIP CLI INCLUDES OUT DATE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -14,11 +15,18 @@ execute_process(COMMAND date -u -d "${DATE}" +%s OUTPUT_VARIABLE epoch OUTPUT_ST
 set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 set(ENV{LC_ALL} C.UTF-8)
 
-# karvola-cli: one subsection per command, from the command's own help.
+# karvola-cli: one subsection per command its --help lists, from the command's own help.
 set(cliInclude ${OUT}/karvola-cli.h2m)
 file(READ ${INCLUDES}/karvola-cli.h2m text)
 string(APPEND text "\n[COMMANDS]\n")
-foreach(command ls show export create passwd)
+execute_process(COMMAND ${CLI} --help OUTPUT_VARIABLE usage COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCH "\nCommands:\n(  [^\n]*\n)+" listing "${usage}")
+string(REGEX MATCHALL "\n  [a-z-]+" commands "${listing}")
+list(TRANSFORM commands REPLACE "^\n  " "")
+if(NOT commands)
+  message(FATAL_ERROR "karvola-cli --help lists no commands: ${usage}")
+endif()
+foreach(command ${commands})
   execute_process(COMMAND ${CLI} ${command} --help OUTPUT_VARIABLE help COMMAND_ERROR_IS_FATAL ANY)
   if(NOT help MATCHES "^usage: karvola-cli ([^\n]*)\n\n?")
     message(FATAL_ERROR "karvola-cli ${command} --help gives no usage line: ${help}")
@@ -33,7 +41,11 @@ foreach(command ls show export create passwd)
 endforeach()
 file(WRITE ${cliInclude} "${text}")
 
-foreach(page "karvola:${APP}:${INCLUDES}/karvola.h2m" "karvola-cli:${CLI}:${cliInclude}")
+set(pages "karvola-cli:${CLI}:${cliInclude}")
+if(DEFINED APP)
+  list(PREPEND pages "karvola:${APP}:${INCLUDES}/karvola.h2m")
+endif()
+foreach(page ${pages})
   string(REPLACE ":" ";" page "${page}")
   list(GET page 0 name)
   list(GET page 1 program)

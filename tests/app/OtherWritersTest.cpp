@@ -333,3 +333,51 @@ TEST_F(OtherWritersTest, WatcherFollowsReplacementsOfTheFile)
 }
 
 }  // namespace
+
+namespace {
+
+// karvola-cli adds an entry and rotates a password while the window is open and idle: the tree
+// follows by itself, and the window's next edit keeps both changes.
+TEST_F(OtherWritersTest, KarvolaCliChangesShowInTheWindowAndItsNextEditKeepsThem)
+{
+    m_frame->show();
+    constexpr int kGenerous = 10000;
+    const QString path = QString::fromStdString(m_path);
+    ASSERT_EQ(RunProgram(QStringLiteral(KARVOLA_CLI_PATH),
+                         {QStringLiteral("add"), path, QStringLiteral("--category"), QStringLiteral("mail"),
+                          QStringLiteral("--description"), QStringLiteral("From script")},
+                         kPassword + "\nscript-pw\n"),
+              0);
+    QTRY_VERIFY_WITH_TIMEOUT(Tree().contains(QStringLiteral("  From script")), kGenerous);
+
+    ASSERT_EQ(RunProgram(QStringLiteral(KARVOLA_CLI_PATH),
+                         {QStringLiteral("edit"), path, QStringLiteral("bank/chase"), QStringLiteral("--password")},
+                         kPassword + "\nrotated\n"),
+              0);
+    const auto chasePassword = [this] {
+        for (const std::string& record : m_frame->m_records) {
+            if (GetTagValue(record, Tag::Description) == "Chase")
+                return GetTagValue(record, Tag::Password);
+        }
+        return std::string();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(chasePassword(), std::string("rotated"), kGenerous);
+
+    UiScript script;
+    script.OnDialog(CNewCategoryDlg::IDD, [](CDialog& d) {
+        d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("From window"));
+        d.PressButton(IDOK);
+    });
+    m_frame->OnCreateNewCategory();
+    ExpectNoProblems(script);
+
+    const std::string text = FileText();
+    EXPECT_NE(text.find("<Header>Mail</Header><Description>From script</Description>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<Password>script-pw</Password>"), std::string::npos);
+    EXPECT_NE(text.find("<Password>rotated</Password>"), std::string::npos);
+    EXPECT_NE(text.find("<PasswordOld>p1</PasswordOld>"), std::string::npos);
+    EXPECT_NE(text.find("<Header>From window</Header>"), std::string::npos);
+    EXPECT_TRUE(Tree().contains(QStringLiteral("From window")));
+}
+
+}  // namespace

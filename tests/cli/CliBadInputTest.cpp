@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/CliSupport.h"
 #include "cli/CliTerminal.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/OpenSslVault.h"
@@ -182,7 +183,7 @@ TEST_F(CliBadInputTest, EachBadFileIsNamedBeforeAnyPasswordIsAsked)
             const Outcome outcome = RunUnder(c.conditions, args, "pw\nnew\nnew\n");
             std::string expected = "karvola-cli: " + c.message + "\n";
             expected.replace(expected.find("PATH"), 4, path.string());
-            EXPECT_EQ(outcome.exitCode, 1);
+            EXPECT_EQ(outcome.exitCode, kExitIo);
             EXPECT_EQ(outcome.err, expected);
             EXPECT_FALSE(outcome.askedForPassword);
             EXPECT_EQ(outcome.out, "");
@@ -199,6 +200,7 @@ TEST_F(CliBadInputTest, WrongPasswordsAndFailedWritesLeaveTheVaultAsItWas)
         std::vector<std::string> messages;  // lines of standard error, VAULT for the path
         Conditions conditions;
         std::function<void(const fs::path& folder)> prepare;
+        int exitCode = kExitIo;
     };
     const Case cases[] = {
         {"wrong password, ls",
@@ -206,13 +208,15 @@ TEST_F(CliBadInputTest, WrongPasswordsAndFailedWritesLeaveTheVaultAsItWas)
          "PW\n",
          {"karvola-cli: wrong password, or VAULT is not a Karvola vault"},
          {},
-         nullptr},
+         nullptr,
+         kExitWrongPassword},
         {"wrong password, passwd",
          {"passwd", "VAULT"},
          "PW\nnew\nnew\n",
          {"Error, database password incorrect, please try again."},
          {},
-         nullptr},
+         nullptr,
+         kExitWrongPassword},
         {"disk full",
          {"passwd", "VAULT"},
          "pw\nnew\nnew\n",
@@ -262,7 +266,7 @@ TEST_F(CliBadInputTest, WrongPasswordsAndFailedWritesLeaveTheVaultAsItWas)
             expected += substitute(line) + "\n";
 
         const Outcome outcome = RunUnder(c.conditions, args, c.input);
-        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
         EXPECT_EQ(outcome.err, expected);
         EXPECT_EQ(ReadFile(vault), before);
         fs::permissions(folder, fs::perms(0755));

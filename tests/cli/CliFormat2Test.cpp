@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/CliSupport.h"
 #include "cli/CliTerminal.h"
 #include "core/VaultFile.h"
 #include "core/VaultFormat2.h"
@@ -109,19 +110,19 @@ TEST_F(CliFormat2Test, EveryChangedByteOpensNothingAndWritesNothing)
         bad[at] = static_cast<char>(bad[at] ^ 0x01);
         WriteFile(vault, bad);
         const CliRun run = RunCommand({"ls", vault}, "pw\n");
-        EXPECT_EQ(run.exitCode, 1) << "byte " << at;
+        EXPECT_EQ(run.exitCode, kExitWrongPassword) << "byte " << at;
         EXPECT_TRUE(run.out.empty()) << "byte " << at;
         if (at >= 16) {
             EXPECT_TRUE(Has(run.err, "wrong password, or the vault file was changed")) << at << ": " << run.err;
         }
         // Re-keying a changed file writes nothing either: one byte of each part of the file.
         if (at == 0 || at == 8 || at == 12 || at == 16 || at == 32 || at == 56 || at + 1 == good.size()) {
-            EXPECT_EQ(RunCommand({"passwd", vault}, "pw\nnew\nnew\n").exitCode, 1) << at;
+            EXPECT_EQ(RunCommand({"passwd", vault}, "pw\nnew\nnew\n").exitCode, kExitWrongPassword) << at;
         }
         EXPECT_EQ(ReadFile(vault), bad) << "byte " << at;
     }
     const CliRun wrong = RunCommand({"ls", vault}, "PW\n");
-    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_EQ(wrong.exitCode, kExitWrongPassword);
 }
 
 TEST_F(CliFormat2Test, BadHeaderAndDamagedLegacyTextAreNamed)
@@ -131,14 +132,14 @@ TEST_F(CliFormat2Test, BadHeaderAndDamagedLegacyTextAreNamed)
     bytes[15] = '\x7f';  // memory far beyond 4 GiB
     WriteFile(vault, bytes);
     CliRun run = RunCommand({"ls", vault}, "pw\n");
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, kExitWrongPassword);
     EXPECT_TRUE(Has(run.err, "is damaged: its header")) << run.err;
 
     ASSERT_TRUE(SaveDatabase(vault, "pw", kText + std::string(1, '\0') + "<Entry><Header>Lost</Header></Entry>"));
     const std::string cut = ReadFile(vault);
     for (const char* command : {"ls", "upgrade"}) {
         run = RunCommand({command, vault}, "pw\n");
-        EXPECT_EQ(run.exitCode, 1) << command;
+        EXPECT_EQ(run.exitCode, kExitWrongPassword) << command;
         EXPECT_TRUE(Has(run.err, "is damaged: its text was cut short or altered")) << run.err;
     }
     run = RunCommand({"ls", vault}, "wrong\n");
@@ -163,7 +164,7 @@ TEST_F(CliFormat2Test, PasswdKeepsFormat2WithANewSaltAndFiguresNoWeaker)
     EXPECT_EQ(Le32At(after, 8), 3u);
     EXPECT_EQ(Le32At(after, 12), 65536u);
     EXPECT_EQ(LoadDatabase(vault, "new"), kText);
-    EXPECT_EQ(RunCommand({"ls", vault}, "pw\n").exitCode, 1);
+    EXPECT_EQ(RunCommand({"ls", vault}, "pw\n").exitCode, kExitWrongPassword);
 }
 
 TEST_F(CliFormat2Test, UpgradeKeepsTheLegacyFileAndOpensUnderTheSamePassword)
@@ -173,7 +174,7 @@ TEST_F(CliFormat2Test, UpgradeKeepsTheLegacyFileAndOpensUnderTheSamePassword)
     const std::string legacy = ReadFile(vault);
 
     CliRun run = RunCommand({"upgrade", vault}, "wrong\n");
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, kExitWrongPassword);
     EXPECT_EQ(ReadFile(vault), legacy);
 
     run = RunCommand({"upgrade", vault}, "pw\n");

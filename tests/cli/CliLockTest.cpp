@@ -2,6 +2,7 @@
 // another writer keeps it too long.
 
 #include "cli/CliCommands.h"
+#include "cli/CliSupport.h"
 #include "cli/CliTerminal.h"
 #include "core/VaultFile.h"
 #include "core/VaultFileGuard.h"
@@ -51,6 +52,7 @@ TEST(CliLockTest, WritingCommandsWaitForTheVaultsLockAndRefuseWhenItIsKept)
         std::string path;
     };
     const Case cases[] = {
+        {"rmcat", {"rmcat", vault, "Web sites"}, "pw\n", vault},
         {"passwd", {"passwd", vault}, "pw\nnew pw\nnew pw\n", vault},
         {"create", {"create", fresh}, "pw\n", fresh},
     };
@@ -61,7 +63,7 @@ TEST(CliLockTest, WritingCommandsWaitForTheVaultsLockAndRefuseWhenItIsKept)
         {
             const VaultFileLock held(c.path, std::chrono::milliseconds(0));
             ASSERT_TRUE(held.Held());
-            EXPECT_NE(RunCommand(c.words, c.input, err), 0);
+            EXPECT_EQ(RunCommand(c.words, c.input, err), kExitLocked);
             EXPECT_NE(err.find("another program is changing " + c.path), std::string::npos) << err;
             EXPECT_NE(err.find("Nothing was changed"), std::string::npos) << err;
             EXPECT_EQ(ReadFile(c.path), before);

@@ -1,4 +1,5 @@
 #include "cli/CliCommands.h"
+#include "cli/CliSupport.h"
 #include "cli/CliTerminal.h"
 #include "tests/support/OpenSslVault.h"
 
@@ -144,9 +145,9 @@ TEST_F(CliTest, ShowHidesPasswordsUnlessAsked)
     run = RunCli(Args({"show", "VAULT", "Visa"}), "pw\n");
     EXPECT_EQ(run.out,
               "Description:        Visa\nCategory:           Credit Cards\n"
-              "Card Type:          Visa\nCard number:        (hidden, --show-password shows it)\n"
+              "Card Type:          Visa\nCard number:        (hidden, --show-secrets shows it)\n"
               "Name on Card:       J Doe\nExpire Date:        01/30\n"
-              "Verification Num:   (hidden, --show-password shows it)\nPhone:              555\n");
+              "Verification Num:   (hidden, --show-secrets shows it)\nPhone:              555\n");
     run = RunCli(Args({"show", "--show-password", "VAULT", "Visa"}), "pw\n");
     EXPECT_NE(run.out.find("Card number:        4111\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Verification Num:   123\n"), std::string::npos) << run.out;
@@ -201,17 +202,17 @@ TEST_F(CliTest, RefusesWhatIsNoVaultWithoutPrintingContent)
         WriteFile(m_vault, c.bytes);
         for (const char* command : {"ls", "export"}) {
             const CliRun run = RunCli(Args({command, "VAULT"}), c.password + "\n");
-            EXPECT_EQ(run.exitCode, 1) << c.name << " " << command;
+            EXPECT_EQ(run.exitCode, kExitWrongPassword) << c.name << " " << command;
             EXPECT_TRUE(run.out.empty()) << c.name << " " << command;
             EXPECT_NE(run.err.find("wrong password, or"), std::string::npos) << c.name;
         }
         EXPECT_EQ(ReadFile(m_vault), c.bytes) << c.name;
     }
     const CliRun missing = RunCli({"ls", m_dir.filePath("none.kvf")}, "pw\n");
-    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.exitCode, kExitIo);
     EXPECT_NE(missing.err.find("no such file"), std::string::npos);
     const CliRun folder = RunCli({"ls", m_dir.path()}, "pw\n");
-    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_EQ(folder.exitCode, kExitIo);
     EXPECT_NE(folder.err.find("is a folder"), std::string::npos);
 }
 
@@ -240,7 +241,7 @@ TEST_F(CliTest, CreatesNewVaultsThatOpenSslDecrypts)
 
     const std::string empty = m_dir.filePath("empty.kvf").toStdString();
     run = RunCli({"create", QString::fromStdString(empty)}, "\n");
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, kExitUsage);
     EXPECT_NE(run.err.find("Error, passwords cannot be empty"), std::string::npos);
 }
 
@@ -250,16 +251,17 @@ TEST_F(CliTest, ReKeysTheVaultAndLeavesItAloneOnAWrongPassword)
     struct Case {
         std::string input;
         std::string message;
+        int exitCode;
     };
     const Case refused[] = {
-        {"wrong\nnew\nnew\n", "Error, database password incorrect, please try again."},
-        {"pw\nnew\nnewer\n", "Error, new passwords do not match. Please try again."},
-        {"pw\n\n\n", "Error, passwords cannot be empty"},
-        {"pw\nnew\n", "no password given"},
+        {"wrong\nnew\nnew\n", "Error, database password incorrect, please try again.", kExitWrongPassword},
+        {"pw\nnew\nnewer\n", "Error, new passwords do not match. Please try again.", kExitUsage},
+        {"pw\n\n\n", "Error, passwords cannot be empty", kExitUsage},
+        {"pw\nnew\n", "no password given", kExitUsage},
     };
     for (const auto& c : refused) {
         const CliRun run = RunCli(Args({"passwd", "VAULT"}), c.input);
-        EXPECT_EQ(run.exitCode, 1) << c.message;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(ReadFile(m_vault), before) << c.message;
     }
@@ -268,7 +270,7 @@ TEST_F(CliTest, ReKeysTheVaultAndLeavesItAloneOnAWrongPassword)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("New password saved OK"), std::string::npos);
     EXPECT_EQ(OpenSslCrypt(ReadFile(m_vault), "new password", false), kVaultText);
-    EXPECT_EQ(RunCli(Args({"ls", "VAULT"}), "pw\n").exitCode, 1);
+    EXPECT_EQ(RunCli(Args({"ls", "VAULT"}), "pw\n").exitCode, kExitWrongPassword);
     EXPECT_EQ(RunCli(Args({"ls", "VAULT"}), "new password\n").exitCode, 0);
 }
 
