@@ -6,3 +6,6 @@
 #include "cli/CliSupport.h"
 
 #include <vector>
+
+// search: the window's search language (cli/CliSearch.cpp).
+std::vector<Command> SearchCommands();
