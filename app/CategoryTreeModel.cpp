@@ -17,6 +17,8 @@ void CCategoryTreeModel::SetTree(std::vector<RecordTreeCategory> categories, con
     beginResetModel();
     m_categories = std::move(categories);
     m_pRecords = records;
+    m_shown.clear();
+    m_bShowingPart = false;
     endResetModel();
 }
 
@@ -25,14 +27,32 @@ void CCategoryTreeModel::Clear()
     beginResetModel();
     m_categories.clear();
     m_pRecords = nullptr;
+    m_shown.clear();
+    m_bShowingPart = false;
+    endResetModel();
+}
+
+void CCategoryTreeModel::ShowOnly(std::vector<RecordTreeCategory> shown)
+{
+    beginResetModel();
+    m_shown = std::move(shown);
+    m_bShowingPart = true;
+    endResetModel();
+}
+
+void CCategoryTreeModel::ShowAll()
+{
+    beginResetModel();
+    m_shown.clear();
+    m_bShowingPart = false;
     endResetModel();
 }
 
 void CCategoryTreeModel::SetImages(std::array<QIcon, 14> images)
 {
     m_images = std::move(images);
-    if (!m_categories.empty())
-        emit dataChanged(index(0, 0), index(static_cast<int>(m_categories.size()) - 1, 0), {Qt::DecorationRole});
+    if (!Rows().empty())
+        emit dataChanged(index(0, 0), index(static_cast<int>(Rows().size()) - 1, 0), {Qt::DecorationRole});
 }
 
 const RecordTreeCategory* CCategoryTreeModel::CategoryOf(const QModelIndex& index) const
@@ -41,7 +61,7 @@ const RecordTreeCategory* CCategoryTreeModel::CategoryOf(const QModelIndex& inde
         return nullptr;
     const std::size_t row = index.internalId() == 0 ? static_cast<std::size_t>(index.row())
                                                     : static_cast<std::size_t>(index.internalId() - 1);
-    return row < m_categories.size() ? &m_categories[row] : nullptr;
+    return row < Rows().size() ? &Rows()[row] : nullptr;
 }
 
 const RecordTreeEntry* CCategoryTreeModel::EntryOf(const QModelIndex& index) const
@@ -93,8 +113,8 @@ int CCategoryTreeModel::ImageOf(const QModelIndex& index) const
 
 QModelIndex CCategoryTreeModel::FindRoot(std::string_view text) const
 {
-    for (std::size_t row = 0; row < m_categories.size(); ++row) {
-        if (m_categories[row].name == text)
+    for (std::size_t row = 0; row < Rows().size(); ++row) {
+        if (Rows()[row].name == text)
             return index(static_cast<int>(row), 0);
     }
     return {};
@@ -116,7 +136,7 @@ QModelIndex CCategoryTreeModel::index(int row, int column, const QModelIndex& pa
     if (row < 0 || column != 0)
         return {};
     if (!parent.isValid())
-        return static_cast<std::size_t>(row) < m_categories.size() ? createIndex(row, 0, quintptr(0)) : QModelIndex();
+        return static_cast<std::size_t>(row) < Rows().size() ? createIndex(row, 0, quintptr(0)) : QModelIndex();
     if (!IsCategory(parent))
         return {};
     const RecordTreeCategory* category = CategoryOf(parent);
@@ -135,7 +155,7 @@ QModelIndex CCategoryTreeModel::parent(const QModelIndex& child) const
 int CCategoryTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return static_cast<int>(m_categories.size());
+        return static_cast<int>(Rows().size());
     if (parent.column() != 0 || !IsCategory(parent))
         return 0;
     const RecordTreeCategory* category = CategoryOf(parent);

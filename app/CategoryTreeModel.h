@@ -32,7 +32,14 @@ public:
     // The strip's pictures, by image number.
     void SetImages(std::array<QIcon, 14> images);
 
+    // The vault's whole tree, whatever the view shows.
     const std::vector<RecordTreeCategory>& Categories() const { return m_categories; }
+
+    // Shows only these categories and entries (a search's matches, a part of Categories());
+    // ShowAll shows the whole tree again. SetTree and Clear end it too.
+    void ShowOnly(std::vector<RecordTreeCategory> shown);
+    void ShowAll();
+    bool IsShowingPart() const { return m_bShowingPart; }
     const std::vector<std::string>* Records() const { return m_pRecords; }
 
     bool IsCategory(const QModelIndex& index) const;
@@ -59,8 +66,12 @@ private:
     // Root items carry id 0; an entry carries its category's row + 1.
     const RecordTreeCategory* CategoryOf(const QModelIndex& index) const;
     const RecordTreeEntry* EntryOf(const QModelIndex& index) const;
+    // The categories the rows stand for: the whole tree, or the part shown.
+    const std::vector<RecordTreeCategory>& Rows() const { return m_bShowingPart ? m_shown : m_categories; }
 
     std::vector<RecordTreeCategory> m_categories;
+    std::vector<RecordTreeCategory> m_shown;
+    bool m_bShowingPart = false;
     const std::vector<std::string>* m_pRecords = nullptr;
     std::array<QIcon, 14> m_images;
 };

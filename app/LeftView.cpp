@@ -2,6 +2,7 @@
 
 #include "app/AppMessages.h"
 #include "app/CategoryTreeModel.h"
+#include "app/ElidedToolTips.h"
 #include "app/KarvolaDoc.h"
 #include "app/ResourceImages.h"
 #include "app/Resources.h"
@@ -57,6 +58,8 @@ CLeftView::CLeftView(CKarvolaDoc* document, QWidget* parent)
     connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { OnSelectionChanged(); });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& item) { RememberOpenCategory(item, true); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& item) { RememberOpenCategory(item, false); });
+    // A name the pane is too narrow for shows whole in its tooltip.
+    new CElidedItemToolTips(this);
 }
 
 CLeftView::~CLeftView() = default;
@@ -101,6 +104,11 @@ void CLeftView::DeleteAllItems()
 void CLeftView::ShowTree(std::vector<RecordTreeCategory> categories, const std::vector<std::string>& records)
 {
     m_pModel->SetTree(std::move(categories), &records);
+    ReopenCategories();
+}
+
+void CLeftView::ReopenCategories()
+{
     if (m_openCategories.empty())
         return;
     const int count = m_pModel->rowCount();
@@ -111,9 +119,46 @@ void CLeftView::ShowTree(std::vector<RecordTreeCategory> categories, const std::
     }
 }
 
+void CLeftView::ShowMatches(std::vector<RecordTreeCategory> matches)
+{
+    m_pModel->ShowOnly(std::move(matches));
+    expandAll();
+}
+
+void CLeftView::ShowAllEntries()
+{
+    if (!m_pModel->IsShowingPart())
+        return;
+    m_pModel->ShowAll();
+    ReopenCategories();
+}
+
+bool CLeftView::IsShowingMatches() const
+{
+    return m_pModel->IsShowingPart();
+}
+
+void CLeftView::ExpandAllCategories()
+{
+    expandAll();  // tells no one: the full tree's open categories are noted here
+    if (m_pModel->IsShowingPart())
+        return;
+    const int count = m_pModel->rowCount();
+    for (int row = 0; row < count; ++row)
+        m_openCategories.insert(FoldCase(m_pModel->ItemText(m_pModel->index(row, 0))));
+}
+
+void CLeftView::CollapseAllCategories()
+{
+    collapseAll();
+    if (!m_pModel->IsShowingPart())
+        m_openCategories.clear();
+}
+
 void CLeftView::RememberOpenCategory(const QModelIndex& item, bool open)
 {
-    if (!m_pModel->IsCategory(item))
+    // Opening and closing the categories of a search's matches is not the user's tree.
+    if (!m_pModel->IsCategory(item) || m_pModel->IsShowingPart())
         return;
     std::string name = FoldCase(m_pModel->ItemText(item));
     if (open)

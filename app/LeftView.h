@@ -38,6 +38,15 @@ public:
     // categories merge that way).
     void ShowTree(std::vector<RecordTreeCategory> categories, const std::vector<std::string>& records);
 
+    // Shows only a search's matches, every category open, until ShowAllEntries (or the next
+    // ShowTree or DeleteAllItems). Which categories the user keeps open is not changed by it.
+    void ShowMatches(std::vector<RecordTreeCategory> matches);
+    void ShowAllEntries();
+    bool IsShowingMatches() const;
+    // View > Expand All and Collapse All; the full tree remembers them across rebuilds.
+    void ExpandAllCategories();
+    void CollapseAllCategories();
+
     // Selects the item a category name and an entry description name (exact case); with an
     // empty category name, the entry of that description without a category, else the root
     // item of that name. The detail pane follows.
@@ -78,6 +87,8 @@ private:
     // selected: the detail pane never shows a record the tree no longer holds.
     void OnSelectionChanged();
     void RememberOpenCategory(const QModelIndex& item, bool open);
+    // Opens the categories the user had open.
+    void ReopenCategories();
     void RunCommand(int id);
 
     QPointer<CKarvolaDoc> m_pDocument;

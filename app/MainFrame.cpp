@@ -7,10 +7,14 @@
 #include "app/LeftView.h"
 #include "app/ResourceImages.h"
 #include "app/Resources.h"
+#include "app/SearchBox.h"
+#include "app/TreeSearch.h"
 #include "app/print/ViewPrinting.h"
+#include "core/FilePaths.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 #include "ui/KeyboardState.h"
+#include "ui/UiText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +30,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <cstdint>
@@ -72,6 +77,10 @@ constexpr CommandInfo kCommands[] = {
     {ID_ONLINE_HELP, "Online Help Page", "Load online help page", nullptr},
     {ID_SHOW_POPUP, nullptr, "Show popup password window", "Show popup password window"},
     {ID_FILE_PRINT, nullptr, "Print the active document", "Print"},
+    {ID_FIND_ENTRY, "&Find Entry\tCtrl+F",
+     "Find entries by words of their name, user name, web site, notes or category", nullptr},
+    {ID_EXPAND_ALL, "E&xpand All", "Open every category", nullptr},
+    {ID_COLLAPSE_ALL, "&Collapse All", "Close every category", nullptr},
 };
 
 // The keys that run commands. No other key is bound: the keys shown beside the copy items
@@ -85,7 +94,7 @@ struct Accelerator {
 
 constexpr Accelerator kAccelerators[] = {
     {ID_FILE_NEW, "Ctrl+D"},         {ID_FILE_OPEN, "Ctrl+O"},           {ID_PRINT_ENTRIES, "Ctrl+P"},
-    {ID_CREATE_NEW_ENTRY, "Ctrl+E"}, {ID_CREATE_NEW_CATEGORY, "Ctrl+N"},
+    {ID_CREATE_NEW_ENTRY, "Ctrl+E"}, {ID_CREATE_NEW_CATEGORY, "Ctrl+N"}, {ID_FIND_ENTRY, "Ctrl+F"},
 };
 
 // The main menu: drop-down menus of command ids, 0 for a separator.
@@ -99,7 +108,10 @@ const MenuInfo kMenus[] = {
      {ID_FILE_OPEN, ID_FILE_NEW, ID_CHANGE_VAULT_PASSWORD, ID_BACKUP_DATABASE, ID_RESTORE_DATABASE, 0,
       ID_CREATE_NEW_CATEGORY, ID_CREATE_NEW_ENTRY, 0, ID_PRINT_ENTRIES, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, 0,
       ID_APP_EXIT}},
-    {"&Edit", {ID_EDIT_COPY, ID_COPY_PASSWORD, ID_EMPTY_CLIPBOARD, 0, ID_EDIT_CATEGORY, ID_EDIT_ENTRY, ID_DELETE_ITEM}},
+    {"&Edit",
+     {ID_EDIT_COPY, ID_COPY_PASSWORD, ID_EMPTY_CLIPBOARD, 0, ID_EDIT_CATEGORY, ID_EDIT_ENTRY, ID_DELETE_ITEM, 0,
+      ID_FIND_ENTRY}},
+    {"&View", {ID_EXPAND_ALL, ID_COLLAPSE_ALL}},
     {"Tools", {ID_LOCK_DOWN_BROWSER, ID_RESTORE_BROWSER, ID_LOAD_WEB_SITE, 0, ID_STRENGTHEN_VAULT, 0, ID_OPTIONS}},
     {"&Help", {ID_APP_ABOUT, ID_ONLINE_HELP}},
 };
@@ -159,6 +171,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     CreateEditing();
     CreateWeb();
     CreateTray();
+    CreateSearch();
 
     m_focusWatch =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { TrackActiveView(now); });
@@ -285,10 +298,19 @@ void CMainFrame::CreateStatusBar()
 void CMainFrame::CreateClient()
 {
     m_wndSplitter = new QSplitter(Qt::Horizontal, this);
-    m_pTreeView = new CLeftView(m_pDocument, m_wndSplitter);
+    // The left pane: the search box above the tree.
+    auto* treePane = new QWidget(m_wndSplitter);
+    treePane->setObjectName(QStringLiteral("TreePane"));
+    auto* treeLayout = new QVBoxLayout(treePane);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(2);
+    m_pSearchBox = new CSearchBox(treePane);
+    m_pTreeView = new CLeftView(m_pDocument, treePane);
+    treeLayout->addWidget(m_pSearchBox);
+    treeLayout->addWidget(m_pTreeView);
     m_pDetailView = new CKarvolaView(m_pDocument, m_wndSplitter);
     m_pTreeView->SetCommandRouter(m_pRouter);
-    m_wndSplitter->addWidget(m_pTreeView);
+    m_wndSplitter->addWidget(treePane);
     m_wndSplitter->addWidget(m_pDetailView);
     m_wndSplitter->setStretchFactor(0, 0);
     m_wndSplitter->setStretchFactor(1, 1);
@@ -502,4 +524,30 @@ void CMainFrame::UpdateCapsLockIndicator()
     const QString text = on.value_or(false) ? QStringLiteral("CAP") : QString();
     if (m_pCapsLock->text() != text)
         m_pCapsLock->setText(text);
+}
+
+// --- Searching and the tree's view. ---
+
+void CMainFrame::CreateSearch()
+{
+    m_pTreeSearch = new CTreeSearch(m_pSearchBox, m_pTreeView, this);
+    // "/" focuses the box too: where a text field has the focus, the field takes the key.
+    m_pRouter->Action(ID_FIND_ENTRY)
+        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+F")), QKeySequence(QStringLiteral("/"))});
+    m_handlers.Set(ID_FIND_ENTRY, [this] { m_pTreeSearch->FocusBox(); });
+    m_handlers.Set(ID_EXPAND_ALL, [this] {
+        if (CLeftView* tree = GetTreeView())
+            tree->ExpandAllCategories();
+    });
+    m_handlers.Set(ID_COLLAPSE_ALL, [this] {
+        if (CLeftView* tree = GetTreeView())
+            tree->CollapseAllCategories();
+    });
+}
+
+void CMainFrame::ShowVaultTitle(bool shown)
+{
+    setWindowTitle(shown && !m_strVaultPath.empty()
+                       ? QStringLiteral("Karvola - %1").arg(FromFileSystem(FileNameOf(m_strVaultPath)))
+                       : QStringLiteral("Karvola"));
 }

@@ -23,6 +23,8 @@ class CLeftView;
 class CMyLockDown;
 struct RecordList;
 class CPassPopupDlg;
+class CSearchBox;
+class CTreeSearch;
 class CVaultWatcher;
 class QLabel;
 class SessionEvents;
@@ -50,6 +52,9 @@ public:
     CLeftView* GetTreeView() const;
     CKarvolaView* GetDetailView() const;
     CKarvolaDoc* GetDocument() const { return m_pDocument; }
+    // The search box above the tree and what it does to the tree.
+    CSearchBox* GetSearchBox() const { return m_pSearchBox; }
+    CTreeSearch* GetTreeSearch() const { return m_pTreeSearch; }
 
     // Commands: the router every menu, toolbar, accelerator and context menu goes through,
     // and the commands the frame carries. Commands of the active view come first.
@@ -75,6 +80,9 @@ public:
     // Remembers the selected item by category name and description, across runs.
     void SaveLastSelection();
     void RestoreLastSelection();
+    // A vault just opened shows an entry at once: when the last selection is not found, the
+    // tree's first entry is selected.
+    void SelectFirstEntryUnlessSelected();
     // Command 32802: gives the vault file a new password.
     void OnChangeVaultPassword();
     // Command 32827: rewrites the open legacy vault in format 2, keeping the legacy file beside it.
@@ -239,6 +247,10 @@ private:
     void CreateHiding();
     void CreateEditing();
     void CreateWeb();
+    // The search box's commands: Ctrl+F and "/" focus it; View > Expand All and Collapse All.
+    void CreateSearch();
+    // The title names the vault shown: "Karvola - NAME.kvf", or "Karvola" when none is.
+    void ShowVaultTitle(bool shown);
     // The frame's part of teardown for the web windows: restore the browser, then save the
     // popup's placement and destroy it, then the lock-down window.
     void DestroyWebWindows();
@@ -332,6 +344,8 @@ private:
     CKarvolaDoc* m_pDocument = nullptr;
     QPointer<CLeftView> m_pTreeView;
     QPointer<CKarvolaView> m_pDetailView;
+    CSearchBox* m_pSearchBox = nullptr;
+    CTreeSearch* m_pTreeSearch = nullptr;
     QPointer<QWidget> m_pActiveView;
 
     CommandRouter* m_pRouter = nullptr;

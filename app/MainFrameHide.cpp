@@ -9,6 +9,7 @@
 #include "app/LeftView.h"
 #include "app/PassPopupDlg.h"
 #include "app/Resources.h"
+#include "app/TreeSearch.h"
 #include "app/dialogs/AskCloseOrHideDlg.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
@@ -132,6 +133,9 @@ bool CMainFrame::IsHiddenFromUser() const
 
 void CMainFrame::HideWindow()
 {
+    // Every way of hiding ends a search: the window comes back with the whole tree.
+    if (m_pTreeSearch)
+        m_pTreeSearch->Clear();
     if (m_trayAvailable && m_trayAvailable()) {
         m_bMinimisedForHide = false;
         hide();

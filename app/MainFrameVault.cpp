@@ -3,9 +3,11 @@
 
 #include "app/MainFrame.h"
 
+#include "app/CategoryTreeModel.h"
 #include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
+#include "app/TreeSearch.h"
 #include "app/VaultFileMessages.h"
 #include "app/dialogs/ExpiredPasswordDlg.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
@@ -61,6 +63,10 @@ void CMainFrame::TakeVault(const std::string& path, const std::string& password)
 
 void CMainFrame::ClearShownVault()
 {
+    // A search of the vault ends with it; its index holds the vault's text.
+    if (m_pTreeSearch)
+        m_pTreeSearch->Forget();
+    ShowVaultTitle(false);
     if (CLeftView* tree = GetTreeView())
         tree->DeleteAllItems();
     if (CKarvolaView* detail = GetDetailView())
@@ -134,6 +140,7 @@ VaultRead CMainFrame::LoadTakenVault()
     }
     SetMessageText(LoadedMessage(m_strVaultPath));
     ShowVaultFormatNotice();
+    SelectFirstEntryUnlessSelected();
     // What the open built and threw away (the sorting's work) need not stay with the program.
     GiveFreedMemoryBack();
     return read;
@@ -258,6 +265,10 @@ void CMainFrame::ShowRecordList(RecordList list)
     RebuildTrayMenu();
 
     RestoreLastSelection();
+    // A search the user is typing goes on in the new tree.
+    if (m_pTreeSearch)
+        m_pTreeSearch->OnTreeShown();
+    ShowVaultTitle(true);
 
     // Some passwords have expired: the notice says how to renew them, unless the user
     // silenced it.
@@ -299,6 +310,13 @@ void CMainFrame::SaveLastSelection()
     CLeftView* tree = GetTreeView();
     if (!tree)
         return;
+    // While the tree shows a search's matches, the item selected before the search is the one
+    // remembered: a search never changes the saved selection.
+    if (const auto beforeSearch = m_pTreeSearch ? m_pTreeSearch->SelectionToRemember() : std::nullopt) {
+        WriteSettingString(Setting::LastHeader, beforeSearch->first);
+        WriteSettingString(Setting::LastDescription, beforeSearch->second);
+        return;
+    }
     const int selected = tree->GetSelectedIndex();
     if (selected >= 0 && static_cast<std::size_t>(selected) < m_records.size()) {
         const std::string& record = m_records[static_cast<std::size_t>(selected)];
@@ -319,6 +337,22 @@ void CMainFrame::RestoreLastSelection()
     const std::string description = ReadSettingString(Setting::LastDescription);
     if (!header.empty() || !description.empty())
         tree->SelectItemByName(header, description);
+}
+
+void CMainFrame::SelectFirstEntryUnlessSelected()
+{
+    CLeftView* tree = GetTreeView();
+    if (!tree || tree->GetSelectedIndex() >= 0)
+        return;
+    const CCategoryTreeModel* model = tree->Model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex first = model->index(0, 0, model->index(row, 0));
+        if (first.isValid()) {
+            tree->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+            tree->scrollTo(first);
+            return;
+        }
+    }
 }
 
 void CMainFrame::FocusTreeView()

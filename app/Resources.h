@@ -47,6 +47,10 @@ inline constexpr int ID_OPTIONS = 32826;
 inline constexpr int ID_STRENGTHEN_VAULT = 32827;  // rewrites a legacy vault in format 2
 inline constexpr int ID_TRAY_ENTRY_FIRST = 32900;  // tray "Load web site:" items
 inline constexpr int ID_TRAY_ENTRY_LAST = 33100;
+// Searching and the tree's view (33220 to 33239).
+inline constexpr int ID_FIND_ENTRY = 33220;    // Ctrl+F and "/": the search box above the tree
+inline constexpr int ID_EXPAND_ALL = 33221;    // View > Expand All
+inline constexpr int ID_COLLAPSE_ALL = 33222;  // View > Collapse All
 
 // Images of the tree strip.
 inline constexpr int kImageCategory = 0;

@@ -13,3 +13,5 @@ std::vector<Command> WriteCommands();
 std::vector<Command> GenerateCommands();
 // Copying a field to the clipboard for a few seconds (cli/CliClip.cpp).
 std::vector<Command> ClipCommands();
+// search: the window's search language (cli/CliSearch.cpp).
+std::vector<Command> SearchCommands();

@@ -46,6 +46,7 @@ constexpr const char* kUsage =
     "  rename-cat VAULT OLD NEW        rename a category\n"
     "  generate                        print a random password\n"
     "  clip VAULT ENTRY                copy a field to the clipboard for a few seconds\n"
+    "  search VAULT TERMS...           find entries as the window's search box does\n"
     "\n"
     "'karvola-cli COMMAND --help' describes one command; 'karvola-cli --version' prints the\n"
     "version.\n"
@@ -410,7 +411,7 @@ const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = [] {
         std::vector<Command> all = BasicCommands();
-        for (auto set : {WriteCommands, GenerateCommands, ClipCommands}) {
+        for (auto set : {WriteCommands, GenerateCommands, ClipCommands, SearchCommands}) {
             std::vector<Command> more = set();
             all.insert(all.end(), more.begin(), more.end());
         }

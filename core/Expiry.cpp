@@ -138,6 +138,14 @@ bool IsExpired(std::string_view expires, long long nowSeconds)
     return ReadExpiry(expires).has_value();
 }
 
+std::optional<long long> ExpirySeconds(std::string_view expires)
+{
+    const std::optional<long long> seconds = ReadUnixSeconds(expires);
+    if (!seconds || (*seconds >= kSurelyShownFrom && *seconds < kSurelyShownUntil))
+        return seconds;
+    return ReadExpiry(expires) ? seconds : std::nullopt;
+}
+
 bool ExpiredNoticeWanted()
 {
     return ReadSettingDword(Setting::DontShowExpireDlg) == 0;

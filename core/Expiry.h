@@ -19,6 +19,10 @@ bool IsExpired(std::string_view expires);
 // at one moment. Comparing two moments needs no local time; only a value within a day of
 // the first or last date shown is checked against its local date.
 bool IsExpired(std::string_view expires, long long nowSeconds);
+// The moment of an Expires value in seconds since 1970 UTC; nothing when the password never
+// expires (the value is empty or unreadable, as IsExpired reads it). IsExpired(expires, now)
+// is ExpirySeconds(expires) < now.
+std::optional<long long> ExpirySeconds(std::string_view expires);
 
 // The local date of an Expires value as "YYYY-MM-DD", the form exports, imports and
 // karvola-cli use; empty when the value is empty or unreadable (never expires).

@@ -11,6 +11,7 @@
 #include "app/LeftView.h"
 #include "app/MainFrame.h"
 #include "app/Resources.h"
+#include "app/SearchBox.h"
 #include "core/SettingsTable.h"
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
@@ -66,7 +67,8 @@ TEST_F(FrameTest, MenuIsLaidOutAsDesigned)
           "Print Pre&view", "P&rint Setup...", "", "E&xit"}},
         {"&Edit",
          {"&Copy Username to Clipboard\tCtrl+C", "Copy &Password to Clipboard\tCtrl+P", "Empty Password from Clipboard",
-          "", "Edit Selected Category", "Edit Selected Entry", "Delete Selected Item"}},
+          "", "Edit Selected Category", "Edit Selected Entry", "Delete Selected Item", "", "&Find Entry\tCtrl+F"}},
+        {"&View", {"E&xpand All", "&Collapse All"}},
         {"Tools",
          {"Lock Down Web Browser", "Restore Browser To Default", "Load Selected Web Site", "",
           "Strengthen Vault Encryption...", "", "Options"}},
@@ -74,7 +76,8 @@ TEST_F(FrameTest, MenuIsLaidOutAsDesigned)
     };
     const std::vector<std::vector<int>> ids = {
         {57601, 57600, 32802, 32787, 32786, 0, 32774, 32772, 0, 32803, 57609, 57606, 0, 57665},
-        {57634, 32785, 32798, 0, 32789, 32790, 32791},
+        {57634, 32785, 32798, 0, 32789, 32790, 32791, 0, 33220},
+        {33221, 33222},
         {32820, 32821, 1033, 0, 32827, 0, 32826},
         {57664, 32793},
     };
@@ -143,8 +146,8 @@ TEST_F(FrameTest, OnlyTheAcceleratorTableBindsKeys)
         for (const QKeySequence& key : action->shortcuts())
             bound[key.toString(QKeySequence::PortableText)] = CommandRouter::CommandId(action);
     }
-    const std::map<QString, int> expected = {
-        {"Ctrl+D", 57600}, {"Ctrl+O", 57601}, {"Ctrl+P", 32803}, {"Ctrl+E", 32772}, {"Ctrl+N", 32774}};
+    const std::map<QString, int> expected = {{"Ctrl+D", 57600}, {"Ctrl+O", 57601}, {"Ctrl+P", 32803}, {"Ctrl+E", 32772},
+                                             {"Ctrl+N", 32774}, {"Ctrl+F", 33220}, {"/", 33220}};
     EXPECT_EQ(bound, expected);
 }
 
@@ -203,7 +206,10 @@ TEST_F(FrameTest, SplitterHoldsTreeLeftAndDetailRight)
     const auto* splitter = qobject_cast<QSplitter*>(m_frame->centralWidget());
     ASSERT_NE(splitter, nullptr);
     ASSERT_EQ(splitter->count(), 2);
-    EXPECT_EQ(splitter->widget(0), m_frame->GetTreeView());
+    // The left pane: the search box above the tree.
+    ASSERT_NE(splitter->widget(0), nullptr);
+    EXPECT_TRUE(splitter->widget(0)->isAncestorOf(m_frame->GetTreeView()));
+    EXPECT_TRUE(splitter->widget(0)->isAncestorOf(m_frame->GetSearchBox()));
     EXPECT_EQ(splitter->widget(1), m_frame->GetDetailView());
     m_frame->resize(800, 500);
     m_frame->show();

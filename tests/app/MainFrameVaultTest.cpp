@@ -481,12 +481,15 @@ TEST_F(FrameVaultTest, SelectionFollowsTheRecordAcrossRebuildsAndOpens)
     ASSERT_TRUE(Open(path));
     EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Description), "Chase");
 
-    // The category name must match exactly.
+    // The category name must match exactly; where the last selection is not found, the
+    // vault opens with its first entry selected, so the detail pane shows an entry at once.
     WriteSettingString(Setting::LastHeader, "BANK");
     ASSERT_TRUE(Open(path));
-    EXPECT_EQ(m_frame->GetTreeView()->GetSelectedIndex(), -1);
+    EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Description), "Amex");
+    EXPECT_EQ(m_frame->GetDocument()->m_strRecord, SelectedRecord());
 
     // Nothing selected: both settings are emptied.
+    m_frame->GetTreeView()->selectionModel()->clear();
     m_frame->SaveLastSelection();
     EXPECT_EQ(ReadSettingString(Setting::LastHeader), "");
     EXPECT_EQ(ReadSettingString(Setting::LastDescription), "");
@@ -529,6 +532,7 @@ TEST_P(SelectByNameTest, SelectsByExactNames)
                                                            "<Header>Alone</Header>", Entry("Mail", "Bank")}));
     ASSERT_TRUE(Open(path));
     CLeftView* tree = m_frame->GetTreeView();
+    tree->selectionModel()->clear();  // the vault opened with its first entry selected
     tree->SelectItemByName(c.header, c.description);
     const QModelIndexList selected = tree->selectionModel()->selectedIndexes();
     if (!c.expected) {
