@@ -6,3 +6,6 @@
 #include "cli/CliSupport.h"
 
 #include <vector>
+
+// import (cli/CliImport.cpp).
+std::vector<Command> ImportCommands();

@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  create VAULT                    create a new vault\n"
     "  passwd VAULT                    give a vault a new password\n"
     "  upgrade VAULT                   rewrite a legacy vault in the strong format\n"
+    "  import VAULT FILE               bring in entries from a browser's or manager's export\n"
     "\n"
     "'karvola-cli COMMAND --help' describes one command; 'karvola-cli --version' prints the\n"
     "version.\n"
@@ -358,6 +359,8 @@ const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = [] {
         std::vector<Command> all = BasicCommands();
+        for (Command& command : ImportCommands())
+            all.push_back(std::move(command));
         return all;
     }();
     return commands;

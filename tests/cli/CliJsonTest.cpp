@@ -15,8 +15,12 @@ TEST(CliJsonTest, StringsAreEscapedAndAlwaysValidUtf8)
     EXPECT_EQ(JsonString("a\"b\\c\n\t\x01\x7f"), "\"a\\\"b\\\\c\\n\\t\\u0001\\u007f\"");
     EXPECT_EQ(JsonString("Zürich 密 🔑"), "\"Zürich 密 🔑\"");
     // A lone continuation byte, an overlong slash and a surrogate become U+FFFD each.
-    EXPECT_EQ(JsonString("a\x80" "b\xC0\xAF" "c\xED\xA0\x80"),
-              "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
+    EXPECT_EQ(JsonString("a\x80"
+                         "b\xC0\xAF"
+                         "c\xED\xA0\x80"),
+              "\"a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xEF\xBF\xBD"
+              "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"");
 }
 
 TEST(CliJsonTest, EntriesKeepSecretsOutUnlessAsked)
