@@ -87,6 +87,7 @@ public:
     void OnChangeVaultPassword();
     // Command 32827: rewrites the open legacy vault in format 2, keeping the legacy file beside it.
     void OnStrengthenVault();
+    void OnImport();  // File > Import... (app/MainFrameImport.cpp)
     // The status-bar pane that says the open vault uses the older, weaker format (hidden
     // otherwise).
     QLabel* VaultFormatNotice() const { return m_pFormatNotice; }

@@ -15,3 +15,5 @@ std::vector<Command> GenerateCommands();
 std::vector<Command> ClipCommands();
 // search: the window's search language (cli/CliSearch.cpp).
 std::vector<Command> SearchCommands();
+// import (cli/CliImport.cpp).
+std::vector<Command> ImportCommands();

@@ -47,6 +47,7 @@ constexpr const char* kUsage =
     "  generate                        print a random password\n"
     "  clip VAULT ENTRY                copy a field to the clipboard for a few seconds\n"
     "  search VAULT TERMS...           find entries as the window's search box does\n"
+    "  import VAULT FILE               bring in entries from a browser's or manager's export\n"
     "\n"
     "'karvola-cli COMMAND --help' describes one command; 'karvola-cli --version' prints the\n"
     "version.\n"
@@ -411,7 +412,7 @@ const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = [] {
         std::vector<Command> all = BasicCommands();
-        for (auto set : {WriteCommands, GenerateCommands, ClipCommands, SearchCommands}) {
+        for (auto set : {WriteCommands, GenerateCommands, ClipCommands, SearchCommands, ImportCommands}) {
             std::vector<Command> more = set();
             all.insert(all.end(), more.begin(), more.end());
         }

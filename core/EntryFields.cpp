@@ -80,7 +80,10 @@ void WriteEntriesCsv(std::ostream& out, const std::vector<std::string>& records)
         for (std::size_t i = 0; i < kEntryFieldTags.size(); ++i) {
             if (i)
                 row += ',';
-            std::string value = Cp1252ToUtf8(GetTagValue(record, kEntryFieldTags[i]));
+            // The expiry as a date people and other programs read; import reads it back.
+            std::string value = kEntryFieldTags[i] == Tag::Expires
+                                    ? ExpiryIsoDate(FindTagValue(record, Tag::Expires))
+                                    : Cp1252ToUtf8(GetTagValue(record, kEntryFieldTags[i]));
             AppendCsvField(row, value);
             SecureWipe(value);
         }

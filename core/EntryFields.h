@@ -83,5 +83,6 @@ std::string ExpiryDisplayText(std::string_view expires, bool& expired);
 
 // Writes every entry record of `records` (category records are skipped) as RFC 4180 CSV in
 // UTF-8: a header row of every field tag (kEntryFieldTags), then one row per entry, in the
-// order given, rows ending in CR LF. The output holds the passwords in the clear.
+// order given, rows ending in CR LF; the expiry as a local date, YYYY-MM-DD, empty for never.
+// The output holds the passwords in the clear.
 void WriteEntriesCsv(std::ostream& out, const std::vector<std::string>& records);

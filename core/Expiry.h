@@ -28,7 +28,8 @@ std::optional<long long> ExpirySeconds(std::string_view expires);
 // karvola-cli use; empty when the value is empty or unreadable (never expires).
 std::string ExpiryIsoDate(std::string_view expires);
 // The Expires value of a local date "YYYY-MM-DD" (the start of that day: the password has
-// expired from that day on); nothing when the text is no such date from 1601-01-02 to 9999-12-31.
+// expired from that day on); nothing when the text is no such date, or one outside the years
+// an expiry is shown for (1601 to 9999).
 std::optional<std::string> ExpiresFromIsoDate(std::string_view date);
 
 // Whether the expired-passwords notice may be shown: the setting "DontShowExpireDlg"

@@ -17,6 +17,7 @@ KARVOLA_PACKAGES=(
   libsodium-dev python3-nacl libxxhash-dev
   libicu-dev libzxcvbn-dev fonts-noto-cjk fonts-dejavu-core
   syncthing keepassxc at-spi2-core python3-pyatspi
+  nlohmann-json3-dev libexpat1-dev
 )
 
 karvola_missing_packages() {

@@ -172,7 +172,7 @@ TEST_F(CliTest, ExportsEveryEntryAsCsv)
         "BillingCountry,BillingEmail,BillingPhone\r\n";
     const std::string expected = header +
                                  "Credit Cards,Visa,TRUE,,,,,,,,Visa,4111,J Doe,01/30,123,,,,,,,,,,,555\r\n"
-                                 "Email accounts,Mail,FALSE,me,pw,,,127000000000000000,FALSE,,,,,,,,,,,,,,,,,\r\n"
+                                 "Email accounts,Mail,FALSE,me,pw,,,2003-06-13,FALSE,,,,,,,,,,,,,,,,,\r\n"
                                  "Web sites,\"Bank, online\",FALSE,jo\xC3\xA9,\"s3cr\"\"et\",https://bank.example,"
                                  "\"line one\r\nline two\",,TRUE,older,,,,,,,,,,,,,,,,\r\n";
     EXPECT_EQ(run.out, expected);

@@ -215,7 +215,7 @@ TEST_F(ExpiryTest, IsoDatesRoundTripAsLocalDates)
     EXPECT_EQ(ExpiryIsoDate(""), "");
     EXPECT_EQ(ExpiryIsoDate("not a count"), "");
     for (const char* bad : {"2005-02-30", "2005-13-01", "2005-1-11", "20050111", "2005-01-11x", "", "0000-01-01",
-                            "1601-01-01", "+005-01-11"})
+                            "1600-06-01", "+005-01-11"})
         EXPECT_FALSE(ExpiresFromIsoDate(bad).has_value()) << bad;
     EXPECT_TRUE(ExpiresFromIsoDate("9999-12-31").has_value());
 }
