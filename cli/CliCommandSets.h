@@ -6,3 +6,6 @@
 #include "cli/CliSupport.h"
 
 #include <vector>
+
+// karvola-cli report (cli/CliReport.cpp).
+std::vector<Command> ReportCommands();

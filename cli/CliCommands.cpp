@@ -7,6 +7,7 @@
 #include "core/Cp1252.h"
 #include "core/EntryFields.h"
 #include "core/Expiry.h"
+#include "core/PasswordStrength.h"
 #include "core/RecordList.h"
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
@@ -35,11 +36,25 @@ constexpr const char* kUsage =
     "  create VAULT                    create a new vault\n"
     "  passwd VAULT                    give a vault a new password\n"
     "  upgrade VAULT                   rewrite a legacy vault in the strong format\n"
+    "  report [--json] VAULT           list weak, reused and expiring passwords\n"
     "\n"
     "'karvola-cli COMMAND --help' describes one command; 'karvola-cli --version' prints the\n"
     "version.\n"
     "Passwords are read from the terminal without echo or, when standard input is not a\n"
     "terminal, one per line.\n";
+
+// A new vault password below Good is refused unless --weak-password-ok says to use it (then
+// silently: the user has answered the question already). The refusal is a failure of the
+// command (exit 1), as a mismatched or empty password is.
+bool RefuseWeakVaultPassword(CommandContext& ctx, const std::string& password, const std::string& path)
+{
+    const PasswordStrength strength = RateVaultPassword(password, VaultTextEncoding::Cp1252, path);
+    if (!NeedsWeakPasswordConfirmation(strength) || ctx.call.options.count("--weak-password-ok") != 0)
+        return false;
+    ctx.err << "Error, this password is weak: " << StrengthText(strength)
+            << ". Choose a stronger one, or give --weak-password-ok to use it anyway.\n";
+    return true;
+}
 
 int CommandList(CommandContext& ctx)
 {
@@ -146,7 +161,7 @@ int CommandExport(CommandContext& ctx)
 int CommandCreate(CommandContext& ctx)
 {
     if (ctx.call.words.size() != 1) {
-        ctx.err << "usage: karvola-cli create [--no-default-categories] [--legacy] VAULT\n";
+        ctx.err << "usage: karvola-cli create [--no-default-categories] [--legacy] [--weak-password-ok] VAULT\n";
         return kExitUsage;
     }
     const std::string& path = ctx.call.words[0];
@@ -172,6 +187,8 @@ int CommandCreate(CommandContext& ctx)
         ctx.err << "Error, passwords cannot be empty\n";
         return kExitFailed;
     }
+    if (RefuseWeakVaultPassword(ctx, password.Value(), path))
+        return kExitFailed;
     const std::string folder = FolderOfPath(path);
     if (!folder.empty() && !FolderExists(folder))
         CreateFolderPath(folder);
@@ -203,7 +220,7 @@ int CommandCreate(CommandContext& ctx)
 int CommandPasswd(CommandContext& ctx)
 {
     if (ctx.call.words.size() != 1) {
-        ctx.err << "usage: karvola-cli passwd VAULT\n";
+        ctx.err << "usage: karvola-cli passwd [--weak-password-ok] VAULT\n";
         return kExitUsage;
     }
     const std::string& path = ctx.call.words[0];
@@ -223,6 +240,8 @@ int CommandPasswd(CommandContext& ctx)
         ctx.err << "Error, passwords cannot be empty\n";
         return kExitFailed;
     }
+    if (RefuseWeakVaultPassword(ctx, fresh.Value(), path))
+        return kExitFailed;
     std::optional<VaultFileLock> lock;
     if (!TakeVaultLock(ctx, path, lock))
         return kExitFailed;
@@ -328,21 +347,25 @@ std::vector<Command> BasicCommands()
          "passwords in the clear: keep it safe. The vault is only read.\n"},
         {"create",
          CommandCreate,
-         {{"--no-default-categories", false}, {"--legacy", false}},
-         "usage: karvola-cli create [--no-default-categories] [--legacy] VAULT\n\n"
+         {{"--no-default-categories", false}, {"--legacy", false}, {"--weak-password-ok", false}},
+         "usage: karvola-cli create [--no-default-categories] [--legacy] [--weak-password-ok] VAULT\n\n"
          "Creates a new vault, with the categories 'Email accounts', 'Web sites' and 'Credit Cards'\n"
          "unless --no-default-categories is given. An existing file is never replaced. On a\n"
          "terminal the password is asked twice; otherwise one line is read.\n"
          "The vault is written in the strong format (an Argon2id key, authenticated encryption).\n"
          "--legacy writes the older, weaker format instead, for vaults shared with older programs;\n"
-         "it uses only the first 32 bytes of the password.\n"},
+         "it uses only the first 32 bytes of the password.\n"
+         "A password rated below Good (under 75 bits, as zxcvbn estimates it with the vault's file\n"
+         "name counted as weak) is refused with exit status 1 unless --weak-password-ok is given.\n"},
         {"passwd",
          CommandPasswd,
-         {},
-         "usage: karvola-cli passwd VAULT\n\n"
+         {{"--weak-password-ok", false}},
+         "usage: karvola-cli passwd [--weak-password-ok] VAULT\n\n"
          "Gives the vault a new password. Reads the current password, then the new one twice\n"
          "(from the terminal, or three lines of standard input). With a wrong current password\n"
-         "the file is left as it was. The vault keeps its format.\n"},
+         "the file is left as it was. The vault keeps its format.\n"
+         "A new password rated below Good is refused with exit status 1, the file left as it was,\n"
+         "unless --weak-password-ok is given.\n"},
         {"upgrade",
          CommandUpgrade,
          {},
@@ -358,6 +381,8 @@ const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = [] {
         std::vector<Command> all = BasicCommands();
+        for (auto&& command : ReportCommands())
+            all.push_back(std::move(command));
         return all;
     }();
     return commands;

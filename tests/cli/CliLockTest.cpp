@@ -51,8 +51,8 @@ TEST(CliLockTest, WritingCommandsWaitForTheVaultsLockAndRefuseWhenItIsKept)
         std::string path;
     };
     const Case cases[] = {
-        {"passwd", {"passwd", vault}, "pw\nnew pw\nnew pw\n", vault},
-        {"create", {"create", fresh}, "pw\n", fresh},
+        {"passwd", {"passwd", "--weak-password-ok", vault}, "pw\nnew pw\nnew pw\n", vault},
+        {"create", {"create", "--weak-password-ok", fresh}, "pw\n", fresh},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
