@@ -129,7 +129,8 @@ std::string_view UrlHost(std::string_view url)
     if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos)
         rest.remove_prefix(at + 1);
     // A port follows the last colon, unless the host is a bracketed address.
-    if (const std::size_t colon = rest.rfind(':'); colon != std::string_view::npos && rest.find(']', colon) == rest.npos)
+    if (const std::size_t colon = rest.rfind(':');
+        colon != std::string_view::npos && rest.find(']', colon) == rest.npos)
         rest = rest.substr(0, colon);
     while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
         rest.remove_suffix(1);

@@ -55,8 +55,10 @@ const char* const kEntryPasswords[] = {"jsmith1", "Qx7mP2kL9vRt4wZs8nBd", "v8#Lq
 std::string Logon(const std::string& header, const std::string& description, const std::string& password,
                   const std::string& expires = {})
 {
-    return "<Entry><Header>" + header + "</Header><Description>" + description + "</Description><UserID>jsmith</UserID>"
-           "<Password>" + password + "</Password><Expires>" + expires + "</Expires></Entry>";
+    return "<Entry><Header>" + header + "</Header><Description>" + description +
+           "</Description><UserID>jsmith</UserID>"
+           "<Password>" +
+           password + "</Password><Expires>" + expires + "</Expires></Entry>";
 }
 
 class CliStrengthTest : public ::testing::Test {

@@ -62,7 +62,8 @@ protected:
         Logon("Forum", "v8#Lq2!zWp5@nR7xTb3k", ExpiresAt(kNow - kDay)),
         Logon("Library", "Hk4$mZ9qPw2!tX6vNc8r", ExpiresAt(kNow + 10 * kDay)),
         Logon("Cinema", "Rb5@wQ8nLz3#kM7pXv2t", ExpiresAt(kNow + 60 * kDay)),
-        Logon("Club", "Tz6!pK3wQm9@vL4xNb7r", {}, "<TestChanged>" + std::to_string(kNow - 400 * kDay) + "</TestChanged>"),
+        Logon("Club", "Tz6!pK3wQm9@vL4xNb7r", {},
+              "<TestChanged>" + std::to_string(kNow - 400 * kDay) + "</TestChanged>"),
         Card(),
         Logon("Notes only", ""),
     };
@@ -77,8 +78,9 @@ TEST_F(PasswordReportTest, ListsEachFindingOnce)
     ASSERT_EQ(report.rated.size(), 7u);
     EXPECT_EQ(report.rated.front().record, std::size_t{kWeak});
     EXPECT_EQ(report.rated.front().strength.band, StrengthBand::Poor);
-    EXPECT_TRUE(std::is_sorted(report.rated.begin(), report.rated.end(),
-                               [](const RatedEntry& a, const RatedEntry& b) { return a.strength.bits < b.strength.bits; }));
+    EXPECT_TRUE(std::is_sorted(report.rated.begin(), report.rated.end(), [](const RatedEntry& a, const RatedEntry& b) {
+        return a.strength.bits < b.strength.bits;
+    }));
     std::vector<std::size_t> rated;
     for (const RatedEntry& entry : report.rated)
         rated.push_back(entry.record);

@@ -88,8 +88,8 @@ TEST(PasswordStrengthTest, TheEntrysOwnWordsLowerTheRating)
 TEST(PasswordStrengthTest, BandsChangeAtTheirBoundaries)
 {
     const std::pair<double, StrengthBand> cases[] = {
-        {0, StrengthBand::Poor},       {39.99, StrengthBand::Poor}, {40, StrengthBand::Weak},
-        {74.99, StrengthBand::Weak},   {75, StrengthBand::Good},    {99.99, StrengthBand::Good},
+        {0, StrengthBand::Poor},        {39.99, StrengthBand::Poor},    {40, StrengthBand::Weak},
+        {74.99, StrengthBand::Weak},    {75, StrengthBand::Good},       {99.99, StrengthBand::Good},
         {100, StrengthBand::Excellent}, {500, StrengthBand::Excellent},
     };
     for (const auto& [bits, band] : cases)
@@ -144,9 +144,19 @@ TEST(PasswordStrengthTest, TheHostOfAWebAddress)
 TEST(GeneratorLengthTest, DigitsAloneFromFourTo128)
 {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"8", 8},           {"4", 4},           {"128", 128},       {"0020", 20},        {"3", std::nullopt},
-        {"129", std::nullopt}, {"t20", std::nullopt}, {"20t", std::nullopt}, {" 8", std::nullopt}, {"+8", std::nullopt},
-        {"-8", std::nullopt},  {"", std::nullopt},    {"99999", std::nullopt},
+        {"8", 8},
+        {"4", 4},
+        {"128", 128},
+        {"0020", 20},
+        {"3", std::nullopt},
+        {"129", std::nullopt},
+        {"t20", std::nullopt},
+        {"20t", std::nullopt},
+        {" 8", std::nullopt},
+        {"+8", std::nullopt},
+        {"-8", std::nullopt},
+        {"", std::nullopt},
+        {"99999", std::nullopt},
     };
     for (const auto& [text, length] : cases)
         EXPECT_EQ(ParseGeneratorLength(text), length) << '"' << text << '"';
@@ -182,7 +192,8 @@ TEST(PassphraseGeneratorTest, EachWordIsOneUniformDraw)
 
 TEST(PassphraseGeneratorTest, WordCountsAreClampedAndEntropyGrowsWithThem)
 {
-    const std::pair<int, int> counts[] = {{1, kMinPassphraseWords}, {3, 3}, {6, 6}, {20, 20}, {500, kMaxPassphraseWords}};
+    const std::pair<int, int> counts[] = {
+        {1, kMinPassphraseWords}, {3, 3}, {6, 6}, {20, 20}, {500, kMaxPassphraseWords}};
     for (const auto& [asked, drawn] : counts) {
         int draws = 0;
         GeneratePassphrase(asked, [&](std::uint32_t) {
