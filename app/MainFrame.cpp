@@ -74,6 +74,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_OPTIONS, "Options", "User settings", "User settings"},
     {ID_STRENGTHEN_VAULT, "Strengthen Vault Encryption...", "Rewrites a database in the older format in the strong one",
      nullptr},
+    {ID_PASSWORD_REPORT, "Password Report...", "Lists weak, reused and expiring passwords", nullptr},
     {ID_APP_ABOUT, "&About Karvola...", "Display program information, version number and copyright", "About"},
     {ID_ONLINE_HELP, "Online Help Page", "Load online help page", nullptr},
     {ID_SHOW_POPUP, nullptr, "Show popup password window", "Show popup password window"},
@@ -113,7 +114,9 @@ const MenuInfo kMenus[] = {
      {ID_EDIT_COPY, ID_COPY_PASSWORD, ID_EMPTY_CLIPBOARD, 0, ID_EDIT_CATEGORY, ID_EDIT_ENTRY, ID_DELETE_ITEM, 0,
       ID_FIND_ENTRY}},
     {"&View", {ID_EXPAND_ALL, ID_COLLAPSE_ALL}},
-    {"Tools", {ID_LOCK_DOWN_BROWSER, ID_RESTORE_BROWSER, ID_LOAD_WEB_SITE, 0, ID_STRENGTHEN_VAULT, 0, ID_OPTIONS}},
+    {"Tools",
+     {ID_LOCK_DOWN_BROWSER, ID_RESTORE_BROWSER, ID_LOAD_WEB_SITE, 0, ID_STRENGTHEN_VAULT, ID_PASSWORD_REPORT, 0,
+      ID_OPTIONS}},
     {"&Help", {ID_APP_ABOUT, ID_ONLINE_HELP}},
 };
 
@@ -232,6 +235,7 @@ void CMainFrame::CreateCommands()
     m_handlers.Set(ID_CHANGE_VAULT_PASSWORD, [this] { OnChangeVaultPassword(); });
     m_handlers.Set(ID_STRENGTHEN_VAULT, [this] { OnStrengthenVault(); });
     m_handlers.Set(ID_IMPORT, [this] { OnImport(); });
+    m_handlers.Set(ID_PASSWORD_REPORT, [this] { OnPasswordReport(); });
     m_handlers.Set(ID_APP_EXIT, [this] { close(); });
     // Print Setup belongs to the application: the router's own handlers come last.
     m_pRouter->SetHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(this); });

@@ -88,6 +88,8 @@ public:
     // Command 32827: rewrites the open legacy vault in format 2, keeping the legacy file beside it.
     void OnStrengthenVault();
     void OnImport();  // File > Import... (app/MainFrameImport.cpp)
+    // Command 33240: the password report of the open vault; a double-clicked entry is selected.
+    void OnPasswordReport();
     // The status-bar pane that says the open vault uses the older, weaker format (hidden
     // otherwise).
     QLabel* VaultFormatNotice() const { return m_pFormatNotice; }

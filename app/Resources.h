@@ -46,6 +46,7 @@ inline constexpr int ID_SHOW_POPUP = 32822;
 inline constexpr int ID_OPTIONS = 32826;
 inline constexpr int ID_STRENGTHEN_VAULT = 32827;  // rewrites a legacy vault in format 2
 inline constexpr int ID_IMPORT = 33300;            // File > Import...
+inline constexpr int ID_PASSWORD_REPORT = 33240;   // Tools > "Password Report..."
 inline constexpr int ID_TRAY_ENTRY_FIRST = 32900;  // tray "Load web site:" items
 inline constexpr int ID_TRAY_ENTRY_LAST = 33100;
 // Searching and the tree's view (33220 to 33239).

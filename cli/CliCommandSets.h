@@ -17,3 +17,5 @@ std::vector<Command> ClipCommands();
 std::vector<Command> SearchCommands();
 // import (cli/CliImport.cpp).
 std::vector<Command> ImportCommands();
+// karvola-cli report (cli/CliReport.cpp).
+std::vector<Command> ReportCommands();

@@ -9,6 +9,7 @@
 #include "core/Cp1252.h"
 #include "core/EntryFields.h"
 #include "core/Expiry.h"
+#include "core/PasswordStrength.h"
 #include "core/RecordList.h"
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
@@ -48,6 +49,7 @@ constexpr const char* kUsage =
     "  clip VAULT ENTRY                copy a field to the clipboard for a few seconds\n"
     "  search VAULT TERMS...           find entries as the window's search box does\n"
     "  import VAULT FILE               bring in entries from a browser's or manager's export\n"
+    "  report [--json] VAULT           list weak, reused and expiring passwords\n"
     "\n"
     "'karvola-cli COMMAND --help' describes one command; 'karvola-cli --version' prints the\n"
     "version.\n"
@@ -71,6 +73,19 @@ std::optional<RecordList> ReadListOf(CommandContext& ctx, const std::string& pat
 bool WantsSecrets(const CommandContext& ctx)
 {
     return ctx.call.options.count("--show-secrets") != 0 || ctx.call.options.count("--show-password") != 0;
+}
+
+// A new vault password below Good is refused unless --weak-password-ok says to use it (then
+// silently: the user has answered the question already). The refusal is a refused value (exit
+// 2), as a mismatched or empty password is.
+bool RefuseWeakVaultPassword(CommandContext& ctx, const std::string& password, const std::string& path)
+{
+    const PasswordStrength strength = RateVaultPassword(password, VaultTextEncoding::Cp1252, path);
+    if (!NeedsWeakPasswordConfirmation(strength) || ctx.call.options.count("--weak-password-ok") != 0)
+        return false;
+    ctx.err << "Error, this password is weak: " << StrengthText(strength)
+            << ". Choose a stronger one, or give --weak-password-ok to use it anyway.\n";
+    return true;
 }
 
 int CommandList(CommandContext& ctx)
@@ -190,7 +205,7 @@ int CommandExport(CommandContext& ctx)
 int CommandCreate(CommandContext& ctx)
 {
     if (ctx.call.words.size() != 1) {
-        ctx.err << "usage: karvola-cli create [--no-default-categories] [--legacy] VAULT\n";
+        ctx.err << "usage: karvola-cli create [--no-default-categories] [--legacy] [--weak-password-ok] VAULT\n";
         return kExitUsage;
     }
     const std::string& path = ctx.call.words[0];
@@ -216,6 +231,8 @@ int CommandCreate(CommandContext& ctx)
         ctx.err << "Error, passwords cannot be empty\n";
         return kExitUsage;
     }
+    if (RefuseWeakVaultPassword(ctx, password.Value(), path))
+        return kExitUsage;
     const std::string folder = FolderOfPath(path);
     if (!folder.empty() && !FolderExists(folder))
         CreateFolderPath(folder);
@@ -247,7 +264,7 @@ int CommandCreate(CommandContext& ctx)
 int CommandPasswd(CommandContext& ctx)
 {
     if (ctx.call.words.size() != 1) {
-        ctx.err << "usage: karvola-cli passwd VAULT\n";
+        ctx.err << "usage: karvola-cli passwd [--weak-password-ok] VAULT\n";
         return kExitUsage;
     }
     const std::string& path = ctx.call.words[0];
@@ -267,6 +284,8 @@ int CommandPasswd(CommandContext& ctx)
         ctx.err << "Error, passwords cannot be empty\n";
         return kExitUsage;
     }
+    if (RefuseWeakVaultPassword(ctx, fresh.Value(), path))
+        return kExitUsage;
     std::optional<VaultFileLock> lock;
     if (!TakeVaultLock(ctx, path, lock))
         return ctx.failure;
@@ -379,22 +398,26 @@ std::vector<Command> BasicCommands()
          "Example: karvola-cli export v.kvf --format csv > entries.csv\n"},
         {"create",
          CommandCreate,
-         {{"--no-default-categories", false}, {"--legacy", false}},
-         "usage: karvola-cli create [--no-default-categories] [--legacy] VAULT\n\n"
+         {{"--no-default-categories", false}, {"--legacy", false}, {"--weak-password-ok", false}},
+         "usage: karvola-cli create [--no-default-categories] [--legacy] [--weak-password-ok] VAULT\n\n"
          "Creates a new vault, with the categories 'Email accounts', 'Web sites' and 'Credit Cards'\n"
          "unless --no-default-categories is given. An existing file is never replaced. On a\n"
          "terminal the password is asked twice; otherwise one line is read.\n"
          "The vault is written in the strong format (an Argon2id key, authenticated encryption).\n"
          "--legacy writes the older, weaker format instead, for vaults shared with older programs;\n"
          "it uses only the first 32 bytes of the password.\n"
+         "A password rated below Good (under 75 bits, as zxcvbn estimates it with the vault's file\n"
+         "name counted as weak) is refused with exit status 2 unless --weak-password-ok is given.\n\n"
          "Example: echo \"$VAULT_PW\" | karvola-cli create --no-default-categories v.kvf\n"},
         {"passwd",
          CommandPasswd,
-         {},
-         "usage: karvola-cli passwd VAULT\n\n"
+         {{"--weak-password-ok", false}},
+         "usage: karvola-cli passwd [--weak-password-ok] VAULT\n\n"
          "Gives the vault a new password. Reads the current password, then the new one twice\n"
          "(from the terminal, or three lines of standard input). With a wrong current password\n"
          "the file is left as it was. The vault keeps its format.\n"
+         "A new password rated below Good is refused with exit status 2, the file left as it was,\n"
+         "unless --weak-password-ok is given.\n\n"
          "Example: printf '%s\\n%s\\n%s\\n' \"$OLD\" \"$NEW\" \"$NEW\" | karvola-cli passwd v.kvf\n"},
         {"upgrade",
          CommandUpgrade,
@@ -412,7 +435,8 @@ const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = [] {
         std::vector<Command> all = BasicCommands();
-        for (auto set : {WriteCommands, GenerateCommands, ClipCommands, SearchCommands, ImportCommands}) {
+        for (auto set : {WriteCommands, GenerateCommands, ClipCommands, SearchCommands, ImportCommands,
+                          ReportCommands}) {
             std::vector<Command> more = set();
             all.insert(all.end(), more.begin(), more.end());
         }

@@ -48,6 +48,29 @@ std::int64_t ParsePasswordLength(std::string_view text)
     return negative ? -value : value;
 }
 
+std::optional<int> ParseCountInRange(std::string_view text, int min, int max)
+{
+    // Leading zeros aside, four digits hold every count a box takes; more are too many.
+    while (text.size() > 1 && text.front() == '0')
+        text.remove_prefix(1);
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> ParseGeneratorLength(std::string_view text)
+{
+    return ParseCountInRange(text, kMinGeneratorLength, kMaxGeneratorLength);
+}
+
 GeneratedPassword GeneratePassword(const std::vector<CharRange>& ranges, std::string_view exclude, std::int64_t length,
                                    const RandomSource& random)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,15 @@ inline constexpr std::int64_t kMaxPasswordLength = 100000;
 // space, with an optional sign, up to the first non-digit; no digits give 0. A number beyond
 // kMaxPasswordLength in either direction is clamped to it.
 std::int64_t ParsePasswordLength(std::string_view text);
+
+// The lengths the generator's length box takes.
+inline constexpr int kMinGeneratorLength = 4;
+inline constexpr int kMaxGeneratorLength = 128;
+// A count typed in a box that takes digits only: a value from min to max (at most 9,999),
+// written in digits alone; anything else (a sign, a blank, a letter, "t20") gives nothing.
+std::optional<int> ParseCountInRange(std::string_view text, int min, int max);
+// The length typed in the generator's box, from kMinGeneratorLength to kMaxGeneratorLength.
+std::optional<int> ParseGeneratorLength(std::string_view text);
 
 struct GeneratedPassword {
     std::string text;

@@ -39,15 +39,15 @@ leftovers() { find "$work" -maxdepth 1 -name '.campaign.kvf.??????' | wc -l; }
 
 # How long one re-key takes here: the kills fall anywhere from its start to a little past its end.
 start=$(date +%s%N)
-printf 'pw0\npw1\npw1\n' | "$cli" passwd "$vault" >/dev/null 2>&1
-printf 'pw1\npw0\npw0\n' | "$cli" passwd "$vault" >/dev/null 2>&1
+printf 'pw0\npw1\npw1\n' | "$cli" passwd --weak-password-ok "$vault" >/dev/null 2>&1
+printf 'pw1\npw0\npw0\n' | "$cli" passwd --weak-password-ok "$vault" >/dev/null 2>&1
 span_ms=$((($(date +%s%N) - start) * 6 / 10000000 + 1))
 
 current=0
 most=0
 for ((n = 1; n <= kills; n++)); do
   next=$((current + 1))
-  printf 'pw%d\npw%d\npw%d\n' "$current" "$next" "$next" | "$cli" passwd "$vault" >/dev/null 2>&1 &
+  printf 'pw%d\npw%d\npw%d\n' "$current" "$next" "$next" | "$cli" passwd --weak-password-ok "$vault" >/dev/null 2>&1 &
   pid=$!
   # A moment from the start to a little past the end of a re-key.
   delay=$((RANDOM % span_ms))
@@ -66,7 +66,7 @@ done
 before_final=$(leftovers)
 # One save that runs to its end.
 next=$((current + 1))
-printf 'pw%d\npw%d\npw%d\n' "$current" "$next" "$next" | "$cli" passwd "$vault" >/dev/null 2>&1
+printf 'pw%d\npw%d\npw%d\n' "$current" "$next" "$next" | "$cli" passwd --weak-password-ok "$vault" >/dev/null 2>&1
 decrypts_to_plain "pw$next"
 echo "kills: $kills, vault intact after every kill"
 echo "temporary files beside the vault: at most $most after a kill, $before_final after the last kill, $(leftovers) after the next save"

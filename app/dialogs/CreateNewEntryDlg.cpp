@@ -1,10 +1,13 @@
 #include "app/dialogs/CreateNewEntryDlg.h"
 
+#include "app/StrengthMeter.h"
 #include "app/dialogs/EditorSupport.h"
 #include "core/Clock.h"
 #include "core/Expiry.h"
 #include "core/FileTime.h"
+#include "core/PassphraseGenerator.h"
 #include "core/PasswordGenerator.h"
+#include "core/PasswordStrength.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 #include "core/VaultText.h"
@@ -21,6 +24,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 #include <algorithm>
 #include <charconv>
@@ -30,6 +34,9 @@
 #include <system_error>
 
 namespace {
+
+const QString kNoRandomSourceMessage =
+    QStringLiteral("Error, the system's secure random number source is not available, so no password was generated.");
 
 // The moment of a stored Expires value, when it is one FormatExpiry can show.
 std::optional<QDateTime> ExpiryMoment(std::string_view expires)
@@ -195,6 +202,23 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     // column: it then stands just below the Generate button, still right of the box.
     if (neverExpires->geometry().intersects(generate->geometry()))
         neverExpires->move(neverExpires->x(), generate->geometry().bottom() + 1);
+    // The passphrase choice, one line under the Generate button: "[x] Passphrase of [6] words".
+    // The length box and the word count take digits alone.
+    const auto digitsOnly = [this](int digits) {
+        return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), this);
+    };
+    length->setValidator(digitsOnly(3));
+    QCheckBox* useWords = AddCheckBox(IDC_USE_WORDS, QStringLiteral("Passphrase of"));
+    QLineEdit* wordCount = AddEdit(IDC_WORD_COUNT);
+    wordCount->setValidator(digitsOnly(2));
+    QLabel* wordsLabel = AddLabel(QStringLiteral("words"));
+    int wordsTop = generate->geometry().bottom() + MapDialogRect(QRect(0, 0, 0, 3)).height();
+    if (neverExpires->x() >= generate->x() && neverExpires->y() > generate->y())
+        wordsTop = neverExpires->geometry().bottom() + 2;
+    useWords->setGeometry(MapDialogRect(QRect(185, 0, 62, 10)).translated(0, wordsTop + 1));
+    wordCount->setGeometry(MapDialogRect(QRect(248, 0, 16, 12)).translated(0, wordsTop));
+    wordsLabel->setGeometry(MapDialogRect(QRect(267, 0, 19, 8)).translated(0, wordsTop + 2));
+    wordCount->setAccessibleName(QStringLiteral("Number of words"));
 
     QPushButton* save = AddPushButton(IDOK, QStringLiteral("Save"));
     save->setGeometry(MapDialogRect(QRect(236, 7, 50, 14)));
@@ -208,6 +232,23 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     connect(generate, &QPushButton::clicked, this, [this] { OnGeneratePassword(); });
 
     SetDialogSizeDu(293, 337);
+
+    // The meter stands under the password box; what lies below it moves down to make room.
+    m_pStrengthMeter = new CStrengthMeter(this);
+    RegisterControl(IDC_STRENGTH_METER, m_pStrengthMeter);
+    // Under the box and its "Show password" button, so that the whole text fits.
+    CStrengthMeter::PlaceBelow(m_pStrengthMeter, m_editPassword, showPassword);
+    m_pStrengthMeter->Watch(m_editPassword, [this] { return EntryWordsNow(); });
+    // The entry's own words count as weak: editing them rates the password again.
+    for (QLineEdit* box : {description, userId, url})
+        connect(box, &QLineEdit::textChanged, m_pStrengthMeter, &CStrengthMeter::Update);
+    connect(m_comboCategory, &QComboBox::currentTextChanged, m_pStrengthMeter, &CStrengthMeter::Update);
+}
+
+std::vector<std::string> CCreateNewEntryDlg::EntryWordsNow() const
+{
+    const auto utf8 = [this](int id) { return GetDlgItemText(id).toStdString(); };
+    return EntryWeakWords(utf8(IDC_DESCRIPTION), utf8(IDC_USER_ID), utf8(IDC_URL), utf8(IDC_CATEGORY));
 }
 
 CCreateNewEntryDlg::~CCreateNewEntryDlg()
@@ -223,6 +264,8 @@ bool CCreateNewEntryDlg::OnInitDialog()
     CDialog::OnInitDialog();
 
     m_strLength = "8";
+    m_bUseWords = 0;
+    m_strWordCount = std::to_string(kDefaultPassphraseWords);
     m_bUseUpper = 1;
     m_bUseLower = 1;
     m_bUseDigits = 1;
@@ -330,6 +373,8 @@ void CCreateNewEntryDlg::MembersToBoxes()
     CheckDlgButton(IDC_USE_SPECIAL, m_bUseSpecial != 0);
     SetDlgItemVaultText(IDC_EXCLUDE_CHARS, m_strExcludeChars);
     SetDlgItemVaultText(IDC_LENGTH, m_strLength);
+    CheckDlgButton(IDC_USE_WORDS, m_bUseWords != 0);
+    SetDlgItemVaultText(IDC_WORD_COUNT, m_strWordCount);
     CheckDlgButton(IDC_LOCK_DOWN_BROWSER, m_bLockDownBrowser != 0);
 }
 
@@ -409,6 +454,9 @@ void CCreateNewEntryDlg::OnOK()
     m_strEntry = MakeLogonRecord(fields);
     SecureWipe(fields.password);
     SecureWipe(fields.passwordOld);
+    // Only a saved entry keeps what its generator was given.
+    if (m_bGenerated)
+        WriteSettingString(Setting::PassExcludeChars, m_strExcludeChars);
     EndDialog(IDOK);
 }
 
@@ -418,15 +466,23 @@ void CCreateNewEntryDlg::OnGeneratePassword()
     m_bUseLower = IsDlgButtonChecked(IDC_USE_LOWER) ? 1 : 0;
     m_bUseDigits = IsDlgButtonChecked(IDC_USE_DIGITS) ? 1 : 0;
     m_bUseSpecial = IsDlgButtonChecked(IDC_USE_SPECIAL) ? 1 : 0;
+    m_bUseWords = IsDlgButtonChecked(IDC_USE_WORDS) ? 1 : 0;
+    if (m_bUseWords) {
+        std::string passphrase;
+        if (GeneratePassphraseInto(passphrase)) {
+            SetDlgItemVaultText(IDC_PASSWORD, passphrase);
+            SetDlgItemVaultText(IDC_VERIFY, passphrase);
+        }
+        SecureWipe(passphrase);
+        return;
+    }
     if (!GetDlgItemVaultText(IDC_EXCLUDE_CHARS, QStringLiteral("the exclude characters box"), m_strExcludeChars))
         return;
-    // Remembered at once, so the next entry gets it even if this one is never saved.
-    WriteSettingString(Setting::PassExcludeChars, m_strExcludeChars);
     if (!GetDlgItemVaultText(IDC_LENGTH, QStringLiteral("the password length box"), m_strLength))
         return;
 
-    const std::int64_t length = ParsePasswordLength(m_strLength);
-    if (length <= 0) {
+    const std::optional<int> length = ParseGeneratorLength(m_strLength);
+    if (!length) {
         ShowMessage(this, QStringLiteral("Error, password length has to be greater than zero."));
         return;
     }
@@ -439,14 +495,33 @@ void CCreateNewEntryDlg::OnGeneratePassword()
 
     GeneratedPassword generated;
     try {
-        generated = GeneratePassword(ranges, m_strExcludeChars, length, SecureRandomBelow);
+        generated = GeneratePassword(ranges, m_strExcludeChars, *length, SecureRandomBelow);
     } catch (const std::system_error&) {
         // Without the system's secure source there is no password worth handing out.
-        ShowMessage(this, QStringLiteral("Error, the system's secure random number source is not available, so "
-                                         "no password was generated."));
+        ShowMessage(this, kNoRandomSourceMessage);
         return;
     }
+    m_bGenerated = true;
     SetDlgItemVaultText(IDC_PASSWORD, generated.text);
     SetDlgItemVaultText(IDC_VERIFY, generated.text);
     SecureWipe(generated.text);
+}
+
+bool CCreateNewEntryDlg::GeneratePassphraseInto(std::string& password)
+{
+    m_strWordCount = GetDlgItemText(IDC_WORD_COUNT).toStdString();
+    const std::optional<int> words = ParseCountInRange(m_strWordCount, kMinPassphraseWords, kMaxPassphraseWords);
+    if (!words) {
+        ShowMessage(this, QStringLiteral("Error, a passphrase has to have from %1 to %2 words.")
+                              .arg(kMinPassphraseWords)
+                              .arg(kMaxPassphraseWords));
+        return false;
+    }
+    try {
+        password = GeneratePassphrase(*words, SecureRandomBelow);
+    } catch (const std::system_error&) {
+        ShowMessage(this, kNoRandomSourceMessage);
+        return false;
+    }
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class CStrengthMeter;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
@@ -14,8 +15,9 @@ class QPushButton;
 
 // Creates or edits a logon entry and carries the password generator. In create mode
 // (m_strEditEntry empty) the boxes start with the defaults; in edit mode they show the values
-// of m_strEditEntry. On IDOK m_strEntry holds the whole finished record. The only thing that
-// outlives a cancelled dialog is the exclusion list, which "Generate password" remembers.
+// of m_strEditEntry. On IDOK m_strEntry holds the whole finished record. A strength meter under
+// the password box rates what it holds, with the entry's own words counted as weak. The
+// exclusion list the generator used is remembered on Save; a cancelled dialog keeps nothing.
 class CCreateNewEntryDlg : public CDialog {
     Q_OBJECT
 
@@ -41,6 +43,9 @@ public:
     static constexpr int IDC_EXCLUDE_CHARS = 1022;
     static constexpr int IDC_LENGTH = 1025;
     static constexpr int IDC_GENERATE = 1023;
+    static constexpr int IDC_STRENGTH_METER = 33250;
+    static constexpr int IDC_USE_WORDS = 33251;
+    static constexpr int IDC_WORD_COUNT = 33252;
 
     // The longest password and verification read from their boxes.
     static constexpr int kMaxPasswordChars = 4027;
@@ -82,6 +87,10 @@ public:
     int m_bLockDownBrowser = 1;
     QLineEdit* m_editPasswordOld = nullptr;
     QPushButton* m_btnShowPasswordOld = nullptr;
+    CStrengthMeter* m_pStrengthMeter = nullptr;
+    // The generator makes a passphrase of m_strWordCount words instead of characters.
+    int m_bUseWords = 0;
+    std::string m_strWordCount;
 
 protected:
     bool OnInitDialog() override;
@@ -92,10 +101,17 @@ private:
     void OnShowPasswordOld();
     void OnNeverExpires();
     void OnGeneratePassword();
+    // The passphrase mode of OnGeneratePassword; false when nothing was generated.
+    bool GeneratePassphraseInto(std::string& password);
+    // What the entry says about itself, from its boxes as they are now (for the meter).
+    std::vector<std::string> EntryWordsNow() const;
 
     void ReadEditEntry();
     // Today plus the "DefaultPassExpireInDays" setting, at this time of day.
     QDateTime ExpiryFromToday(const QTime& timeOfDay) const;
     bool BoxesToMembers();
     void MembersToBoxes();
+
+    // "Generate password" ran: Save remembers the exclusion list it used.
+    bool m_bGenerated = false;
 };

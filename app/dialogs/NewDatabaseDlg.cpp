@@ -1,7 +1,9 @@
 #include "app/dialogs/NewDatabaseDlg.h"
 
+#include "app/StrengthMeter.h"
 #include "app/dialogs/VaultFileChooser.h"
 
+#include "core/PasswordStrength.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
@@ -56,6 +58,12 @@ CNewDatabaseDlg::CNewDatabaseDlg(QWidget* parent) : CDialog(IDD, parent)
     column->addLayout(pathRow);
     column->addWidget(passwordLabel);
     column->addWidget(password);
+    // The meter rates the password with the new vault's file name counted as weak.
+    m_pStrengthMeter = new CStrengthMeter(this);
+    RegisterControl(IDC_STRENGTH_METER, m_pStrengthMeter);
+    column->addWidget(m_pStrengthMeter);
+    m_pStrengthMeter->Watch(password, [path] { return VaultPasswordWeakWords(ToFileSystem(path->text())); });
+    connect(path, &QLineEdit::textChanged, m_pStrengthMeter, &CStrengthMeter::Update);
     column->addWidget(againLabel);
     column->addWidget(passwordAgain);
     column->addWidget(defaultCategories);
@@ -138,6 +146,8 @@ void CNewDatabaseDlg::OnOK()
         ShowMessage(this, QStringLiteral("Error, passwords cannot be empty"));
         return;
     }
+    if (!AcceptVaultPassword(this, m_strPassword, m_strPath))
+        return;
     if (!MayReplaceExistingFile())
         return;
 

@@ -12,6 +12,8 @@
 // Creates a new vault file: asks for its path and password (twice), then writes a new vault,
 // with or without the three default categories, before it closes. On IDOK the file exists at
 // m_strPath, encrypted with m_strPassword.
+class CStrengthMeter;
+
 class CNewDatabaseDlg : public CDialog {
     Q_OBJECT
 
@@ -22,6 +24,7 @@ public:
     static constexpr int IDC_PASSWORD = 1008;
     static constexpr int IDC_PASSWORD_AGAIN = 1009;
     static constexpr int IDC_DEFAULT_CATEGORIES = 1117;
+    static constexpr int IDC_STRENGTH_METER = 33250;
 
     explicit CNewDatabaseDlg(QWidget* parent = nullptr);
     ~CNewDatabaseDlg() override;
@@ -49,6 +52,7 @@ private:
     // not already offered to replace is only replaced when the user says so.
     bool MayReplaceExistingFile();
 
+    CStrengthMeter* m_pStrengthMeter = nullptr;
     // The path the save chooser last gave (it asked before an existing file was chosen).
     QString m_strChosenPath;
 };

@@ -1,6 +1,8 @@
 #include "app/dialogs/NewPasswordDlg.h"
 
+#include "app/StrengthMeter.h"
 #include "app/VaultFileMessages.h"
+#include "core/PasswordStrength.h"
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
 #include "core/VaultFileGuard.h"
@@ -39,6 +41,11 @@ CNewPasswordDlg::CNewPasswordDlg(QWidget* parent) : CDialog(IDD, parent)
     column->addWidget(oldPassword);
     column->addWidget(newLabel);
     column->addWidget(newPassword);
+    // The meter rates the new password with the vault's file name counted as weak.
+    m_pStrengthMeter = new CStrengthMeter(this);
+    RegisterControl(IDC_STRENGTH_METER, m_pStrengthMeter);
+    column->addWidget(m_pStrengthMeter);
+    m_pStrengthMeter->Watch(newPassword, [this] { return VaultPasswordWeakWords(m_strVaultPath); });
     column->addWidget(againLabel);
     column->addWidget(newPasswordAgain);
     column->addStretch(1);
@@ -78,6 +85,8 @@ void CNewPasswordDlg::OnOK()
         ShowMessage(this, QStringLiteral("Error, passwords cannot be empty"));
         return;
     }
+    if (!AcceptVaultPassword(this, m_strNewPassword, m_strVaultPath))
+        return;
 
     bool locked = false;
     bool readable = false;

@@ -10,6 +10,8 @@
 // Gives an existing vault file a new password: reads the file with the current password and
 // writes the same text back under the new one. The caller sets m_strVaultPath first; on IDOK
 // the file is encrypted with m_strNewPassword.
+class CStrengthMeter;
+
 class CNewPasswordDlg : public CDialog {
     Q_OBJECT
 
@@ -18,6 +20,7 @@ public:
     static constexpr int IDC_OLD_PASSWORD = 1047;
     static constexpr int IDC_NEW_PASSWORD = 1048;
     static constexpr int IDC_NEW_PASSWORD_AGAIN = 1049;
+    static constexpr int IDC_STRENGTH_METER = 33250;
 
     explicit CNewPasswordDlg(QWidget* parent = nullptr);
     ~CNewPasswordDlg() override;
@@ -31,6 +34,7 @@ public:
     // On IDOK, for a format-2 vault: the key of the new password, so the caller's next read of
     // the vault derives none.
     std::unique_ptr<VaultKey> m_pVaultKey;
+    CStrengthMeter* m_pStrengthMeter = nullptr;
 
 protected:
     void OnOK() override;

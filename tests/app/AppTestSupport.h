@@ -5,6 +5,7 @@
 
 #include "app/CategoryTreeModel.h"
 #include "app/LeftView.h"
+#include "core/PasswordStrength.h"
 #include "core/Settings.h"
 #include "core/VaultFile.h"
 #include "tests/support/FileSizeLimit.h"
@@ -173,5 +174,16 @@ inline std::string VaultText(std::initializer_list<std::string> records)
         text += "<Entry>" + record + "</Entry>";
     return text;
 }
+
+// The question a new vault password below Good draws before it is used (app/StrengthMeter.h):
+// password as the dialog holds it (Windows-1252), the vault file's path as the file system has it.
+inline QString WeakVaultPasswordQuestion(const std::string& password, const std::string& vaultPath)
+{
+    return QStringLiteral("This password is weak: %1. Use it anyway?")
+        .arg(QString::fromStdString(StrengthText(RateVaultPassword(password, VaultTextEncoding::Cp1252, vaultPath))));
+}
+
+// A vault password no meter calls weak, for tests about other things.
+inline const char* const kStrongVaultPassword = "orbit-kettle-mango-velvet-quiet-lantern";
 
 }  // namespace apptest

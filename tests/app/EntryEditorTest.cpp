@@ -242,6 +242,8 @@ TEST_F(EntryEditorTest, EditorShowsEveryControlInTabOrderWithItsText)
                                                 Dlg::IDC_EXCLUDE_CHARS,
                                                 Dlg::IDC_LENGTH,
                                                 Dlg::IDC_GENERATE,
+                                                Dlg::IDC_USE_WORDS,
+                                                Dlg::IDC_WORD_COUNT,
                                                 IDOK,
                                                 IDCANCEL};
         EXPECT_EQ(tabOrder, expectedOrder);
@@ -258,6 +260,7 @@ TEST_F(EntryEditorTest, EditorShowsEveryControlInTabOrderWithItsText)
             {Dlg::IDC_USE_DIGITS, "Use 0 - 9 numbers"},
             {Dlg::IDC_USE_SPECIAL, "Use special characters"},
             {Dlg::IDC_GENERATE, "Generate password"},
+            {Dlg::IDC_USE_WORDS, "Passphrase of"},
             {IDOK, "Save"},
             {IDCANCEL, "Cancel"},
         };
@@ -271,7 +274,7 @@ TEST_F(EntryEditorTest, EditorShowsEveryControlInTabOrderWithItsText)
              {"Select or enter a new category to place this entry in", "Enter a description", "Username or ID",
               "Password", "Verify Password", "Web site URL", "Notes", "Password expire date (if applicable)",
               "Auto generate a password", "Exclude these characters", "Password length",
-              "Your previous password (if applicable)"})
+              "Your previous password (if applicable)", "words"})
             EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text;
 
         EXPECT_TRUE(d.m_comboCategory->isEditable());
@@ -572,12 +575,12 @@ TEST_F(EntryEditorTest, TextTheVaultCannotHoldIsRefusedWhereItMatters)
         d.PressButton(IDOK);
         EXPECT_FALSE(d.HasEnded());
 
-        // The generator still remembers a storable exclusion list before it reads the length.
+        // The generator refuses a length it cannot store, and remembers nothing of its boxes.
         d.SetDlgItemText(Dlg::IDC_EXCLUDE_CHARS, QStringLiteral("Il1"));
         d.SetDlgItemText(Dlg::IDC_LENGTH, QStringLiteral("8") + snowman);
         d.PressButton(Dlg::IDC_GENERATE);
         EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PASSWORD), QString());
-        EXPECT_EQ(ReadSettingString(Setting::PassExcludeChars), "Il1");
+        EXPECT_EQ(ReadSettingString(Setting::PassExcludeChars), "");
 
         // The generator's own boxes never stop a save.
         d.SetDlgItemText(Dlg::IDC_NOTES, QStringLiteral("cold"));
@@ -627,7 +630,7 @@ TEST_F(EntryEditorTest, ShowButtonsToggleMaskingAndNeverExpiresTogglesThePicker)
 
 // --- The generator ---
 
-TEST_F(EntryEditorTest, GenerateChecksLengthThenRangesAndRemembersTheExclusionsAnyway)
+TEST_F(EntryEditorTest, GenerateChecksLengthThenRangesAndACancelKeepsNothing)
 {
     struct Case {
         QString length;
@@ -637,11 +640,16 @@ TEST_F(EntryEditorTest, GenerateChecksLengthThenRangesAndRemembersTheExclusionsA
     const QString lengthMessage = QStringLiteral("Error, password length has to be greater than zero.");
     const QString rangeMessage =
         QStringLiteral("Error, you need to choose at least one option to create a random password.");
+    // Digits alone, from 4 to 128: anything else gets the length message.
     const Case cases[] = {
         {QStringLiteral("abc"), true, lengthMessage}, {QStringLiteral("0"), true, lengthMessage},
         {QStringLiteral("-4"), true, lengthMessage},  {QStringLiteral(""), false, lengthMessage},
+        {QStringLiteral("t20"), true, lengthMessage}, {QStringLiteral("20t"), true, lengthMessage},
+        {QStringLiteral(" 8"), true, lengthMessage},  {QStringLiteral("+8"), true, lengthMessage},
+        {QStringLiteral("3"), true, lengthMessage},   {QStringLiteral("129"), true, lengthMessage},
         {QStringLiteral("12"), false, rangeMessage},
     };
+    ASSERT_TRUE(WriteSettingString(Setting::PassExcludeChars, "kept"));
     int round = 0;
     for (const Case& c : cases) {
         const std::string exclusions = "xyz" + std::to_string(++round);
@@ -662,8 +670,35 @@ TEST_F(EntryEditorTest, GenerateChecksLengthThenRangesAndRemembersTheExclusionsA
         });
         Dlg dialog;
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-        EXPECT_EQ(ReadSettingString(Setting::PassExcludeChars), exclusions);
+        EXPECT_EQ(ReadSettingString(Setting::PassExcludeChars), "kept") << c.length.toStdString();
         ExpectNoProblems(script);
+    }
+}
+
+TEST_F(EntryEditorTest, TheLengthBoxTakesDigitsAlone)
+{
+    RunEditor({}, [](Dlg& d) {
+        QLineEdit* length = Edit(d, Dlg::IDC_LENGTH);
+        length->clear();
+        QTest::keyClicks(length, QStringLiteral("t2-0 x"));
+        EXPECT_EQ(length->text(), QStringLiteral("20"));
+        QTest::keyClicks(length, QStringLiteral("999"));
+        EXPECT_EQ(length->text(), QStringLiteral("209"));
+        d.PressButton(IDCANCEL);
+    });
+}
+
+TEST_F(EntryEditorTest, OnlyASavedEntryRemembersTheExclusionsItsGeneratorUsed)
+{
+    for (const int button : {IDCANCEL, IDOK}) {
+        RunEditor({}, [&](Dlg& d) {
+            d.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("Generated"));
+            d.SetDlgItemText(Dlg::IDC_EXCLUDE_CHARS, QStringLiteral("lO0"));
+            d.PressButton(Dlg::IDC_GENERATE);
+            d.SetDlgItemText(Dlg::IDC_EXCLUDE_CHARS, QStringLiteral("typed later"));
+            d.PressButton(button);
+        });
+        EXPECT_EQ(ReadSettingString(Setting::PassExcludeChars), button == IDOK ? "lO0" : "") << button;
     }
 }
 
@@ -677,11 +712,10 @@ TEST_F(EntryEditorTest, GenerateFillsBothBoxesFromTheTickedRanges)
     };
     const Case cases[] = {
         {QStringLiteral("5"), QStringLiteral("012345678"), 5, QLatin1Char('9')},
-        {QStringLiteral(" +6 chars"), QStringLiteral("123456789"), 6, QLatin1Char('0')},
+        {QStringLiteral("006"), QStringLiteral("123456789"), 6, QLatin1Char('0')},
         // Every digit excluded: the generator gives up, silently, with an empty password.
         {QStringLiteral("8"), QStringLiteral("0123456789"), 0, QChar()},
-        // Too long to meet: half of the length plus 10000 characters.
-        {QStringLiteral("20000"), QString(), 15000, QChar()},
+        {QStringLiteral("128"), QString(), 128, QChar()},
     };
     for (const Case& c : cases) {
         RunEditor({}, [&](Dlg& d) {

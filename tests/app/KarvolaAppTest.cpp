@@ -120,6 +120,7 @@ TEST_F(StartupTest, FirstRunCreatesTheVaultAndShowsIt)
         d.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("pass"));
         d.PressButton(IDOK);
     });
+    script.ExpectMessage(apptest::WeakVaultPasswordQuestion("pass", path), IDYES);
     script.ExpectMessage(kCreatedMessage);
 
     CKarvolaApp app;

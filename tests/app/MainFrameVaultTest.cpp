@@ -257,6 +257,7 @@ TEST_P(CreateTest, CreatesTheVaultAndOpensIt)
         d.CheckDlgButton(CNewDatabaseDlg::IDC_DEFAULT_CATEGORIES, withCategories);
         d.PressButton(IDOK);
     });
+    script.ExpectMessage(apptest::WeakVaultPasswordQuestion("pw", path), IDYES);
     script.ExpectMessage(kCreatedMessage);
     m_frame->CreateNewDatabase();
 
@@ -299,6 +300,7 @@ TEST_F(FrameVaultTest, ChangePasswordRekeysTheFileAndTheHeldPassword)
         d.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD_AGAIN, QStringLiteral("fresh"));
         d.PressButton(IDOK);
     });
+    script.ExpectMessage(apptest::WeakVaultPasswordQuestion("fresh", path), IDYES);
     script.ExpectMessage(QStringLiteral("New password saved OK"));
     EXPECT_TRUE(m_frame->Router().Execute(ID_CHANGE_VAULT_PASSWORD));
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
@@ -325,6 +327,7 @@ TEST_F(FrameVaultTest, ChangePasswordWithNoVaultOpenKeepsNoPassword)
         d.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD_AGAIN, QStringLiteral("fresh"));
         d.PressButton(IDOK);
     });
+    script.ExpectMessage(apptest::WeakVaultPasswordQuestion("fresh", path), IDYES);
     script.ExpectMessage(QStringLiteral("New password saved OK"));
     m_frame->OnChangeVaultPassword();
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
@@ -363,6 +366,7 @@ TEST_F(FrameVaultTest, TreeHasTheFocusAfterEveryVaultDialog)
                  d.SetDlgItemText(1009, QStringLiteral("pw"));
                  d.PressButton(IDOK);
              });
+             s.ExpectMessage(apptest::WeakVaultPasswordQuestion("pw", created), IDYES);
              s.ExpectMessage(kCreatedMessage);
          },
          [frame] { frame->CreateNewDatabase(); }},

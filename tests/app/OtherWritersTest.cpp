@@ -64,7 +64,8 @@ void SyncToolWrites(const std::string& path, const std::string& text)
 // karvola-cli gives the vault a new password.
 void CliRekeys(const std::string& path)
 {
-    ASSERT_EQ(RunProgram(QStringLiteral(KARVOLA_CLI_PATH), {QStringLiteral("passwd"), QString::fromStdString(path)},
+    ASSERT_EQ(RunProgram(QStringLiteral(KARVOLA_CLI_PATH),
+                         {QStringLiteral("passwd"), QStringLiteral("--weak-password-ok"), QString::fromStdString(path)},
                          kPassword + "\n" + kNewPassword + "\n" + kNewPassword + "\n"),
               0);
 }

@@ -29,7 +29,9 @@
 using apptest::ExpectNoProblems;
 using apptest::ExpectOneVaultFileChooser;
 using apptest::FileSizeLimit;
+using apptest::kStrongVaultPassword;
 using apptest::ReadBytes;
+using apptest::WeakVaultPasswordQuestion;
 using apptest::WriteBytes;
 
 namespace {
@@ -256,6 +258,7 @@ TEST_F(VaultDialogsTest, CreateNewFromTheLoadDialogOpensTheNewVaultAtOnce)
 {
     const std::string newVault = PathOf(QStringLiteral("fresh.kvf"));
     UiScript script;
+    script.ExpectMessage(WeakVaultPasswordQuestion("n\xE9w", newVault), IDYES);
     script.ExpectMessage(kCreatedOk);
     script.OnDialog(CLoadDatabaseDlg::IDD,
                     [](CDialog& dialog) { dialog.PressButton(CLoadDatabaseDlg::IDC_CREATE_NEW); });
@@ -338,6 +341,7 @@ TEST_F(VaultDialogsTest, CreateDialogRefusesBadInputInOrderAndWritesNothing)
     const std::string underAFile = PathOf(QStringLiteral("plain-file/sub/new.kvf"));
     const QString mismatch = QStringLiteral("Error, passwords do not match. Please re-enter passwords.");
     const QString empty = QStringLiteral("Error, passwords cannot be empty");
+    const QString strong = QString::fromLatin1(kStrongVaultPassword);
 
     struct Case {
         const char* name;
@@ -353,9 +357,8 @@ TEST_F(VaultDialogsTest, CreateDialogRefusesBadInputInOrderAndWritesNothing)
         {"both passwords empty", target, QString(), QString(), empty},
         {"unstorable password", target, QStringLiteral("\u20ac\u4e2d"), QStringLiteral("\u20ac\u4e2d"),
          QStringLiteral("The text in the password box holds characters that Karvola cannot store: \u4e2d")},
-        {"no path", std::string(), QStringLiteral("pw"), QStringLiteral("pw"),
-         QStringLiteral("Error, failed to save database... ")},
-        {"folder cannot be made", underAFile, QStringLiteral("pw"), QStringLiteral("pw"),
+        {"no path", std::string(), strong, strong, QStringLiteral("Error, failed to save database... ")},
+        {"folder cannot be made", underAFile, strong, strong,
          QStringLiteral("Error, failed to save database... ") + Shown(underAFile)},
     };
     for (const Case& c : cases) {
@@ -398,6 +401,7 @@ TEST_F(VaultDialogsTest, CreateDialogWritesTheNewVaultWithOrWithoutDefaultCatego
         SCOPED_TRACE(c.name);
         const std::string path = PathOf(QString::fromLatin1(c.name) + QStringLiteral(".kvf"));
         UiScript script;
+        script.ExpectMessage(WeakVaultPasswordQuestion("Secret 1", path), IDYES);
         script.ExpectMessage(kCreatedOk);
         script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
             dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, Shown(path));
@@ -424,6 +428,7 @@ TEST_F(VaultDialogsTest, CreateDialogMakesMissingFoldersFirst)
     const std::string path = PathOf(QStringLiteral("a/b/c/new.kvf"));
     ASSERT_FALSE(FolderExists(PathOf(QStringLiteral("a"))));
     UiScript script;
+    script.ExpectMessage(WeakVaultPasswordQuestion("pw", path), IDYES);
     script.ExpectMessage(kCreatedOk);
     script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
         dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, Shown(path));
@@ -459,6 +464,7 @@ TEST_F(VaultDialogsTest, CreateDialogAsksBeforeReplacingATypedExistingFile)
         UiScript script;
         if (c.browse)
             script.ChooseNext(Shown(path));
+        script.ExpectMessage(WeakVaultPasswordQuestion("new", path), IDYES);
         if (c.answer)
             script.ExpectMessage(question.arg(Shown(path)), *c.answer);
         if (c.replaced)
@@ -494,6 +500,7 @@ TEST_F(VaultDialogsTest, CreateDialogAsksAgainWhenTheChosenPathIsEditedToAnother
     const std::string before = ReadBytes(other);
     UiScript script;
     script.ChooseNext(Shown(chosen));
+    script.ExpectMessage(WeakVaultPasswordQuestion("new", other), IDYES);
     script.ExpectMessage(
         QStringLiteral("The file %1 already exists. Replace it with a new, empty database?").arg(Shown(other)), IDNO);
     script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
@@ -544,6 +551,7 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogRefusesBadInputInOrderAndLeavesTheV
     const QString mismatch = QStringLiteral("Error, new passwords do not match. Please try again.");
     const QString empty = QStringLiteral("Error, passwords cannot be empty");
     const QString incorrect = QStringLiteral("Error, database password incorrect, please try again.");
+    const QString strong = QString::fromLatin1(kStrongVaultPassword);
 
     struct Case {
         const char* name;
@@ -559,10 +567,9 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogRefusesBadInputInOrderAndLeavesTheV
          mismatch},
         {"new password empty", QStringLiteral("old"), QString(), QString(), false, empty},
         {"empty before wrong current", QStringLiteral("wrong"), QString(), QString(), false, empty},
-        {"wrong current password", QStringLiteral("wrong"), QStringLiteral("new"), QStringLiteral("new"), false,
-         incorrect},
-        {"no current password", QString(), QStringLiteral("new"), QStringLiteral("new"), false, incorrect},
-        {"vault file missing", QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new"), true, incorrect},
+        {"wrong current password", QStringLiteral("wrong"), strong, strong, false, incorrect},
+        {"no current password", QString(), strong, strong, false, incorrect},
+        {"vault file missing", QStringLiteral("old"), strong, strong, true, incorrect},
         {"unstorable new password", QStringLiteral("old"), QStringLiteral("\u03a9"), QStringLiteral("\u03a9"), false,
          QStringLiteral("The text in the new password box holds characters that Karvola cannot store: \u03a9")},
     };
@@ -597,6 +604,7 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogReKeysTheVault)
 {
     const std::string vault = MakeVault(QStringLiteral("vault.kvf"), "old p\xE4ss");
     UiScript script;
+    script.ExpectMessage(WeakVaultPasswordQuestion("new \x80", vault), IDYES);
     script.ExpectMessage(QStringLiteral("New password saved OK"));
     script.OnDialog(CNewPasswordDlg::IDD, [](CDialog& dialog) {
         dialog.SetDlgItemText(CNewPasswordDlg::IDC_OLD_PASSWORD, QStringLiteral("old p\u00e4ss"));
@@ -620,6 +628,7 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogReportsAFailedSaveAndKeepsTheOldVau
     const std::string vault = MakeVault(QStringLiteral("vault.kvf"), "old", text);
     const std::string before = ReadBytes(vault);
     UiScript script;
+    script.ExpectMessage(WeakVaultPasswordQuestion("new", vault), IDYES);
     script.ExpectMessage(QStringLiteral("Error saving new password."));
     script.OnDialog(CNewPasswordDlg::IDD, [](CDialog& dialog) {
         dialog.SetDlgItemText(CNewPasswordDlg::IDC_OLD_PASSWORD, QStringLiteral("old"));

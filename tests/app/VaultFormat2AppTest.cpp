@@ -204,6 +204,7 @@ TEST_F(Format2WindowTest, NewVaultsAreFormat2UnlessTheSettingAsksForLegacy)
             d.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("pw"));
             d.PressButton(IDOK);
         });
+        script.ExpectMessage(apptest::WeakVaultPasswordQuestion("pw", path), IDYES);
         script.AnswerNextMessage(IDOK);  // created OK
         m_frame->CreateNewDatabase();
         EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
@@ -268,6 +269,7 @@ TEST_F(Format2WindowTest, PasswordChangeBackupAndRestoreKeepTheFormat)
         d.SetDlgItemText(CNewPasswordDlg::IDC_NEW_PASSWORD_AGAIN, QStringLiteral("fresh"));
         d.PressButton(IDOK);
     });
+    script.ExpectMessage(apptest::WeakVaultPasswordQuestion("fresh", path), IDYES);
     script.ExpectMessage(QStringLiteral("New password saved OK"));
     m_frame->OnChangeVaultPassword();
     const std::string rekeyed = ReadAll(path);

@@ -83,7 +83,7 @@ protected:
 TEST_F(CliFormat2Test, CreateWritesFormat2UnlessLegacyIsAsked)
 {
     const std::string strong = Path("strong.kvf");
-    CliRun run = RunCommand({"create", strong}, "pw\n");
+    CliRun run = RunCommand({"create", "--weak-password-ok", strong}, "pw\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string bytes = ReadFile(strong);
     EXPECT_TRUE(IsFormat2File(bytes));
@@ -93,7 +93,8 @@ TEST_F(CliFormat2Test, CreateWritesFormat2UnlessLegacyIsAsked)
     EXPECT_EQ(LoadDatabase(strong, "pw").substr(0, 12), "<Version>1.1");
 
     const std::string legacy = Path("legacy.kvf");
-    run = RunCommand({"create", "--legacy", legacy}, "0123456789012345678901234567890123456789\n");
+    run =
+        RunCommand({"create", "--legacy", "--weak-password-ok", legacy}, "0123456789012345678901234567890123456789\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Has(run.err, "only the first 32 bytes of its password")) << run.err;
     EXPECT_EQ(testvault::OpenSslCrypt(ReadFile(legacy), "01234567890123456789012345678901", false).substr(0, 12),
@@ -117,7 +118,7 @@ TEST_F(CliFormat2Test, EveryChangedByteOpensNothingAndWritesNothing)
         }
         // Re-keying a changed file writes nothing either: one byte of each part of the file.
         if (at == 0 || at == 8 || at == 12 || at == 16 || at == 32 || at == 56 || at + 1 == good.size()) {
-            EXPECT_EQ(RunCommand({"passwd", vault}, "pw\nnew\nnew\n").exitCode, kExitWrongPassword) << at;
+            EXPECT_EQ(RunCommand({"passwd", "--weak-password-ok", vault}, "pw\nnew\nnew\n").exitCode, kExitWrongPassword) << at;
         }
         EXPECT_EQ(ReadFile(vault), bad) << "byte " << at;
     }
@@ -152,11 +153,11 @@ TEST_F(CliFormat2Test, PasswdKeepsFormat2WithANewSaltAndFiguresNoWeaker)
 {
     const std::string vault = Path("v.kvf");
     const std::string before = WriteSmallVault(vault);
-    CliRun run = RunCommand({"passwd", vault}, "wrong\nnew\nnew\n");
+    CliRun run = RunCommand({"passwd", "--weak-password-ok", vault}, "wrong\nnew\nnew\n");
     EXPECT_TRUE(Has(run.err, "Error, database password incorrect, please try again.")) << run.err;
     EXPECT_EQ(ReadFile(vault), before);
 
-    run = RunCommand({"passwd", vault}, "pw\nnew\nnew\n");
+    run = RunCommand({"passwd", "--weak-password-ok", vault}, "pw\nnew\nnew\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string after = ReadFile(vault);
     EXPECT_TRUE(IsFormat2File(after));

@@ -53,8 +53,8 @@ TEST(CliLockTest, WritingCommandsWaitForTheVaultsLockAndRefuseWhenItIsKept)
     };
     const Case cases[] = {
         {"rmcat", {"rmcat", vault, "Web sites"}, "pw\n", vault},
-        {"passwd", {"passwd", vault}, "pw\nnew pw\nnew pw\n", vault},
-        {"create", {"create", fresh}, "pw\n", fresh},
+        {"passwd", {"passwd", "--weak-password-ok", vault}, "pw\nnew pw\nnew pw\n", vault},
+        {"create", {"create", "--weak-password-ok", fresh}, "pw\n", fresh},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -219,7 +219,7 @@ TEST_F(CliTest, RefusesWhatIsNoVaultWithoutPrintingContent)
 TEST_F(CliTest, CreatesNewVaultsThatOpenSslDecrypts)
 {
     const std::string path = m_dir.filePath("sub/dir/new.kvf").toStdString();
-    CliRun run = RunCli({"create", "--legacy", QString::fromStdString(path)}, "n\xC3\xA9w\n");
+    CliRun run = RunCli({"create", "--legacy", "--weak-password-ok", QString::fromStdString(path)}, "n\xC3\xA9w\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // The password is kept as Windows-1252 bytes, as the program types it.
     EXPECT_EQ(OpenSslCrypt(ReadFile(path), "n\xE9w", false),
@@ -235,7 +235,8 @@ TEST_F(CliTest, CreatesNewVaultsThatOpenSslDecrypts)
     EXPECT_EQ(OpenSslCrypt(ReadFile(path), "n\xE9w", false).substr(0, 12), "<Version>1.1");
 
     const std::string bare = m_dir.filePath("bare.kvf").toStdString();
-    run = RunCli({"create", "--legacy", "--no-default-categories", QString::fromStdString(bare)}, "pw\n");
+    run = RunCli({"create", "--legacy", "--no-default-categories", "--weak-password-ok", QString::fromStdString(bare)},
+                 "pw\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(OpenSslCrypt(ReadFile(bare), "pw", false), "<Version>1.1</Version>");
 
@@ -260,13 +261,13 @@ TEST_F(CliTest, ReKeysTheVaultAndLeavesItAloneOnAWrongPassword)
         {"pw\nnew\n", "no password given", kExitUsage},
     };
     for (const auto& c : refused) {
-        const CliRun run = RunCli(Args({"passwd", "VAULT"}), c.input);
+        const CliRun run = RunCli(Args({"passwd", "--weak-password-ok", "VAULT"}), c.input);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(ReadFile(m_vault), before) << c.message;
     }
 
-    const CliRun run = RunCli(Args({"passwd", "VAULT"}), "pw\nnew password\nnew password\n");
+    const CliRun run = RunCli(Args({"passwd", "--weak-password-ok", "VAULT"}), "pw\nnew password\nnew password\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("New password saved OK"), std::string::npos);
     EXPECT_EQ(OpenSslCrypt(ReadFile(m_vault), "new password", false), kVaultText);
@@ -299,7 +300,7 @@ TEST_F(CliTest, TheProgramReadsOnePasswordPerLineFromAPipe)
 {
     // Each password is read up to its line feed and no further, so the three lines of a
     // re-key reach the three questions.
-    CliRun run = RunCliProgram(Args({"passwd", "VAULT"}), "pw\nnew password\nnew password\n");
+    CliRun run = RunCliProgram(Args({"passwd", "--weak-password-ok", "VAULT"}), "pw\nnew password\nnew password\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(OpenSslCrypt(ReadFile(m_vault), "new password", false), kVaultText);
     run = RunCliProgram(Args({"ls", "VAULT"}), "new password\r\n");

@@ -48,7 +48,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         # A vault karvola-cli creates, read here.
         made = os.path.join(folder, "made.kvf")
-        result = run_cli(cli, ["create", made], password + "\n")
+        result = run_cli(cli, ["create", "--weak-password-ok", made], password + "\n")
         check(result.returncode == 0, "create failed: %r" % result.stderr)
         data = open(made, "rb").read()
         check(struct.unpack_from("<II", data, 8) == (3, 65536), "default figures")
@@ -76,7 +76,7 @@ def main():
         check(result.returncode == 0 and "s3cr\u00e9t" in result.stdout.decode("utf-8"), "show: %r" % result.stdout)
 
         # Re-keyed by karvola-cli: still format 2, a new salt, and readable here.
-        result = run_cli(cli, ["passwd", ours], password + "\nnew one\nnew one\n")
+        result = run_cli(cli, ["passwd", "--weak-password-ok", ours], password + "\nnew one\nnew one\n")
         check(result.returncode == 0, "passwd: %r" % result.stderr)
         rekeyed = open(ours, "rb").read()
         check(rekeyed[:8] == MAGIC and rekeyed[16:32] != written[16:32], "format kept, salt new")
