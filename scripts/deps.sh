@@ -17,6 +17,7 @@ KARVOLA_PACKAGES=(
   libsodium-dev python3-nacl libxxhash-dev
   libicu-dev libzxcvbn-dev fonts-noto-cjk fonts-dejavu-core
   syncthing keepassxc at-spi2-core python3-pyatspi
+  iproute2 util-linux
 )
 
 karvola_missing_packages() {
