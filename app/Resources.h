@@ -47,6 +47,7 @@ inline constexpr int ID_OPTIONS = 32826;
 inline constexpr int ID_STRENGTHEN_VAULT = 32827;  // rewrites a legacy vault in format 2
 inline constexpr int ID_TRAY_ENTRY_FIRST = 32900;  // tray "Load web site:" items
 inline constexpr int ID_TRAY_ENTRY_LAST = 33100;
+inline constexpr int ID_MERGE_DATABASE = 33200;  // merges another vault file into the open one
 
 // Images of the tree strip.
 inline constexpr int kImageCategory = 0;
