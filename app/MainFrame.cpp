@@ -54,6 +54,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_BACKUP_DATABASE, "Backup Database", "Backs up database", nullptr},
     {ID_RESTORE_DATABASE, "Restore Database", "Restores a database from a backed up source", nullptr},
     {ID_IMPORT, "Import...", "Brings in entries from a browser's or another password manager's export", nullptr},
+    {ID_MERGE_DATABASE, "Merge Database...", "Merges another copy of a database into the open one", nullptr},
     {ID_CREATE_NEW_CATEGORY, "Create &New Category\tCtrl+N", "Adds a new category", "Adds a new category"},
     {ID_CREATE_NEW_ENTRY, "Create New &Entry\tCtrl+E", "Create a new password entry in the selected heading",
      "Create a new password entry in the selected heading"},
@@ -107,9 +108,9 @@ struct MenuInfo {
 
 const MenuInfo kMenus[] = {
     {"&File",
-     {ID_FILE_OPEN, ID_FILE_NEW, ID_CHANGE_VAULT_PASSWORD, ID_BACKUP_DATABASE, ID_RESTORE_DATABASE, ID_IMPORT, 0,
-      ID_CREATE_NEW_CATEGORY, ID_CREATE_NEW_ENTRY, 0, ID_PRINT_ENTRIES, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, 0,
-      ID_APP_EXIT}},
+     {ID_FILE_OPEN, ID_FILE_NEW, ID_CHANGE_VAULT_PASSWORD, ID_BACKUP_DATABASE, ID_RESTORE_DATABASE, ID_IMPORT,
+      ID_MERGE_DATABASE, 0, ID_CREATE_NEW_CATEGORY, ID_CREATE_NEW_ENTRY, 0, ID_PRINT_ENTRIES, ID_FILE_PRINT_PREVIEW,
+      ID_FILE_PRINT_SETUP, 0, ID_APP_EXIT}},
     {"&Edit",
      {ID_EDIT_COPY, ID_COPY_PASSWORD, ID_EMPTY_CLIPBOARD, 0, ID_EDIT_CATEGORY, ID_EDIT_ENTRY, ID_DELETE_ITEM, 0,
       ID_FIND_ENTRY}},
@@ -236,6 +237,7 @@ void CMainFrame::CreateCommands()
     m_handlers.Set(ID_STRENGTHEN_VAULT, [this] { OnStrengthenVault(); });
     m_handlers.Set(ID_IMPORT, [this] { OnImport(); });
     m_handlers.Set(ID_PASSWORD_REPORT, [this] { OnPasswordReport(); });
+    m_handlers.Set(ID_MERGE_DATABASE, [this] { OnMergeDatabase(); });
     m_handlers.Set(ID_APP_EXIT, [this] { close(); });
     // Print Setup belongs to the application: the router's own handlers come last.
     m_pRouter->SetHandler(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(this); });

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,13 @@ public:
     // rebuild the tree and the icon's menu, keeping the selection where it still exists. A
     // file that no longer opens with the password held is said so and asked for again.
     void OnVaultFileChanged();
+    // Copies of the open vault that sync tools left beside it: each that opens with the vault's
+    // key or password is merged into it through the write road and the user told what came
+    // in; one that does not is kept and the user told where it is and how to merge it.
+    void MergeConflictCopies();
+    // File > "Merge Database..." (33200): another vault file merged into the open one, after
+    // its password where it differs and a look at the list of changes.
+    void OnMergeDatabase();
     // What watches the open vault file; null until a vault was chosen.
     CVaultWatcher* VaultWatcher() const { return m_pVaultWatcher; }
     // The status text after the vault was updated from its file, changed by another program.
@@ -286,6 +294,9 @@ private:
     bool ReloadVaultFromFile(bool announce);
     // The resave a rebuild asks for, written only over the file the text came from.
     bool ResaveUnchangedVault(const std::string& document);
+    // The window's text edge follows the vault's text (app/MainFrameText.cpp); a format-2 text
+    // of the first revision is converted to the UTF-8 revision and written back first.
+    void AdoptVaultTextEncoding(std::string& text);
     // The record selected in the tree: its index in m_records, or nothing.
     std::optional<std::size_t> SelectedRecordIndex() const;
     // The guard of every command that needs the open vault: asks for the vault when its
@@ -383,6 +394,8 @@ private:
     bool m_bWritingVault = false;
     // The watcher saw a change while a dialog was up: it looks again a little later.
     bool m_bVaultChangePending = false;
+    // Conflict copies beside the open vault that were kept and told of (app/MainFrameConflicts.cpp).
+    std::set<std::string> m_toldConflictCopies;
 
     CPassPopupDlg* m_pPopup = nullptr;   // created on first use, owned
     CMyLockDown* m_pLockDown = nullptr;  // created on first use, owned

@@ -5,6 +5,7 @@
 
 #include "app/MainFrame.h"
 
+#include "app/EntryReloadNotice.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
 #include "app/VaultFileMessages.h"
@@ -94,8 +95,11 @@ bool CMainFrame::WriteOpenVault(const VaultChange& change, const QString& failur
             ShowMessage(this, refusal);
         if (result.changedElsewhere) {
             SaveLastSelection();
+            const std::optional<std::size_t> selected = SelectedRecordIndex();
+            std::string shown = selected ? m_records[*selected] : std::string();
             RebuildTree(std::move(result.document));
-            SetMessageText(UpdatedFromFileMessage(m_strVaultPath));
+            SetMessageText(ReloadStatusText(shown, m_records, UpdatedFromFileMessage(m_strVaultPath)));
+            SecureWipe(shown);
         }
         return false;
     case VaultWriteOutcome::Saved:
@@ -141,9 +145,13 @@ bool CMainFrame::ReloadVaultFromFile(bool announce)
         return false;
     }
     SaveLastSelection();
+    // The entry the user has selected (or just saved): named when the change took it away.
+    const std::optional<std::size_t> selected = SelectedRecordIndex();
+    std::string shown = selected ? m_records[*selected] : std::string();
     RebuildTree(std::move(text));
     if (announce)
-        SetMessageText(UpdatedFromFileMessage(m_strVaultPath));
+        SetMessageText(ReloadStatusText(shown, m_records, UpdatedFromFileMessage(m_strVaultPath)));
+    SecureWipe(shown);
     return true;
 }
 
@@ -176,6 +184,8 @@ void CMainFrame::OnVaultFileChanged()
         }
         return;
     }
+    // Copies a sync tool left beside the vault come in first (app/MainFrameConflicts.cpp).
+    MergeConflictCopies();
     // Gone for a moment (a writer that deletes before it writes): the folder's watch brings
     // the new file.
     if (!FileExists(m_strVaultPath) || !m_vaultFile.ChangedOnDisk(m_strVaultPath))

@@ -4,6 +4,8 @@
 #include "app/MainFrame.h"
 
 #include "app/CategoryTreeModel.h"
+#include <QTimer>
+
 #include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
@@ -28,6 +30,7 @@
 
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <utility>
 
@@ -57,6 +60,7 @@ void CMainFrame::TakeVault(const std::string& path, const std::string& password)
     // The records of the vault shown until now go with its tree: the vault read next takes
     // the memory they held, and a large vault is never held twice.
     ClearShownVault();
+    m_toldConflictCopies.clear();
     SetVault(path, password);
     RememberVaultFile();
 }
@@ -125,6 +129,7 @@ VaultRead CMainFrame::LoadTakenVault()
         if (!read.IsRead())
             return read;
         m_vaultFormat = VaultFormat::Legacy;
+        SetOpenVaultTextEncoding(VaultTextEncoding::Cp1252);
         RebuildTree(std::move(records.records));
     } else {
         std::string text;
@@ -134,6 +139,7 @@ VaultRead CMainFrame::LoadTakenVault()
         }
         if (!read.IsRead())
             return read;
+        AdoptVaultTextEncoding(text);
         // Read once at opening: its pages go back as its records are read out of it, so the
         // vault is not held twice.
         RebuildTreeWith([&text] { return BuildRecordListConsuming(std::move(text)); });
@@ -141,6 +147,8 @@ VaultRead CMainFrame::LoadTakenVault()
     SetMessageText(LoadedMessage(m_strVaultPath));
     ShowVaultFormatNotice();
     SelectFirstEntryUnlessSelected();
+    // Copies a sync tool left beside the vault are looked at once the open is done.
+    QTimer::singleShot(0, this, &CMainFrame::OnVaultFileChanged);
     // What the open built and threw away (the sorting's work) need not stay with the program.
     GiveFreedMemoryBack();
     return read;
@@ -209,6 +217,7 @@ void CMainFrame::CreateNewDatabase()
 
 void CMainFrame::RebuildTree(std::string text)
 {
+    AdoptVaultTextEncoding(text);
     // The text's memory stays with the program: the next command reads a text of the same size
     // into it, where pages given back would each fault in again.
     RebuildTreeWith([&text] {

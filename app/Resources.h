@@ -53,6 +53,7 @@ inline constexpr int ID_TRAY_ENTRY_LAST = 33100;
 inline constexpr int ID_FIND_ENTRY = 33220;    // Ctrl+F and "/": the search box above the tree
 inline constexpr int ID_EXPAND_ALL = 33221;    // View > Expand All
 inline constexpr int ID_COLLAPSE_ALL = 33222;  // View > Collapse All
+inline constexpr int ID_MERGE_DATABASE = 33200;  // merges another vault file into the open one
 
 // Images of the tree strip.
 inline constexpr int kImageCategory = 0;

@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  ls VAULT                        list categories and entries\n"
     "  show VAULT ENTRY                show one entry's fields\n"
     "  export VAULT --format csv       write every entry as CSV to standard output\n"
+    "    [--encoding utf-8|windows-1252]\n"
     "  create VAULT                    create a new vault\n"
     "  passwd VAULT                    give a vault a new password\n"
     "  upgrade VAULT                   rewrite a legacy vault in the strong format\n"
@@ -177,16 +178,49 @@ int CommandShow(CommandContext& ctx)
     if (ctx.call.options.count("--json") != 0) {
         WriteEntryJson(ctx.out, list->records[*index], encoding, WantsSecrets(ctx));
         ctx.out << "\n";
+    const auto list = ReadRecordList(ctx, ctx.call.words[0]);
+    if (!list)
+        return kExitFailed;
+    const auto wanted = Utf8ToVaultText(ctx.call.words[1], ctx.encoding);
+    for (const auto& record : list->records) {
+        if (!wanted || !IsEntryRecord(record) || GetTagValue(record, Tag::Description) != *wanted)
+            continue;
+        PrintEntry(ctx, record, ctx.call.options.count("--show-password") != 0);
         return kExitOk;
     }
     PrintEntry(ctx, list->records[*index], WantsSecrets(ctx));
     return kExitOk;
 }
 
+// The CSV encoding --encoding names, UTF-8 when none; nothing when it names no known one.
+std::optional<CsvEncoding> CsvEncodingOption(CommandContext& ctx)
+{
+    const auto option = ctx.call.options.find("--encoding");
+    if (option == ctx.call.options.end() || option->second == "utf-8")
+        return CsvEncoding::Utf8;
+    if (option->second == "windows-1252")
+        return CsvEncoding::Windows1252;
+    ctx.err << "karvola-cli: unknown encoding '" << option->second << "' (known: utf-8, windows-1252)\n";
+    return std::nullopt;
+}
+
+// Names the entries Windows-1252 cannot hold and their fields, never their values.
+void ReportUnstorableCsv(CommandContext& ctx, const CsvExportResult& result)
+{
+    ctx.err << "karvola-cli: Windows-1252 holds Western European characters only, and these entries hold "
+               "others; nothing was exported (--encoding utf-8 keeps every character):\n";
+    for (const auto& entry : result.unstorable) {
+        ctx.err << "  " << TerminalText(entry.description, false, VaultTextEncoding::Utf8) << ":";
+        for (std::size_t i = 0; i < entry.tags.size(); ++i)
+            ctx.err << (i ? ", " : " ") << entry.tags[i];
+        ctx.err << "\n";
+    }
+}
+
 int CommandExport(CommandContext& ctx)
 {
     if (ctx.call.words.size() != 1) {
-        ctx.err << "usage: karvola-cli export VAULT --format csv\n";
+        ctx.err << "usage: karvola-cli export VAULT --format csv [--encoding utf-8|windows-1252]\n";
         return kExitUsage;
     }
     const auto format = ctx.call.options.find("--format");
@@ -194,11 +228,18 @@ int CommandExport(CommandContext& ctx)
         ctx.err << "karvola-cli: unknown export format '" << format->second << "' (known: csv)\n";
         return kExitUsage;
     }
+    const auto encoding = CsvEncodingOption(ctx);
+    if (!encoding)
+        return kExitUsage;
     const auto list = ReadRecordList(ctx, ctx.call.words[0]);
     if (!list)
         return ctx.failure;
 
-    WriteEntriesCsv(ctx.out, list->records);
+    const CsvExportResult result = WriteEntriesCsv(ctx.out, list->records, ctx.encoding, *encoding);
+    if (!result.written) {
+        ReportUnstorableCsv(ctx, result);
+        return kExitFailed;
+    }
     return kExitOk;
 }
 
@@ -390,12 +431,15 @@ std::vector<Command> BasicCommands()
          "Example: karvola-cli show --json v.kvf 'Web sites/Forum'\n"},
         {"export",
          CommandExport,
-         {{"--format", true}},
-         "usage: karvola-cli export VAULT --format csv\n\n"
+         {{"--format", true}, {"--encoding", true}},
+         "usage: karvola-cli export VAULT --format csv [--encoding utf-8|windows-1252]\n\n"
          "Writes every entry as RFC 4180 CSV (UTF-8) to standard output: a header row of the field\n"
          "tags, then one row per entry in the order the program shows them. The output holds the\n"
          "passwords in the clear: keep it safe. The vault is only read.\n"
          "Example: karvola-cli export v.kvf --format csv > entries.csv\n"},
+         "--encoding windows-1252 writes Windows-1252 instead, for programs that read nothing\n"
+         "else; when an entry holds characters outside it, nothing is written and the entries\n"
+         "and fields are named.\n"},
         {"create",
          CommandCreate,
          {{"--no-default-categories", false}, {"--legacy", false}, {"--weak-password-ok", false}},

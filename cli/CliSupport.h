@@ -72,6 +72,8 @@ struct CommandContext {
     // The exit code of the last failure a shared helper reported (ReportOpenFailure and the
     // others set it), for the command to return.
     int failure = kExitFailed;
+    // The encoding of the vault text the command read, for what it shows of it.
+    VaultTextEncoding encoding = VaultTextEncoding::Cp1252;
 };
 
 struct Command {
@@ -82,8 +84,8 @@ struct Command {
     const char* help;
 };
 
-// Vault text as UTF-8.
-std::string ToUtf8(std::string_view bytes);
+// Vault text of `encoding` as UTF-8.
+std::string ToUtf8(std::string_view bytes, VaultTextEncoding encoding = VaultTextEncoding::Cp1252);
 // Vault text for `out`: escaped where it is a terminal (TerminalText), else exactly as it is.
 std::string Shown(const CommandContext& ctx, std::string_view bytes, bool lineBreaks = false);
 bool ReadPassword(CommandContext& ctx, const char* prompt, Secret& into);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/VaultText.h"
+#include "core/VaultTextEncoding.h"
 
 // How an entry is shown: which fields, in what order, under which label, and which of them
 // are secrets. The detail view, karvola-cli, printing and any export read this one table.
@@ -81,8 +82,26 @@ inline constexpr std::string_view kNoPreviousPasswordText = "No previous passwor
 // it has passed; `expired` says which.
 std::string ExpiryDisplayText(std::string_view expires, bool& expired);
 
-// Writes every entry record of `records` (category records are skipped) as RFC 4180 CSV in
-// UTF-8: a header row of every field tag (kEntryFieldTags), then one row per entry, in the
-// order given, rows ending in CR LF; the expiry as a local date, YYYY-MM-DD, empty for never.
-// The output holds the passwords in the clear.
-void WriteEntriesCsv(std::ostream& out, const std::vector<std::string>& records);
+// The character encoding of a CSV export: UTF-8, or Windows-1252 for the spreadsheets and
+// programs of legacy vaults' users that read nothing else.
+enum class CsvEncoding { Utf8, Windows1252 };
+
+// What came of a CSV export.
+struct CsvExportResult {
+    bool written = true;
+    // Windows-1252 output only: the entries holding characters the code page cannot hold, in
+    // the order given, each once, as {description in UTF-8, the field tags}. Nothing was
+    // written then: text is refused, never silently changed.
+    struct Unstorable {
+        std::string description;
+        std::vector<std::string_view> tags;
+    };
+    std::vector<Unstorable> unstorable;
+};
+
+// Writes every entry record of `records` (category records are skipped), whose text is in
+// `source` encoding, as RFC 4180 CSV in `target` encoding: a header row of every field tag
+// (kEntryFieldTags), then one row per entry, in the order given, rows ending in CR LF; the expiry as a local
+// date, YYYY-MM-DD, empty for never. The output holds the passwords in the clear.
+CsvExportResult WriteEntriesCsv(std::ostream& out, const std::vector<std::string>& records, VaultTextEncoding source,
+                                CsvEncoding target = CsvEncoding::Utf8);

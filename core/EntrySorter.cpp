@@ -3,15 +3,26 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/UnicodeText.h"
 #include "core/VaultText.h"
 
 namespace {
 
 // The folded value of `tag` in every record: each key is read once per sort, not once per comparison.
-std::vector<std::string> FoldedKeys(const std::vector<std::string>& records, std::string_view tag)
+std::vector<std::string> FoldedKeys(const std::vector<std::string>& records, std::string_view tag,
+                                    VaultTextEncoding encoding)
 {
     std::vector<std::string> keys;
     keys.reserve(records.size());
+    if (encoding == VaultTextEncoding::Utf8) {
+        const TextCollator collator;
+        for (const std::string& record : records) {
+            std::string key;
+            collator.AppendSortKey(key, FoldUnicodeCase(FindTagValue(record, tag)));
+            keys.push_back(std::move(key));
+        }
+        return keys;
+    }
     for (const std::string& record : records)
         keys.push_back(FoldCase(FindTagValue(record, tag)));
     return keys;
@@ -27,10 +38,10 @@ void CEntrySorter::SortEntries()
 
     // Ordering by (primary, secondary) gives every run of equal primary values ordered by
     // the secondary value, as sorting each run on its own would.
-    const std::vector<std::string> primary = FoldedKeys(list, m_strPrimaryKey);
+    const std::vector<std::string> primary = FoldedKeys(list, m_strPrimaryKey, m_encoding);
     std::vector<std::string> secondary;
     if (!m_strSecondaryKey.empty())
-        secondary = FoldedKeys(list, m_strSecondaryKey);
+        secondary = FoldedKeys(list, m_strSecondaryKey, m_encoding);
 
     std::vector<std::size_t> order(list.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

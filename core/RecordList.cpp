@@ -13,7 +13,9 @@
 #include "core/Clock.h"
 #include "core/Expiry.h"
 #include "core/SecureWipe.h"
+#include "core/UnicodeText.h"
 #include "core/VaultText.h"
+#include "core/VaultTextEncoding.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -41,8 +43,9 @@ struct RecordFields {
 // sort keys, in one buffer: each key is made once per rebuild, never per comparison.
 class FieldReader {
 public:
-    // Expiry is measured against one moment for the whole list.
-    explicit FieldReader(long long nowSeconds) : m_nNowSeconds(nowSeconds) {}
+    // Expiry is measured against one moment for the whole list. Texts of the UTF-8 revision
+    // fold by Unicode rules and sort by the user's collation; others by ASCII rules.
+    explicit FieldReader(long long nowSeconds, bool unicode = false) : m_nNowSeconds(nowSeconds), m_bUnicode(unicode) {}
 
     RecordFields Read(std::string_view record)
     {
@@ -61,8 +64,13 @@ public:
         fields.isEntry = !description.empty();
         fields.expired = IsExpired(values[2], m_nNowSeconds);
         fields.hasWebSite = fields.isEntry && !values[3].empty();
-        m_headers.push_back(AppendFolded(header));
-        m_descriptions.push_back(AppendFolded(description));
+        if (m_bUnicode) {
+            m_headers.push_back(AppendHeaderSortKey(header));
+            m_descriptions.push_back(AppendSortKey(description));
+        } else {
+            m_headers.push_back(AppendFolded(header));
+            m_descriptions.push_back(AppendFolded(description));
+        }
         return fields;
     }
 
@@ -158,12 +166,38 @@ private:
                        m_folded.begin() + static_cast<std::ptrdiff_t>(start), FoldAsciiCase);
         return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(text.size())};
     }
+    // The collation key of a text: keys compare as bytes in the locale's order and hold no zero.
+    Range AppendSortKey(std::string_view text)
+    {
+        const std::size_t start = m_folded.size();
+        Collator().AppendSortKey(m_folded, text);
+        return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(m_folded.size() - start)};
+    }
+    // A category's key: the collation key of its case-folded name, so that names equal but for
+    // case share a category. Few names stand for many records: each is made once.
+    Range AppendHeaderSortKey(std::string_view header)
+    {
+        const auto known = m_headerKeys.find(header);
+        if (known != m_headerKeys.end())
+            return known->second;
+        const Range range = AppendSortKey(FoldUnicodeCase(header));
+        m_headerKeys.emplace(header, range);
+        return range;
+    }
+    static const TextCollator& Collator()
+    {
+        static thread_local const TextCollator collator;
+        return collator;
+    }
+
     std::string_view View(const Range& range) const
     {
         return std::string_view(m_folded).substr(range.first, range.second);
     }
 
     long long m_nNowSeconds;
+    bool m_bUnicode;
+    std::unordered_map<std::string_view, Range> m_headerKeys;  // views into the records read
     std::size_t m_nRankBytes = 4;
     std::string m_folded;
     std::vector<Range> m_headers;
@@ -175,8 +209,15 @@ private:
 // holds entries lives on in their Header alone; records with neither Header nor
 // Description are dropped. Returns whether a category record was dropped.
 bool SelectRecords(const std::vector<RecordFields>& fields, const FieldReader::HeaderRanks& ranks,
-                   std::vector<bool>& keep)
+                   std::vector<bool>& keep, bool keepCategoryRecords = false)
 {
+    // In the UTF-8 revision a category's record carries its id and stays beside its entries.
+    if (keepCategoryRecords) {
+        keep.assign(fields.size(), false);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            keep[i] = fields[i].isEntry || fields[i].headerLength > 0;
+        return false;
+    }
     // Category names met but not yet claimed by an entry, counted by folded name (its rank).
     std::vector<std::size_t> pendingNames(ranks.distinct, 0);
     // The category records still kept, oldest first, by folded name; made for names that have one.
@@ -350,12 +391,20 @@ void WipeAndFreeInAddressOrder(std::vector<std::string>& strings) noexcept
     }
 }
 
-// The list built from the records of a text, in document order.
-RecordList BuildFromRecords(std::vector<std::string> read);
+// The list built from the records of a text, in document order; `unicode` for the UTF-8 revision.
+RecordList BuildFromRecords(std::vector<std::string> read, bool unicode);
+
+// Whether records of a text (in document order) are of the UTF-8 revision: its records carry ids.
+template <typename Records>
+bool RecordsOfUtf8Revision(const Records& records)
+{
+    return std::any_of(records.begin(), records.end(), [](std::string_view record) { return RecordCarriesId(record); });
+}
 
 // The saved form of the records at `indexes`, as MakeSavedDocument gives it, without copying
 // the records first.
-std::string SavedDocumentOf(const std::vector<std::string>& records, const std::vector<std::size_t>& indexes)
+std::string SavedDocumentOf(const std::vector<std::string>& records, const std::vector<std::size_t>& indexes,
+                            std::string_view version = kVaultVersion)
 {
     static constexpr std::string_view kOpen = "<Entry>";
     static constexpr std::string_view kClose = "</Entry>";
@@ -364,13 +413,7 @@ std::string SavedDocumentOf(const std::vector<std::string>& records, const std::
         size += records[i].size() + kOpen.size() + kClose.size();
     std::string document;
     document.reserve(size);
-    document.append("<")
-        .append(Tag::Version)
-        .append(">")
-        .append(kVaultVersion)
-        .append("</")
-        .append(Tag::Version)
-        .append(">");
+    document.append("<").append(Tag::Version).append(">").append(version).append("</").append(Tag::Version).append(">");
     for (const std::size_t i : indexes)
         document.append(kOpen).append(records[i]).append(kClose);
     if (document.find("<Entry><Entry>") == std::string::npos)
@@ -384,12 +427,13 @@ std::string SavedDocumentOf(const std::vector<std::string>& records, const std::
 
 RecordList BuildRecordList(std::string_view vaultText)
 {
-    return BuildFromRecords(SplitRecords(vaultText));
+    return BuildFromRecords(SplitRecords(vaultText), VaultTextEncodingOf(vaultText) == VaultTextEncoding::Utf8);
 }
 
 RecordList BuildRecordListConsuming(std::string&& vaultText)
 {
     std::vector<std::string> read;
+    const bool unicode = VaultTextEncodingOf(vaultText) == VaultTextEncoding::Utf8;
     {
         ReadTextReleaser releaser(vaultText);
         ForEachRecord(vaultText, [&](std::string_view record, std::size_t doneBefore) {
@@ -398,14 +442,15 @@ RecordList BuildRecordListConsuming(std::string&& vaultText)
         });
     }
     std::string().swap(vaultText);
-    return BuildFromRecords(std::move(read));
+    return BuildFromRecords(std::move(read), unicode);
 }
 
 RecordList BuildRecordListFromRecords(std::vector<std::string>&& records)
 {
     std::vector<std::string> read;
     read.swap(records);
-    return BuildFromRecords(std::move(read));
+    const bool unicode = RecordsOfUtf8Revision(read);
+    return BuildFromRecords(std::move(read), unicode);
 }
 
 std::vector<ListedWebSite> ListWebSites(const std::vector<std::string>& records)
@@ -430,11 +475,12 @@ std::vector<bool> RecordsKeptOnReading(std::span<const std::string_view> records
 {
     std::vector<RecordFields> fields;
     fields.reserve(records.size());
-    FieldReader reader(0);  // expiry plays no part in which records stay
+    const bool unicode = RecordsOfUtf8Revision(records);
+    FieldReader reader(0, unicode);  // expiry plays no part in which records stay
     for (const std::string_view record : records)
         fields.push_back(reader.Read(record));
     std::vector<bool> keep;
-    SelectRecords(fields, reader.RankHeaders(), keep);
+    SelectRecords(fields, reader.RankHeaders(), keep, unicode);
     return keep;
 }
 
@@ -446,7 +492,7 @@ RecordList::~RecordList()
 
 namespace {
 
-RecordList BuildFromRecords(std::vector<std::string> read)
+RecordList BuildFromRecords(std::vector<std::string> read, bool unicode)
 {
     // Records left behind (dropped, or moved into the list) are wiped before they go.
     struct WipeLeftBehind {
@@ -460,14 +506,14 @@ RecordList BuildFromRecords(std::vector<std::string> read)
 
     std::vector<RecordFields> fields;
     fields.reserve(read.size());
-    FieldReader reader(Clock::NowSeconds());
+    FieldReader reader(Clock::NowSeconds(), unicode);
     for (const std::string& record : read)
         fields.push_back(reader.Read(record));
 
     const FieldReader::HeaderRanks ranks = reader.RankHeaders();
     RecordList list;
     std::vector<bool> keep;
-    list.resaveNeeded = SelectRecords(fields, ranks, keep);
+    list.resaveNeeded = SelectRecords(fields, ranks, keep, unicode);
 
     std::vector<std::size_t> order;
     order.reserve(read.size());

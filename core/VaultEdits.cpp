@@ -4,6 +4,7 @@
 #include "core/FilePaths.h"
 #include "core/RecordList.h"
 #include "core/SecureWipe.h"
+#include "core/VaultRevision.h"
 #include "core/VaultText.h"
 
 #include <algorithm>
@@ -103,7 +104,11 @@ std::optional<std::string> ReplaceEntry(std::string&& current, std::string_view 
     if (oldEntry.empty())
         return std::nullopt;
     std::string text = std::move(current);
+    // The edited entry keeps the id of the entry it replaces (UTF-8 revision).
+    std::string identified = CarryIdentity(oldEntry, newEntry);
+    newEntry = identified;
     if (ReplaceAllInPlace(text, oldEntry, newEntry) == 0) {
+        SecureWipe(identified);
         current = std::move(text);  // left as it was
         return std::nullopt;
     }

@@ -4,7 +4,9 @@
 #include "core/Rijndael.h"
 #include "core/SecureWipe.h"
 #include "core/VaultFormat2.h"
+#include "core/VaultPassword.h"
 #include "core/VaultText.h"
+#include "core/VaultTextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,8 +42,11 @@ class LegacyKey {
 public:
     explicit LegacyKey(std::string_view password)
     {
+        // The password's Windows-1252 bytes (core/VaultPassword.h).
+        std::string bytes = PasswordBytesFor(password, VaultTextEncoding::Cp1252);
         std::memset(m_byKey, 0, sizeof m_byKey);
-        std::memcpy(m_byKey, password.data(), std::min(password.size(), kKeyBytes));
+        std::memcpy(m_byKey, bytes.data(), std::min(bytes.size(), kKeyBytes));
+        SecureWipe(bytes);
     }
     ~LegacyKey() { SecureWipe(m_byKey, sizeof m_byKey); }
     LegacyKey(const LegacyKey&) = delete;
@@ -472,10 +477,13 @@ VaultReadResult DecryptFormat2(std::string& bytes, std::string_view password, st
         return VaultReadResult::BadHeader;
     }
     if (!key || !key->Fits(header->salt, header->figures)) {
-        std::unique_ptr<VaultKey> derived = VaultKey::Derive(password, header->salt, header->figures);
+        // The password's NFC UTF-8 bytes, then its Windows-1252 bytes (core/VaultPassword.h).
+        bool noMemory = false;
+        std::unique_ptr<VaultKey> derived =
+            DeriveKeyForFormat2File(bytes, password, header->salt, header->figures, noMemory);
         if (!derived) {
             bytes.clear();
-            return VaultReadResult::NoMemory;
+            return noMemory ? VaultReadResult::NoMemory : VaultReadResult::WrongPassword;
         }
         key = std::move(derived);
     }
@@ -597,7 +605,11 @@ bool IsFormat2Path(const std::string& path)
 
 std::unique_ptr<VaultKey> NewVaultKey(std::string_view password, KdfFigures figures)
 {
-    return VaultKey::Derive(password, NewVaultSalt(), figures);
+    // New keys take the password's NFC UTF-8 bytes, which readers try first.
+    std::string bytes = PasswordBytesFor(password, VaultTextEncoding::Utf8);
+    std::unique_ptr<VaultKey> key = VaultKey::Derive(bytes, NewVaultSalt(), figures);
+    SecureWipe(bytes);
+    return key;
 }
 
 FileStatus WriteVaultFile(const std::string& path, const std::string& password, const std::string& text,
@@ -606,6 +618,9 @@ FileStatus WriteVaultFile(const std::string& path, const std::string& password, 
     if (format == VaultFormat::Legacy)
         return SaveVaultFile(path, password, text);
     try {
+        // A key from a password's Windows-1252 bytes serves texts of the first revision only.
+        if (key && key->FromCp1252Password() && VaultTextEncodingOf(text) == VaultTextEncoding::Utf8)
+            key = NewVaultKey(password, key->Figures());
         if (!key) {
             key = NewVaultKey(password);
             if (!key)
@@ -684,9 +699,12 @@ VaultUpgrade UpgradeVaultFile(const std::string& path, const std::string& passwo
             upgrade.outcome = UpgradeOutcome::BackupFailed;
             return upgrade;
         }
-        std::unique_ptr<VaultKey> fresh;
-        upgrade.file = WriteVaultFile(path, password, text, VaultFormat::Format2, fresh);
+        // A strengthened vault holds the UTF-8 revision of its text.
+        std::string converted = ConvertVaultTextToUtf8Revision(text);
         SecureWipe(text);
+        std::unique_ptr<VaultKey> fresh;
+        upgrade.file = WriteVaultFile(path, password, converted, VaultFormat::Format2, fresh);
+        SecureWipe(converted);
         if (!upgrade.file.IsOk()) {
             upgrade.outcome = UpgradeOutcome::WriteFailed;
             return upgrade;

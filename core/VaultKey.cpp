@@ -71,7 +71,9 @@ std::unique_ptr<VaultKey> VaultKey::Derive(std::string_view password, const Vaul
 std::unique_ptr<VaultKey> VaultKey::Clone() const
 {
     std::unique_ptr<VaultKey> copy(new (std::nothrow) VaultKey(m_salt, m_figures));
-    if (copy)
+    if (copy) {
         copy->m_byKey = m_byKey;
+        copy->m_bFromCp1252Password = m_bFromCp1252Password;
+    }
     return copy;
 }

@@ -62,6 +62,11 @@ public:
     // True when this key is the one a header with `salt` and `figures` asks for (given the
     // same password).
     bool Fits(const VaultSalt& salt, KdfFigures figures) const { return salt == m_salt && figures == m_figures; }
+    // Derived from the password's Windows-1252 bytes where they differ from its NFC UTF-8 bytes
+    // (a vault of the first text revision, core/VaultPassword.h): a save in the UTF-8 revision
+    // derives a new key.
+    bool FromCp1252Password() const { return m_bFromCp1252Password; }
+    void SetFromCp1252Password(bool fromCp1252) { m_bFromCp1252Password = fromCp1252; }
 
 private:
     VaultKey(const VaultSalt& salt, KdfFigures figures);
@@ -69,6 +74,7 @@ private:
     std::array<unsigned char, kVaultKeyBytes> m_byKey{};
     VaultSalt m_salt{};
     KdfFigures m_figures;
+    bool m_bFromCp1252Password = false;
 };
 
 // Makes libsodium ready; false when it cannot start (no random source).

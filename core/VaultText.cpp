@@ -365,6 +365,17 @@ std::string MakeCreditCardRecord(const CreditCardFields& fields)
 
 namespace {
 
+// Records that carry ids ("<Id>" first) are of the UTF-8 revision.
+template <typename Records>
+std::string_view SavedDocumentVersion(const Records& records)
+{
+    for (const auto& record : records) {
+        if (RecordCarriesId(record))
+            return "1.2";
+    }
+    return kVaultVersion;
+}
+
 template <typename Records>
 std::string SavedDocumentOf(const Records& records)
 {
@@ -373,7 +384,7 @@ std::string SavedDocumentOf(const Records& records)
         size += record.size() + 15;
     std::string document;
     document.reserve(size);
-    AppendField(document, Tag::Version, kVaultVersion);
+    AppendField(document, Tag::Version, SavedDocumentVersion(records));
     for (const auto& record : records)
         document.append("<Entry>").append(record).append("</Entry>");
     return UndoDoubledEntryTags(std::move(document));
@@ -414,7 +425,8 @@ std::string UndoDoubledEntryTags(std::string document)
 
 std::string_view FindVaultMarkup(std::string_view value)
 {
-    static constexpr std::string_view kDocumentTags[] = {Tag::Version, Tag::Entry, Tag::OriginalPath};
+    static constexpr std::string_view kDocumentTags[] = {Tag::Version, Tag::Entry, Tag::OriginalPath, "Id", "Changed",
+                                                         "Earlier",    "Deleted",  "PasswordChanged"};
     for (std::size_t open = value.find('<'); open != std::string_view::npos; open = value.find('<', open + 1)) {
         const std::size_t nameStart = open + 1 + (value.substr(open + 1, 1) == "/" ? 1 : 0);
         const std::size_t close = value.find('>', nameStart);
@@ -427,4 +439,12 @@ std::string_view FindVaultMarkup(std::string_view value)
             return value.substr(open, close + 1 - open);
     }
     return {};
+}
+
+bool RecordCarriesId(std::string_view record)
+{
+    std::size_t at = 0;
+    while (at < record.size() && (record[at] == ' ' || (record[at] >= '\t' && record[at] <= '\r')))
+        ++at;
+    return EqualsIgnoringCase(record.substr(at, 4), "<Id>");
 }

@@ -132,7 +132,11 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 // becomes "<Entry>" and every "</Entry></Entry>" becomes "</Entry>", when the first shows.
 std::string UndoDoubledEntryTags(std::string document);
 
-// The saved form of a record list: the version element, then every record wrapped in
+// Whether a record starts with an Id field: records of the UTF-8 revision all do.
+bool RecordCarriesId(std::string_view record);
+
+// The saved form of a record list: the version element ("1.2" when a record carries an id), then every record wrapped
+// in
 // "<Entry>"..."</Entry>"; a doubled wrapper left by a record that held its own is undone.
 std::string MakeSavedDocument(const std::vector<std::string>& records);
 // The same of records held elsewhere.

@@ -1,7 +1,9 @@
 #include "core/VaultWriteRoad.h"
 
+#include "core/Clock.h"
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
+#include "core/VaultRevision.h"
 #include "core/VaultSession.h"
 
 #include <utility>
@@ -20,7 +22,11 @@ VaultWriteResult WriteThroughRoad(VaultSession& session, VaultFileGuard& guard, 
     result.changedElsewhere = guard.RememberAndTellChange(session.m_strVaultPath);
     std::string current;
     std::optional<std::string> changed;
-    if (fromHeld && heldIsTheFile && heldIsTheFile()) {
+    // Format 2 stamps every save with ids, times and deletion records against the file's text
+    // (core/VaultRevision.h), so it reads the file even when the writer holds it.
+    const bool stamped = session.m_vaultFormat == VaultFormat::Format2;
+    std::string before;
+    if (!stamped && fromHeld && heldIsTheFile && heldIsTheFile()) {
         // The file is byte for byte what the writer holds: reading it again would give the same.
         changed = fromHeld();
     } else if (!session.ReadOpenVault(current).IsRead()) {
@@ -28,11 +34,19 @@ VaultWriteResult WriteThroughRoad(VaultSession& session, VaultFileGuard& guard, 
         result.outcome = VaultWriteOutcome::NoLongerOpens;
         return result;
     } else {
+        if (session.m_vaultFormat == VaultFormat::Format2)
+            before = current;
         changed = change(current, result.changedElsewhere);
+        if (changed && session.m_vaultFormat == VaultFormat::Format2) {
+            std::string revised = StampRevision(before, *changed, Clock::Now());
+            SecureWipe(*changed);
+            *changed = std::move(revised);
+        }
         if (!changed && result.changedElsewhere)
             result.document = std::move(current);  // nothing to write, but the caller shows the file
     }
     SecureWipe(current);
+    SecureWipe(before);
     if (!changed)
         return result;
     result.file = session.WriteOpenVault(*changed);

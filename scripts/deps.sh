@@ -18,6 +18,7 @@ KARVOLA_PACKAGES=(
   libicu-dev libzxcvbn-dev fonts-noto-cjk fonts-dejavu-core
   syncthing keepassxc at-spi2-core python3-pyatspi
   nlohmann-json3-dev libexpat1-dev
+  iproute2 util-linux
 )
 
 karvola_missing_packages() {

@@ -3,6 +3,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/UiScript.h"
 #include "ui/UiText.h"
+#include "ui/VaultFieldReader.h"
 #include "ui/WaitCursor.h"
 
 #include <QAbstractButton>
@@ -316,7 +317,9 @@ void CDialog::SetDlgItemText(int id, const QString& text)
 
 bool CDialog::GetDlgItemVaultText(int id, const QString& fieldName, std::string& out)
 {
-    return ToVaultOrComplain(this, GetDlgItemText(id), fieldName, out);
+    VaultFieldReader reader(*this);
+    reader.Read(id, fieldName, out);
+    return reader.Finish();
 }
 
 void CDialog::SetDlgItemVaultText(int id, std::string_view bytes)

@@ -2,6 +2,11 @@
 
 #include "platform/KeyboardLeds.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QLocale>
+#include <QString>
+
 #ifdef KARVOLA_HAVE_X11
 // The X headers define macros that clash with Qt's names, so they come after every Qt header.
 #include <QtGui/qguiapplication_platform.h>
@@ -25,6 +30,30 @@ std::optional<bool> X11CapsLockState()
     return on != False;
 }
 
+QString X11KeyboardLayoutName()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return {};
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success)
+        return {};
+    XkbDescPtr keyboard = XkbAllocKeyboard();
+    if (!keyboard)
+        return {};
+    QString name;
+    if (XkbGetNames(display, XkbGroupNamesMask, keyboard) == Success && keyboard->names &&
+        state.group < XkbNumKbdGroups && keyboard->names->groups[state.group] != None) {
+        if (char* atomName = XGetAtomName(display, keyboard->names->groups[state.group])) {
+            name = QString::fromUtf8(atomName);
+            XFree(atomName);
+        }
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+    return name;
+}
+
 }  // namespace
 #endif
 
@@ -35,4 +64,19 @@ std::optional<bool> CapsLockState()
         return state;
 #endif
     return CapsLockLedState();
+}
+
+QString ActiveKeyboardLayoutName()
+{
+#ifdef KARVOLA_HAVE_X11
+    if (QString name = X11KeyboardLayoutName(); !name.isEmpty())
+        return name;
+#endif
+    if (!qGuiApp)
+        return {};
+    const QLocale locale = QGuiApplication::inputMethod()->locale();
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        return {};
+    return QStringLiteral("%1 (%2)").arg(QLocale::languageToString(locale.language()),
+                                         QLocale::territoryToString(locale.territory()));
 }

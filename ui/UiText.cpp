@@ -10,8 +10,31 @@
 
 #include <vector>
 
+namespace {
+
+VaultTextEncoding g_openVaultTextEncoding = VaultTextEncoding::Cp1252;
+
+}  // namespace
+
+void SetOpenVaultTextEncoding(VaultTextEncoding encoding)
+{
+    g_openVaultTextEncoding = encoding;
+}
+
+VaultTextEncoding OpenVaultTextEncoding()
+{
+    return g_openVaultTextEncoding;
+}
+
 QString FromVault(std::string_view bytes)
 {
+    return FromVault(bytes, g_openVaultTextEncoding);
+}
+
+QString FromVault(std::string_view bytes, VaultTextEncoding encoding)
+{
+    if (encoding == VaultTextEncoding::Utf8)
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     std::vector<char32_t> codePoints;
     codePoints.reserve(bytes.size());
     for (const char byte : bytes) {
@@ -47,9 +70,26 @@ QString ShowCodePoint(char32_t codePoint)
     return QString::fromUcs4(&codePoint, 1);
 }
 
+// Whether the encoding stores the code point.
+bool Storable(char32_t codePoint, VaultTextEncoding encoding)
+{
+    if (encoding == VaultTextEncoding::Cp1252)
+        return CodePointToCp1252(codePoint).has_value();
+    if (QChar::isSurrogate(codePoint))
+        return false;  // unpaired: no character at all
+    if (codePoint == U'\t' || codePoint == U'\n' || codePoint == U'\r')
+        return true;
+    return QChar::category(codePoint) != QChar::Other_Control;
+}
+
 }  // namespace
 
 std::optional<std::string> ToVault(const QString& text)
+{
+    return ToVault(text, g_openVaultTextEncoding);
+}
+
+std::optional<std::string> ToVault(const QString& text, VaultTextEncoding encoding)
 {
     std::string bytes;
     bytes.reserve(static_cast<size_t>(text.size()));
@@ -58,23 +98,34 @@ std::optional<std::string> ToVault(const QString& text)
         if (!storable) {
             return;
         }
-        if (const auto byte = CodePointToCp1252(codePoint)) {
-            bytes.push_back(static_cast<char>(*byte));
-        } else {
+        if (!Storable(codePoint, encoding)) {
             storable = false;
+        } else if (encoding == VaultTextEncoding::Cp1252) {
+            bytes.push_back(static_cast<char>(*CodePointToCp1252(codePoint)));
         }
     });
     if (!storable) {
         return std::nullopt;
+    }
+    if (encoding == VaultTextEncoding::Utf8) {
+        // The same visible text is always the same bytes.
+        QByteArray utf8 = text.normalized(QString::NormalizationForm_C).toUtf8();
+        bytes.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
+        SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
     }
     return bytes;
 }
 
 QStringList UnstorableCharacters(const QString& text)
 {
+    return UnstorableCharacters(text, g_openVaultTextEncoding);
+}
+
+QStringList UnstorableCharacters(const QString& text, VaultTextEncoding encoding)
+{
     QStringList characters;
     ForEachCodePoint(text, [&](char32_t codePoint) {
-        if (CodePointToCp1252(codePoint)) {
+        if (Storable(codePoint, encoding)) {
             return;
         }
         QString shown = ShowCodePoint(codePoint);
@@ -96,6 +147,11 @@ bool ToVaultOrComplain(QWidget* parent, const QString& text, const QString& fiel
     ShowMessage(parent, QStringLiteral("The text in %1 holds characters that Karvola cannot store: %2")
                             .arg(fieldName, UnstorableCharacters(text).join(QLatin1Char(' '))));
     return false;
+}
+
+QString VaultPasswordText(std::string_view password)
+{
+    return QString::fromUtf8(password.data(), static_cast<qsizetype>(password.size()));
 }
 
 QString FromFileSystem(std::string_view path)

@@ -14,6 +14,7 @@
 #include "platform/SecureRandom.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
+#include "ui/VaultFieldReader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -342,20 +343,18 @@ void CCreateNewEntryDlg::ReadEditEntry()
     m_bLockDownBrowser = GetTagValue(m_strEditEntry, Tag::LockDownBrowser) == "TRUE" ? 1 : 0;
 }
 
-bool CCreateNewEntryDlg::BoxesToMembers()
+void CCreateNewEntryDlg::BoxesToMembers(VaultFieldReader& reader)
 {
-    if (!GetDlgItemVaultText(IDC_CATEGORY, QStringLiteral("the category box"), m_strCategory) ||
-        !GetDlgItemVaultText(IDC_DESCRIPTION, QStringLiteral("the description box"), m_strDescription) ||
-        !GetDlgItemVaultText(IDC_USER_ID, QStringLiteral("the username box"), m_strUserID) ||
-        !GetDlgItemVaultText(IDC_URL, QStringLiteral("the web site URL box"), m_strURL) ||
-        !GetDlgItemVaultText(IDC_NOTES, QStringLiteral("the notes box"), m_strNotes))
-        return false;
+    reader.Read(IDC_CATEGORY, QStringLiteral("the category box"), m_strCategory);
+    reader.Read(IDC_DESCRIPTION, QStringLiteral("the description box"), m_strDescription);
+    reader.Read(IDC_USER_ID, QStringLiteral("the username box"), m_strUserID);
+    reader.Read(IDC_URL, QStringLiteral("the web site URL box"), m_strURL);
+    reader.Read(IDC_NOTES, QStringLiteral("the notes box"), m_strNotes);
     // The generator's boxes go into no record; their text never stops a save.
     m_bNeverExpires = IsDlgButtonChecked(IDC_NEVER_EXPIRES) ? 1 : 0;
     m_bLockDownBrowser = IsDlgButtonChecked(IDC_LOCK_DOWN_BROWSER) ? 1 : 0;
     // The picker shows the day only; the time of day stays the one the editor set.
     m_dtExpires = QDateTime(m_dateExpires->date(), m_dtExpires.time());
-    return true;
 }
 
 void CCreateNewEntryDlg::MembersToBoxes()
@@ -400,14 +399,16 @@ void CCreateNewEntryDlg::OnNeverExpires()
 
 void CCreateNewEntryDlg::OnOK()
 {
-    if (!BoxesToMembers())
-        return;
+    // Every box is read before anything is said: one message names every field refused.
+    VaultFieldReader reader(*this);
+    BoxesToMembers(reader);
     std::string password;
     std::string verify;
-    const bool readable = ToVaultOrComplain(this, GetDlgItemText(IDC_PASSWORD).left(kMaxPasswordChars),
-                                            QStringLiteral("the password box"), password) &&
-                          ToVaultOrComplain(this, GetDlgItemText(IDC_VERIFY).left(kMaxPasswordChars),
-                                            QStringLiteral("the verify password box"), verify);
+    reader.ReadSecret(IDC_PASSWORD, QStringLiteral("the password box"),
+                      GetDlgItemText(IDC_PASSWORD).left(kMaxPasswordChars), password);
+    reader.ReadSecret(IDC_VERIFY, QStringLiteral("the verify password box"),
+                      GetDlgItemText(IDC_VERIFY).left(kMaxPasswordChars), verify);
+    const bool readable = reader.Finish();
     const bool matching = password == verify;
     SecureWipe(verify);
     if (!readable) {

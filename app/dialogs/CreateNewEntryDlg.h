@@ -12,6 +12,7 @@ class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
 class QPushButton;
+class VaultFieldReader;
 
 // Creates or edits a logon entry and carries the password generator. In create mode
 // (m_strEditEntry empty) the boxes start with the defaults; in edit mode they show the values
@@ -109,7 +110,8 @@ private:
     void ReadEditEntry();
     // Today plus the "DefaultPassExpireInDays" setting, at this time of day.
     QDateTime ExpiryFromToday(const QTime& timeOfDay) const;
-    bool BoxesToMembers();
+    // Boxes to members; what cannot be stored is left to `reader` to name.
+    void BoxesToMembers(VaultFieldReader& reader);
     void MembersToBoxes();
 
     // "Generate password" ran: Save remembers the exclusion list it used.

@@ -1,5 +1,6 @@
 #include "app/dialogs/LoadDatabaseDlg.h"
 
+#include "app/dialogs/KeyboardLayoutHint.h"
 #include "app/dialogs/NewDatabaseDlg.h"
 #include "app/dialogs/VaultFileChooser.h"
 #include "core/SecureWipe.h"
@@ -7,6 +8,7 @@
 #include "core/VaultFile.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
+#include "ui/VaultFieldReader.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -50,6 +52,9 @@ CLoadDatabaseDlg::CLoadDatabaseDlg(QWidget* parent) : CDialog(IDD, parent)
     column->addLayout(createRow);
     column->addWidget(passwordLabel);
     column->addWidget(password);
+    QLabel* layoutHint = AddLabel(QString(), IDC_KEYBOARD_LAYOUT);
+    column->addWidget(layoutHint);
+    ShowKeyboardLayoutWhileNonAscii(password, layoutHint);
     column->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -80,13 +85,16 @@ bool CLoadDatabaseDlg::BoxesToMembers()
 {
     // Paths are the file system's names, not vault text: they may hold any character.
     m_strPath = ToFileSystem(GetDlgItemText(IDC_PATH));
-    return GetDlgItemVaultText(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword);
+    // Any password: the core gives the vault's format the bytes it needs.
+    VaultFieldReader reader(*this, VaultTextEncoding::Utf8);
+    reader.ReadVaultPassword(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword);
+    return reader.Finish();
 }
 
 void CLoadDatabaseDlg::MembersToBoxes()
 {
     SetDlgItemText(IDC_PATH, FromFileSystem(m_strPath));
-    SetDlgItemVaultText(IDC_PASSWORD, m_strPassword);
+    SetDlgItemText(IDC_PASSWORD, VaultPasswordText(m_strPassword));
 }
 
 void CLoadDatabaseDlg::OnBrowse()

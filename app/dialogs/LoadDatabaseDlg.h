@@ -16,6 +16,8 @@ public:
     static constexpr int IDC_BROWSE = 1001;
     static constexpr int IDC_CREATE_NEW = 1002;
     static constexpr int IDC_PASSWORD = 1004;
+    // The active keyboard layout, shown while the password holds characters beyond ASCII.
+    static constexpr int IDC_KEYBOARD_LAYOUT = 1090;
 
     explicit CLoadDatabaseDlg(QWidget* parent = nullptr);
     ~CLoadDatabaseDlg() override;

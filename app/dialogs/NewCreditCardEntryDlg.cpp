@@ -1,9 +1,11 @@
 #include "app/dialogs/NewCreditCardEntryDlg.h"
 
 #include "app/dialogs/EditorSupport.h"
+#include "core/EntryFields.h"
 #include "core/SecureWipe.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
+#include "ui/VaultFieldReader.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -170,11 +172,17 @@ bool CNewCreditCardEntryDlg::OnInitDialog()
 
 bool CNewCreditCardEntryDlg::BoxesToMembers()
 {
+    // Every box is read before anything is said: one message names every field refused, the
+    // card's secrets by name only.
+    VaultFieldReader reader(*this);
     for (const CardField& field : kCardFields) {
-        if (!GetDlgItemVaultText(field.id, QString::fromLatin1(field.boxName), this->*field.member))
-            return false;
+        const EntryDisplayField* shown = FindEntryDisplayField(field.tag);
+        if (shown && shown->secret)
+            reader.ReadSecret(field.id, QString::fromLatin1(field.boxName), this->*field.member);
+        else
+            reader.Read(field.id, QString::fromLatin1(field.boxName), this->*field.member);
     }
-    return true;
+    return reader.Finish();
 }
 
 void CNewCreditCardEntryDlg::MembersToBoxes()

@@ -11,6 +11,7 @@
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
+#include "ui/VaultFieldReader.h"
 #include "ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -98,15 +99,18 @@ bool CNewDatabaseDlg::BoxesToMembers()
     // Paths are the file system's names, not vault text: they may hold any character.
     m_strPath = ToFileSystem(GetDlgItemText(IDC_PATH));
     m_bDefaultCategories = IsDlgButtonChecked(IDC_DEFAULT_CATEGORIES) ? 1 : 0;
-    return GetDlgItemVaultText(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword) &&
-           GetDlgItemVaultText(IDC_PASSWORD_AGAIN, QStringLiteral("the re-enter password box"), m_strPasswordAgain);
+    // A new vault holds the UTF-8 revision: any password.
+    VaultFieldReader reader(*this, VaultTextEncoding::Utf8);
+    reader.ReadVaultPassword(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword);
+    reader.ReadVaultPassword(IDC_PASSWORD_AGAIN, QStringLiteral("the re-enter password box"), m_strPasswordAgain);
+    return reader.Finish();
 }
 
 void CNewDatabaseDlg::MembersToBoxes()
 {
     SetDlgItemText(IDC_PATH, FromFileSystem(m_strPath));
-    SetDlgItemVaultText(IDC_PASSWORD, m_strPassword);
-    SetDlgItemVaultText(IDC_PASSWORD_AGAIN, m_strPasswordAgain);
+    SetDlgItemText(IDC_PASSWORD, VaultPasswordText(m_strPassword));
+    SetDlgItemText(IDC_PASSWORD_AGAIN, VaultPasswordText(m_strPasswordAgain));
     CheckDlgButton(IDC_DEFAULT_CATEGORIES, m_bDefaultCategories != 0);
 }
 

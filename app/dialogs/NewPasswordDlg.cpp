@@ -8,6 +8,7 @@
 #include "core/VaultFileGuard.h"
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
+#include "ui/VaultFieldReader.h"
 #include "ui/WaitCursor.h"
 
 #include <QHBoxLayout>
@@ -67,10 +68,13 @@ CNewPasswordDlg::~CNewPasswordDlg()
 
 bool CNewPasswordDlg::BoxesToMembers()
 {
-    return GetDlgItemVaultText(IDC_OLD_PASSWORD, QStringLiteral("the current password box"), m_strOldPassword) &&
-           GetDlgItemVaultText(IDC_NEW_PASSWORD, QStringLiteral("the new password box"), m_strNewPassword) &&
-           GetDlgItemVaultText(IDC_NEW_PASSWORD_AGAIN, QStringLiteral("the repeat new password box"),
-                               m_strNewPasswordAgain);
+    // The new password must be one the vault can hold: a legacy vault's Windows-1252.
+    VaultFieldReader reader(*this, IsFormat2Path(m_strVaultPath) ? VaultTextEncoding::Utf8 : VaultTextEncoding::Cp1252);
+    reader.ReadVaultPassword(IDC_OLD_PASSWORD, QStringLiteral("the current password box"), m_strOldPassword);
+    reader.ReadVaultPassword(IDC_NEW_PASSWORD, QStringLiteral("the new password box"), m_strNewPassword);
+    reader.ReadVaultPassword(IDC_NEW_PASSWORD_AGAIN, QStringLiteral("the repeat new password box"),
+                             m_strNewPasswordAgain);
+    return reader.Finish();
 }
 
 void CNewPasswordDlg::OnOK()

@@ -9,6 +9,7 @@
 #include "core/VaultText.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
+#include "ui/VaultFieldReader.h"
 #include "ui/WaitCursor.h"
 
 #include <QLabel>
@@ -87,14 +88,17 @@ bool CRestoreDlg::BoxesToMembers()
 {
     m_strBackupPath = ToFileSystem(GetDlgItemText(IDC_BACKUP_PATH));
     m_strRestorePath = ToFileSystem(GetDlgItemText(IDC_RESTORE_PATH));
-    return GetDlgItemVaultText(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword);
+    // Any password: the core gives the backup's format the bytes it needs.
+    VaultFieldReader reader(*this, VaultTextEncoding::Utf8);
+    reader.ReadVaultPassword(IDC_PASSWORD, QStringLiteral("the password box"), m_strPassword);
+    return reader.Finish();
 }
 
 void CRestoreDlg::MembersToBoxes()
 {
     SetDlgItemText(IDC_BACKUP_PATH, FromFileSystem(m_strBackupPath));
     SetDlgItemText(IDC_RESTORE_PATH, FromFileSystem(m_strRestorePath));
-    SetDlgItemVaultText(IDC_PASSWORD, m_strPassword);
+    SetDlgItemText(IDC_PASSWORD, VaultPasswordText(m_strPassword));
 }
 
 void CRestoreDlg::OnBrowseBackup()

@@ -97,7 +97,7 @@ PrintRow MakePrintRow(const CPrintLayout& layout, const PrintFields& fields)
 QString VaultPasswordTitle(std::string_view vaultPath, std::string_view password)
 {
     return QStringLiteral("Karvola - Database: %1  Password: %2")
-        .arg(FromFileSystem(FileNameOf(vaultPath)), FromVault(password));
+        .arg(FromFileSystem(FileNameOf(vaultPath)), VaultPasswordText(password));
 }
 
 bool PrintCurrentEntry(CMainFrame& frame, CPrintLayout& layout)

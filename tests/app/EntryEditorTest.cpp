@@ -9,6 +9,7 @@
 #include "core/VaultText.h"
 #include "tests/app/AppTestSupport.h"
 #include "ui/UiScript.h"
+#include "ui/VaultFieldReader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -564,11 +565,10 @@ TEST_F(EntryEditorTest, TextTheVaultCannotHoldIsRefusedWhereItMatters)
 {
     const QString snowman = QString(QChar(0x2603));
     UiScript script;
-    script.ExpectMessage(QStringLiteral("The text in the notes box holds characters that Karvola cannot store: ") +
-                         snowman);
-    script.ExpectMessage(QStringLiteral("The text in the password length box holds characters that Karvola "
-                                        "cannot store: ") +
-                         snowman);
+    script.ExpectMessage(RefusedFieldsMessage({{Dlg::IDC_NOTES, QStringLiteral("the notes box"), {snowman}}},
+                                              VaultTextEncoding::Cp1252));
+    script.ExpectMessage(RefusedFieldsMessage({{Dlg::IDC_LENGTH, QStringLiteral("the password length box"), {snowman}}},
+                                              VaultTextEncoding::Cp1252));
     script.OnDialogAs<Dlg>(Dlg::IDD, [&](Dlg& d) {
         d.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("Snow"));
         d.SetDlgItemText(Dlg::IDC_NOTES, QStringLiteral("cold ") + snowman);

@@ -16,6 +16,7 @@
 #include "app/print/PrintSelectDlg.h"
 #include "app/print/SelectPrintItemsDlg.h"
 #include "app/print/ViewPrinting.h"
+#include "core/VaultFile.h"
 #include "core/VaultText.h"
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
@@ -26,8 +27,12 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
+#include <memory>
 
 using namespace apptest;
 
@@ -428,6 +433,31 @@ TEST_F(PrintCommandsTest, PrintSetupWorksOnTheApplicationsPrinterWhichStartsInLa
     EXPECT_TRUE(printing.Problems().isEmpty());
 }
 
+QStringList PdfsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+}
+
+// The PDF a CUPS print job made (one not among `before`): the job is done once the queue is
+// empty and the PDF printer has written its file. Empty when none arrived.
+QString WaitForCupsPdf(const QString& queue, const QString& output, const QStringList& before)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 90000) {
+        QProcess lpstat;
+        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
+        lpstat.waitForFinished();
+        QStringList files = PdfsIn(output);
+        for (const QString& old : before)
+            files.removeAll(old);
+        if (lpstat.readAllStandardOutput().trimmed().isEmpty() && !files.isEmpty())
+            return QDir(output).filePath(files.front());
+        QThread::msleep(250);
+    }
+    return {};
+}
+
 // Through a real print system: run by scripts/cups-print-test.sh, which starts a private CUPS
 // server with a PDF printer and names its queue and output folder.
 TEST_F(PrintCommandsTest, CupsPrintArrivesAsAPdfWithEveryRow)
@@ -451,6 +481,7 @@ TEST_F(PrintCommandsTest, CupsPrintArrivesAsAPdfWithEveryRow)
     UiScript script;
     CPrintDialogScript printing;
     script.OnDialog(Select::IDD, SelectThen({Select::IDC_PRINT_ALL, Select::IDC_WEB_SITE}));
+    const QStringList before = PdfsIn(output);
     printing.OnPrintDialog([&queue](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::NativeFormat);
         printer.setPrinterName(queue);
@@ -464,21 +495,7 @@ TEST_F(PrintCommandsTest, CupsPrintArrivesAsAPdfWithEveryRow)
     const int perPage = layout.m_nRowsPerPage;
     ApplicationPrinter().setOutputFormat(QPrinter::PdfFormat);
 
-    // The job is done once the queue is empty and the PDF printer has written its file.
-    QString pdf;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 90000) {
-        QProcess lpstat;
-        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
-        lpstat.waitForFinished();
-        const QStringList files = QDir(output).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-        if (lpstat.readAllStandardOutput().trimmed().isEmpty() && !files.isEmpty()) {
-            pdf = QDir(output).filePath(files.front());
-            break;
-        }
-        QThread::msleep(250);
-    }
+    const QString pdf = WaitForCupsPdf(queue, output, before);
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF arrived in " << output.toStdString();
     // The PDF printer names its file after the job, and the job after the vault.
     EXPECT_TRUE(QFileInfo(pdf).fileName().contains(QStringLiteral("vault"))) << pdf.toStdString();
@@ -501,6 +518,65 @@ TEST_F(PrintCommandsTest, CupsPrintArrivesAsAPdfWithEveryRow)
     for (int i = 0; i < 70; ++i) {
         const QString n = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
         EXPECT_EQ(rows[i], QStringLiteral("Group Entry%1 user%1 pass%1").arg(n));
+    }
+}
+
+// Text of any language prints: a Chinese and Japanese entry and a Hebrew and Arabic one from a
+// vault of the UTF-8 revision, through CUPS, read back from the PDF by pdftotext.
+TEST_F(PrintCommandsTest, CupsPrintShowsCjkAndRightToLeftText)
+{
+    const QString queue = qEnvironmentVariable("KARVOLA_CUPS_QUEUE");
+    const QString output = qEnvironmentVariable("KARVOLA_CUPS_OUTPUT");
+    if (queue.isEmpty() || output.isEmpty())
+        GTEST_SKIP() << "needs a CUPS PDF printer: run scripts/cups-print-test.sh";
+
+    const QStringList words = {QStringLiteral(u"メール"), QStringLiteral(u"密码管理"), QStringLiteral(u"用户"),
+                               QStringLiteral(u"שלום"), QStringLiteral(u"مرحبا")};
+    const std::string text = "<Version>1.2</Version><Entry><Header>" + words[0].toStdString() +
+                             "</Header><Description>" + words[1].toStdString() + "</Description><UserID>" +
+                             words[2].toStdString() + "</UserID><Password>pw</Password></Entry><Entry><Header>" +
+                             words[3].toStdString() + "</Header><Description>" + words[4].toStdString() +
+                             "</Description><UserID>user</UserID><Password>pw</Password></Entry>";
+    m_path = Path("vault.kvf");
+    std::unique_ptr<VaultKey> key;
+    ASSERT_TRUE(WriteVaultFile(m_path, "secret", text, VaultFormat::Format2, key).IsOk());
+    {
+        UiScript open;
+        open.OnDialog(130, [this](CDialog& d) {
+            d.SetDlgItemText(1000, QString::fromStdString(m_path));
+            d.SetDlgItemText(1004, QStringLiteral("secret"));
+            d.PressButton(IDOK);
+        });
+        ASSERT_TRUE(m_frame->OpenDatabase());
+        ExpectNoProblems(open);
+    }
+
+    UiScript script;
+    CPrintDialogScript printing;
+    script.OnDialog(Select::IDD, SelectThen({Select::IDC_PRINT_ALL}));
+    const QStringList before = PdfsIn(output);
+    printing.OnPrintDialog([&queue](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        printer.setPrinterName(queue);
+        return printer.printerName() == queue;
+    });
+    ASSERT_TRUE(m_frame->Router().Execute(ID_PRINT_ENTRIES));
+    ExpectNoProblems(script);
+    ASSERT_TRUE(printing.Problems().isEmpty());
+    ApplicationPrinter().setOutputFormat(QPrinter::PdfFormat);
+
+    const QString pdf = WaitForCupsPdf(queue, output, before);
+    ASSERT_FALSE(pdf.isEmpty()) << "no PDF arrived in " << output.toStdString();
+    // Right-to-left words may come out in either order of their letters, and Arabic letters as
+    // their presentation forms: compared in compatibility form, spaces left out.
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    const QString read =
+        PdfToText(QStringLiteral("-raw"), pdf).normalized(QString::NormalizationForm_KC).remove(spaces);
+    for (const QString& word : words) {
+        QString reversed = word;
+        std::reverse(reversed.begin(), reversed.end());
+        EXPECT_TRUE(read.contains(word) || read.contains(reversed)) << word.toStdString() << " not in:\n"
+                                                                    << read.toStdString();
     }
 }
 

@@ -5,13 +5,16 @@
 #include "app/ResourceImages.h"
 #include "app/Resources.h"
 #include "app/dialogs/AboutDlg.h"
+#include "app/dialogs/KeyboardLayoutHint.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/NewDatabaseDlg.h"
 #include "app/dialogs/NewPasswordDlg.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
+#include "ui/KeyboardState.h"
 #include "ui/UiScript.h"
+#include "ui/VaultFieldReader.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +166,42 @@ TEST_F(VaultDialogsTest, LoadDialogShowsItsControlsAndTheLastPathWithTheFocusInT
     }
 }
 
+// The active keyboard layout shows under the password box while the typed password holds
+// characters beyond ASCII, and never the password itself.
+TEST_F(VaultDialogsTest, LoadDialogNamesTheKeyboardLayoutForANonAsciiPassword)
+{
+    const struct {
+        QString password;
+        bool shown;
+    } cases[] = {
+        {QString(), false},
+        {QStringLiteral("plain ascii 123!"), false},
+        {QStringLiteral("\u041F\u0430\u0440\u043E\u043B\u044C"), true},
+        {QStringLiteral("caf\u00e9"), true},
+        {QStringLiteral("\U0001F511 key"), true},
+    };
+    UiScript script;
+    script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
+        auto* hint = qobject_cast<QLabel*>(dialog.GetDlgItem(CLoadDatabaseDlg::IDC_KEYBOARD_LAYOUT));
+        ASSERT_NE(hint, nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.password.toStdString());
+            dialog.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, c.password);
+            EXPECT_EQ(hint->isVisibleTo(&dialog), c.shown);
+            if (!c.shown)
+                continue;
+            EXPECT_EQ(hint->text(), KeyboardLayoutHintText(ActiveKeyboardLayoutName()));
+            EXPECT_FALSE(hint->text().contains(c.password));
+        }
+        dialog.PressButton(IDCANCEL);
+    });
+    CLoadDatabaseDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ExpectNoProblems(script);
+    EXPECT_EQ(KeyboardLayoutHintText(QStringLiteral("Russian")), QStringLiteral("Keyboard layout: Russian"));
+    EXPECT_FALSE(KeyboardLayoutHintText(QString()).isEmpty());
+}
+
 TEST_F(VaultDialogsTest, LoadDialogChecksTheFileBeforeThePasswordAndRemembersThePathOnOk)
 {
     const std::string vault = MakeVault(QStringLiteral("vault.kvf"), "pw");
@@ -182,8 +221,9 @@ TEST_F(VaultDialogsTest, LoadDialogChecksTheFileBeforeThePasswordAndRemembersThe
         {"missing file, password", missing, QStringLiteral("pw"), noFile},
         {"no path at all", QString(), QStringLiteral("pw"), noFile},
         {"file, no password", Shown(vault), QString(), noPassword},
-        {"password the code page cannot hold", Shown(vault), QStringLiteral("pw\u2603"),
-         QStringLiteral("The text in the password box holds characters that Karvola cannot store: \u2603")},
+        {"a password holding a control character", Shown(vault), QStringLiteral("pw\u0007"),
+         RefusedFieldsMessage({{CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("the password box"), {}}},
+                              VaultTextEncoding::Utf8)},
         {"file and password", Shown(vault), QStringLiteral("p\u00e4ss"), QString()},
     };
     for (const Case& c : cases) {
@@ -211,7 +251,7 @@ TEST_F(VaultDialogsTest, LoadDialogChecksTheFileBeforeThePasswordAndRemembersThe
         if (c.message.isEmpty()) {
             EXPECT_EQ(result, IDOK);
             EXPECT_EQ(dlg.m_strPath, vault);
-            EXPECT_EQ(dlg.m_strPassword, "p\xE4ss");  // Windows-1252 bytes
+            EXPECT_EQ(dlg.m_strPassword, "p\xC3\xA4ss");  // as typed, in UTF-8
             EXPECT_EQ(ReadSettingString(Setting::LastDataPath), vault);
         } else {
             EXPECT_EQ(result, IDCANCEL);
@@ -355,9 +395,12 @@ TEST_F(VaultDialogsTest, CreateDialogRefusesBadInputInOrderAndWritesNothing)
         {"passwords differ in case only", target, QStringLiteral("abc"), QStringLiteral("ABC"), mismatch},
         {"one password empty", target, QString(), QStringLiteral("abc"), mismatch},
         {"both passwords empty", target, QString(), QString(), empty},
-        {"unstorable password", target, QStringLiteral("\u20ac\u4e2d"), QStringLiteral("\u20ac\u4e2d"),
-         QStringLiteral("The text in the password box holds characters that Karvola cannot store: \u4e2d")},
-        {"no path", std::string(), strong, strong, QStringLiteral("Error, failed to save database... ")},
+        {"unstorable password", target, QStringLiteral("\u20ac\u0007"), QStringLiteral("\u20ac\u0007"),
+         RefusedFieldsMessage(
+             {{0, QStringLiteral("the password box"), {}}, {0, QStringLiteral("the re-enter password box"), {}}},
+             VaultTextEncoding::Utf8)},
+        {"no path", std::string(), strong, strong,
+         QStringLiteral("Error, failed to save database... ")},
         {"folder cannot be made", underAFile, strong, strong,
          QStringLiteral("Error, failed to save database... ") + Shown(underAFile)},
     };
@@ -571,7 +614,9 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogRefusesBadInputInOrderAndLeavesTheV
         {"no current password", QString(), strong, strong, false, incorrect},
         {"vault file missing", QStringLiteral("old"), strong, strong, true, incorrect},
         {"unstorable new password", QStringLiteral("old"), QStringLiteral("\u03a9"), QStringLiteral("\u03a9"), false,
-         QStringLiteral("The text in the new password box holds characters that Karvola cannot store: \u03a9")},
+         RefusedFieldsMessage(
+             {{0, QStringLiteral("the new password box"), {}}, {0, QStringLiteral("the repeat new password box"), {}}},
+             VaultTextEncoding::Cp1252)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -616,7 +661,7 @@ TEST_F(VaultDialogsTest, ChangePasswordDialogReKeysTheVault)
     dlg.m_strVaultPath = vault;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     ExpectNoProblems(script);
-    EXPECT_EQ(dlg.m_strNewPassword, "new \x80");
+    EXPECT_EQ(dlg.m_strNewPassword, "new \xE2\x82\xAC");  // as typed, in UTF-8
     EXPECT_FALSE(IsVaultText(LoadDatabase(vault, "old p\xE4ss")));
     EXPECT_EQ(LoadDatabase(vault, "new \x80"), kSampleVault);
 }

@@ -3,6 +3,7 @@
 // pipe, stay byte-exact. The program runs with its standard output on a pseudo-terminal.
 
 #include "cli/TerminalText.h"
+#include "core/VaultFile.h"
 #include "tests/support/OpenSslVault.h"
 
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -120,22 +122,89 @@ TEST_F(CliTerminalOutputTest, ListAndShowEscapeControlBytesOnATerminalOnly)
     }
 }
 
+// A vault of the UTF-8 revision: every script shows on the terminal as it is, a right-to-left
+// override and an isolate are escaped there, and a pipe gets the exact bytes.
+TEST_F(CliTerminalOutputTest, Utf8VaultsShowEveryScriptAndEscapeBidirectionalControlsOnATerminalOnly)
+{
+    const std::string description = "\u05E9\u05DC\u05D5\u05DD \u5BC6\u7801 txt\u202Eexe.doc\u2066x\u2069";
+    const std::string text =
+        "<Version>1.2</Version><Entry><Header>\u041F\u043E\u0447\u0442\u0430</Header><Description>" + description +
+        "</Description><CreditCard>FALSE</CreditCard><Password>\U0001F511</Password></Entry>";
+    const std::string vault = m_dir.filePath(QStringLiteral("utf8.kvf")).toStdString();
+    std::unique_ptr<VaultKey> key;
+    ASSERT_TRUE(WriteVaultFile(vault, "pw", text, VaultFormat::Format2, key).IsOk());
+    const QString path = QString::fromStdString(vault);
+
+    const Output terminal = RunCli({"ls", path}, true);
+    EXPECT_EQ(terminal.exitCode, 0);
+    EXPECT_NE(terminal.out.find("\u041F\u043E\u0447\u0442\u0430\n"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\u05E9\u05DC\u05D5\u05DD \u5BC6\u7801 txt\\u{202E}exe.doc\\u{2066}x\\u{2069}"),
+              std::string::npos)
+        << terminal.out;
+    EXPECT_EQ(terminal.out.find("\u202E"), std::string::npos);
+
+    const Output pipe = RunCli({"ls", path}, false);
+    EXPECT_EQ(pipe.exitCode, 0);
+    EXPECT_NE(pipe.out.find("  " + description + "\n"), std::string::npos) << pipe.out;
+    const Output shown = RunCli({"show", "--show-password", path, QString::fromStdString(description)}, false);
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_NE(shown.out.find("\U0001F511"), std::string::npos) << shown.out;
+}
+
 TEST(TerminalText, EveryControlCharacterOfTheCodePageIsEscaped)
 {
     std::string controls;
     for (int byte = 0; byte < 0x20; ++byte)
         controls += static_cast<char>(byte);
-    controls += "\x7F\x81\x8D\x8F\x90\x9D";
+    controls += "\x7F\x81\x8D\x8F\x90\x9D\xAD";  // DEL, the C1 bytes and the soft hyphen
     std::string expected;
     for (const char byte : controls) {
         static constexpr char kHex[] = "0123456789ABCDEF";
         const auto value = static_cast<unsigned char>(byte);
         expected += "\\x"s + kHex[value >> 4] + kHex[value & 0x0F];
     }
-    EXPECT_EQ(TerminalText(controls, false), expected);
+    EXPECT_EQ(TerminalText(controls, false, VaultTextEncoding::Cp1252), expected);
     // Printable bytes of the code page, 0x80-0x9F among them, are text.
-    EXPECT_EQ(TerminalText("\x80 \x9B \xE9 \\x41", false), "\u20AC \u203A \u00E9 \\x41");
-    EXPECT_EQ(TerminalText("a\r\n\tb\x1B", true), "a\r\n\tb\\x1B");
+    EXPECT_EQ(TerminalText("\x80 \x9B \xE9 \\x41", false, VaultTextEncoding::Cp1252), "\u20AC \u203A \u00E9 \\x41");
+    EXPECT_EQ(TerminalText("a\r\n\tb\x1B", true, VaultTextEncoding::Cp1252), "a\r\n\tb\\x1B");
+}
+
+TEST(TerminalText, Utf8TextShowsEveryScriptAndEscapesWhatIsInvisibleOrSteers)
+{
+    const struct {
+        std::string text;
+        bool lineBreaks;
+        std::string shown;
+    } cases[] = {
+        // Every script and emoji sequences with joiners stay as they are.
+        {"\u041F\u043E\u0447\u0442\u0430 \u03B1\u03B2 \u5BC6\u7801 \u0645\u0631\u062D\u0628\u0627 "
+         "\u05E9\u05DC\u05D5\u05DD",
+         false,
+         "\u041F\u043E\u0447\u0442\u0430 \u03B1\u03B2 \u5BC6\u7801 \u0645\u0631\u062D\u0628\u0627 "
+         "\u05E9\u05DC\u05D5\u05DD"},
+        {"\U0001F469\u200D\U0001F4BB e\u0301 \u0646\u200C\u0645 \U0001F511", false,
+         "\U0001F469\u200D\U0001F4BB e\u0301 \u0646\u200C\u0645 \U0001F511"},
+        // Bidirectional embeddings, overrides and isolates.
+        {"a\u202Ab\u202Bc\u202Cd\u202De\u202Ef", false, "a\\u{202A}b\\u{202B}c\\u{202C}d\\u{202D}e\\u{202E}f"},
+        {"\u2066x\u2067y\u2068z\u2069", false, "\\u{2066}x\\u{2067}y\\u{2068}z\\u{2069}"},
+        // Other invisible format characters: marks, zero-width space, BOM, tags.
+        {"\u200E\u200F\u061C\u200B\u2060\uFEFF\u00AD", false,
+         "\\u{200E}\\u{200F}\\u{061C}\\u{200B}\\u{2060}\\u{FEFF}\\u{00AD}"},
+        {"flag\U000E0067\U000E007F", false, "flag\\u{0E0067}\\u{0E007F}"},
+        // Controls of every range, the line and paragraph separators.
+        {"\x1B]0;t\x07 \x7F \u009B \u2028 \u2029", false, "\\x1B]0;t\\x07 \\x7F \\x9B \\u{2028} \\u{2029}"},
+        {"one\r\n\ttwo", true, "one\r\n\ttwo"},
+        {"one\r\n\ttwo", false, "one\\x0D\\x0A\\x09two"},
+        // Bytes that are no UTF-8, a truncated 4-byte character at the end among them.
+        {"a\xFF"
+         "b\xC3",
+         false, "a\\xFFb\\xC3"},
+        {"end\xF0\x9F\x94", false, "end\\xF0\\x9F\\x94"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(TerminalText(c.text, c.lineBreaks, VaultTextEncoding::Utf8), c.shown);
+    }
 }
 
 }  // namespace

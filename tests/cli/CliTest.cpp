@@ -180,6 +180,16 @@ TEST_F(CliTest, ExportsEveryEntryAsCsv)
 
     const CliRun unknown = RunCli(Args({"export", "VAULT", "--format", "xml"}), "pw\n");
     EXPECT_EQ(unknown.exitCode, 2);
+
+    // Windows-1252 on request: the code page's bytes as the vault holds them.
+    const CliRun legacy = RunCli(Args({"export", "VAULT", "--format", "csv", "--encoding", "windows-1252"}), "pw\n");
+    EXPECT_EQ(legacy.exitCode, 0) << legacy.err;
+    EXPECT_NE(legacy.out.find("Web sites,\"Bank, online\",FALSE,jo\xE9,"), std::string::npos) << legacy.out;
+    const CliRun utf8 = RunCli(Args({"export", "VAULT", "--format", "csv", "--encoding", "utf-8"}), "pw\n");
+    EXPECT_EQ(utf8.out, expected);
+    const CliRun unknownEncoding = RunCli(Args({"export", "VAULT", "--format", "csv", "--encoding", "latin9"}), "pw\n");
+    EXPECT_EQ(unknownEncoding.exitCode, 2);
+    EXPECT_NE(unknownEncoding.err.find("unknown encoding 'latin9'"), std::string::npos);
 }
 
 TEST_F(CliTest, RefusesWhatIsNoVaultWithoutPrintingContent)

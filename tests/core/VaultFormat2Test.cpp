@@ -1,7 +1,10 @@
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
 #include "core/VaultFormat2.h"
+#include "core/VaultRevision.h"
 #include "core/VaultSession.h"
+#include "core/VaultText.h"
+#include "core/VaultTextEncoding.h"
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/MemorySettings.h"
@@ -281,7 +284,11 @@ TEST_F(VaultFormat2Test, UpgradeKeepsTheLegacyFileBesideAndWritesFormat2)
     const VaultKey* kept = key.get();
     ASSERT_TRUE(ReadVaultFile(Path("v.kvf"), "pw", text, key).IsRead());
     EXPECT_EQ(key.get(), kept);
-    EXPECT_EQ(text, kText);
+    // The strengthened vault holds the UTF-8 revision of the same records.
+    EXPECT_EQ(VaultTextEncodingOf(text), VaultTextEncoding::Utf8);
+    EXPECT_EQ(ReadRecordIdentity(SplitRecords(text).at(0)).id.size(), 32u);
+    EXPECT_EQ(GetTagValue(text, Tag::Password), "p\xC3\xA4ss");
+    EXPECT_EQ(GetTagValue(text, Tag::URL), "https://bank.example");
 
     EXPECT_EQ(UpgradeVaultFile(Path("v.kvf"), "pw", key).outcome, UpgradeOutcome::AlreadyStrong);
     EXPECT_EQ(ReadFile(Path("v.kvf")), strong);

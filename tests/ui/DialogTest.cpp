@@ -3,6 +3,7 @@
 #include "ui/FileChooser.h"
 #include "ui/MessageBox.h"
 #include "ui/UiScript.h"
+#include "ui/VaultFieldReader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -500,7 +501,8 @@ TEST(DialogVaultTextTest, VaultTextGoesThroughTheBoundary)
     ASSERT_TRUE(dialog.GetDlgItemVaultText(1020, QStringLiteral("Description"), bytes));
     EXPECT_EQ(bytes, "Caf\xE9");
 
-    script.ExpectMessage(QStringLiteral(u"The text in Description holds characters that Karvola cannot store: ☕"));
+    script.ExpectMessage(RefusedFieldsMessage({{1020, QStringLiteral("Description"), {QStringLiteral(u"☕")}}},
+                                              VaultTextEncoding::Cp1252));
     dialog.SetDlgItemText(1020, QStringLiteral(u"Café ☕"));
     EXPECT_FALSE(dialog.GetDlgItemVaultText(1020, QStringLiteral("Description"), bytes));
     EXPECT_EQ(bytes, "Caf\xE9");
