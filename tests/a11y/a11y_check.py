@@ -113,10 +113,10 @@ def check_windows(driver):
     reports.append(driver.report("main window, card shown", FRAME_TITLE))
 
     driver.press(FRAME_TITLE, "ctrl+e")
-    choose = driver.window("Karvola - Choose Entry Type")
+    driver.window("Karvola - Choose Entry Type")
     reports.append(driver.report("choose entry type", "Karvola - Choose Entry Type"))
-    driver.click(driver.object(choose, ("radio button", "check box"), "Credit card details entry"))
-    driver.click(driver.object(choose, "push button", "OK"))
+    # The arrow keys choose among the radio buttons: Down, then Enter, makes a card entry.
+    driver.press("Karvola - Choose Entry Type", "Down", "Return")
     reports.append(driver.report("card editor", "Karvola - New Credit Card Entry"))
     driver.close_dialog("Karvola - New Credit Card Entry")
 
