@@ -185,6 +185,15 @@ QVariant CCategoryTreeModel::data(const QModelIndex& index, int role) const
         if (const auto record = RecordIndexOf(index))
             return QVariant::fromValue<qulonglong>(*record);
         return {};
+    case Qt::AccessibleDescriptionRole:
+        // The item's level in the tree and what it is, for assistive technology, which sees
+        // the tree's items as one flat list of cells.
+        if (IsCategory(index)) {
+            const int entries = rowCount(index);
+            return entries == 1 ? QStringLiteral("Category, level 1, 1 entry")
+                                : QStringLiteral("Category, level 1, %1 entries").arg(entries);
+        }
+        return QStringLiteral("Entry in %1, level 2").arg(FromVault(ItemText(index.parent())));
     default:
         return {};
     }

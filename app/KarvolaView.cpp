@@ -14,8 +14,12 @@
 #include "ui/Commands.h"
 #include "ui/UiText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,16 +84,61 @@ bool IsCreditCardEntry(std::string_view record)
     return EntryKindOf(record) == EntryKind::CreditCard;
 }
 
-void GiveCopyIcon(CMyIconEdit* field)
+// The copy icon, named for what it copies ("Copy password"); the status bar says the same
+// thing once it has copied ("Password copied...").
+void GiveCopyIcon(CMyIconEdit* field, const QString& what)
 {
     field->SetIcon(kCopyBitmapPressed, kCopyBitmap, 18, 16, CMyIconEdit::ActionCopyText);
     field->SetTip(QStringLiteral("Copy text to clipboard"));
+    field->SetCopiedWhat(what);
+    if (QWidget* icon = field->GetIcon())
+        icon->setAccessibleName(QStringLiteral("Copy ") + what.toLower());
+}
+
+// What a labelled field holds, from its label: "Card number:" gives "Card number".
+QString WhatOf(const QString& label)
+{
+    QString what = label;
+    if (what.endsWith(QLatin1Char(':')))
+        what.chop(1);
+    return what;
+}
+
+// The text a label shows, in the look of the text the pane used to paint: the Text colour on
+// the pane's Base background, in the given font and alignment.
+QLabel* PaneLabel(QWidget* parent, const QFont& font, Qt::Alignment alignment, bool wordWrap)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAlignment(alignment);
+    label->setWordWrap(wordWrap);
+    label->setForegroundRole(QPalette::Text);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->hide();
+    return label;
+}
+
+// The pane is read as a named panel holding the entry's labels and fields, not as a scroll
+// area's nameless filler.
+QAccessibleInterface* DetailPaneAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("CKarvolaView") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
+    return nullptr;
 }
 
 }  // namespace
 
 CKarvolaView::CKarvolaView(CKarvolaDoc* document, QWidget* parent) : QAbstractScrollArea(parent), m_pDocument(document)
 {
+    // Installed before the first pane exists, so no pane is ever read the other way.
+    static const bool paneFactoryInstalled = [] {
+        QAccessible::installFactory(DetailPaneAccessible);
+        return true;
+    }();
+    (void)paneFactoryInstalled;
+
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     setFrameShape(QFrame::StyledPanel);
@@ -97,6 +146,21 @@ CKarvolaView::CKarvolaView(CKarvolaDoc* document, QWidget* parent) : QAbstractSc
         connect(m_pDocument, &CKarvolaDoc::UpdateAllViews, this, [this] { OnUpdate(); });
     // The print commands of this pane print its own layout.
     new CViewPrinting(this, m_handlers);
+
+    // Text the user must read is in labels that assistive technology reads too; they stand
+    // where the text was always drawn, in the same fonts.
+    const QString face = QString::fromLatin1(kTimesNewRoman);
+    m_pWelcomeTitle = PaneLabel(viewport(), FaceFont(face, 20, true, true), Qt::AlignLeft | Qt::AlignTop, true);
+    m_pWelcomeTitle->setText(QStringLiteral("Karvola"));
+    Place(m_pWelcomeTitle, Edges(100, 20, 500, 60));
+    m_pWelcomeText = PaneLabel(viewport(), FaceFont(face, 12), Qt::AlignLeft | Qt::AlignTop, true);
+    m_pWelcomeText->setText(WelcomeText());
+    Place(m_pWelcomeText, Edges(100, 60, 500, 200));
+    m_pHeading = PaneLabel(viewport(), FaceFont(face, 12), Qt::AlignLeft | Qt::AlignTop, true);
+    Place(m_pHeading, Edges(100, 20, 500, 200));
+    // A panel the keyboard passes through to its fields, not a stop of its own.
+    setFocusPolicy(Qt::NoFocus);
+    UpdateTexts();
 }
 
 CKarvolaView::~CKarvolaView() = default;
@@ -187,9 +251,71 @@ void CKarvolaView::CreateFields()
 
     for (CMyIconEdit*& field : m_creditCard)
         field = iconField(CMyEdit::StylePlain, QRect());
+    // The card's number and verification number are masked as passwords are, each with its
+    // own show button.
+    for (int i = 0; i < kCreditCardFieldCount; ++i) {
+        const std::string_view tag = CreditCardTag(i);
+        if (tag == Tag::CardNumber)
+            m_pCardNumber = m_creditCard[i];
+        else if (tag == Tag::CCVNumber)
+            m_pVerificationNumber = m_creditCard[i];
+    }
+    m_pShowCardNumber = showButton(QStringLiteral("Show card number"), QRect(), kShowCardNumberId);
+    m_pShowCardNumber->SetTip(QStringLiteral("Show or hide card number"));
+    m_pShowVerificationNumber =
+        showButton(QStringLiteral("Show verification number"), QRect(), kShowVerificationNumberId);
+    m_pShowVerificationNumber->SetTip(QStringLiteral("Show or hide verification number"));
+
+    // The labels beside the fields, each the buddy label of its field: a screen reader reads
+    // "Password:" with the password box.
+    const auto fieldLabel = [&](QWidget* control, QLineEdit* edit, const QString& text) {
+        QLabel* label = PaneLabel(parent, LabelFont(), Qt::AlignRight | Qt::AlignVCenter, false);
+        label->setText(text);
+        label->setBuddy(edit ? static_cast<QWidget*>(edit) : control);
+        // A field inside an icon field is no sibling of its label: it carries the name itself.
+        if (edit)
+            edit->setAccessibleName(text);
+        m_fieldLabels.push_back(FieldLabel{control, label});
+    };
+    fieldLabel(m_pDescription, nullptr, LabelOf(Tag::Description));
+    fieldLabel(m_pUserId, m_pUserId->GetEdit(), LabelOf(Tag::UserID));
+    fieldLabel(m_pPassword, m_pPassword->GetEdit(), LabelOf(Tag::Password));
+    fieldLabel(m_pPreviousPassword, m_pPreviousPassword->GetEdit(), LabelOf(Tag::PasswordOld));
+    fieldLabel(m_pExpiry, nullptr, LabelOf(Tag::Expires));
+    fieldLabel(m_pWebSite, m_pWebSite->GetEdit(), LabelOf(Tag::URL));
+    fieldLabel(m_pNotes, nullptr, LabelOf(Tag::Notes));
+    for (int i = 0; i < kCreditCardFieldCount; ++i)
+        fieldLabel(m_creditCard[i], m_creditCard[i]->GetEdit(), CreditCardLabel(i));
+    m_pShowPassword->setAccessibleName(QStringLiteral("Show password"));
 
     connect(m_pShowPassword, &QAbstractButton::clicked, this, [this] { OnShowPassword(m_pPassword); });
     connect(m_pShowPreviousPassword, &QAbstractButton::clicked, this, [this] { OnShowPassword(m_pPreviousPassword); });
+    connect(m_pShowCardNumber, &QAbstractButton::clicked, this, [this] { OnShowPassword(m_pCardNumber); });
+    connect(m_pShowVerificationNumber, &QAbstractButton::clicked, this,
+            [this] { OnShowPassword(m_pVerificationNumber); });
+}
+
+void CKarvolaView::UpdateTexts()
+{
+    const bool noRecord = !m_pDocument || m_pDocument->m_strRecord.empty();
+    const bool category = !noRecord && m_pDocument->m_bIsCategory;
+    m_pWelcomeTitle->setVisible(noRecord);
+    m_pWelcomeText->setVisible(noRecord);
+    if (category)
+        m_pHeading->setText(
+            QStringLiteral("%1 - Category").arg(FromVault(GetTagValue(m_pDocument->m_strRecord, Tag::Header))));
+    m_pHeading->setVisible(category);
+
+    // Each field's label stands beside its field while the field shows, right-aligned in the
+    // column from 10 to 140, between the top and bottom of the field's row.
+    const bool entry = ShowsEntry();
+    for (const FieldLabel& field : m_fieldLabels) {
+        const QRect row = DocumentRect(field.control);
+        const bool shown = entry && field.control->isVisibleTo(viewport());
+        if (shown)
+            Place(field.label, QRect(QPoint(10, row.top()), QPoint(139, row.bottom())));
+        field.label->setVisible(shown);
+    }
 }
 
 void CKarvolaView::Place(QWidget* control, const QRect& rect)
@@ -233,6 +359,10 @@ void CKarvolaView::ShowFields(bool show, bool creditCard)
     m_pShowPreviousPassword->setVisible(logon && hasPrevious);
     for (CMyIconEdit* field : m_creditCard)
         field->setVisible(show && creditCard);
+    if (!show || !creditCard) {
+        m_pShowCardNumber->hide();
+        m_pShowVerificationNumber->hide();
+    }
 }
 
 void CKarvolaView::ClearFields()
@@ -249,6 +379,8 @@ void CKarvolaView::ClearFields()
     m_pNotes->setPlainText(QString());
     for (CMyIconEdit* field : m_creditCard)
         field->SetText(QString());
+    m_pCardNumber->SetPasswordChar(kMask);
+    m_pVerificationNumber->SetPasswordChar(kMask);
 }
 
 void CKarvolaView::OnShowPassword(CMyIconEdit* field)
@@ -331,6 +463,8 @@ void CKarvolaView::OnUpdate()
                 UpdateLogon(record);
         }
     }
+    if (m_pWelcomeTitle)
+        UpdateTexts();
     viewport()->update();
 }
 
@@ -351,14 +485,14 @@ void CKarvolaView::FillCommonTexts(const std::string& record, bool creditCard)
 void CKarvolaView::UpdateLogon(const std::string& record)
 {
     m_pUserId->SetText(FromVault(FindTagValue(record, Tag::UserID)));
-    GiveCopyIcon(m_pUserId);
+    GiveCopyIcon(m_pUserId, QStringLiteral("User name"));
 
     const QString password = FromVault(FindTagValue(record, Tag::Password));
     const int p = SingleLineWidth(password);
     Place(m_pPassword, Edges(150, 80, p + 188, 100));
     m_pPassword->SetPasswordChar(kMask);
     m_pPassword->SetText(password);
-    GiveCopyIcon(m_pPassword);
+    GiveCopyIcon(m_pPassword, QStringLiteral("Password"));
     Place(m_pShowPassword, Edges(p + 193, 80, p + 213, 100));
 
     const QString previous = FromVault(FindTagValue(record, Tag::PasswordOld));
@@ -372,7 +506,7 @@ void CKarvolaView::UpdateLogon(const std::string& record)
     } else {
         m_pPreviousPassword->SetPasswordChar(kMask);
         m_pPreviousPassword->SetText(previous);
-        GiveCopyIcon(m_pPreviousPassword);
+        GiveCopyIcon(m_pPreviousPassword, QStringLiteral("Previous password"));
         q = SingleLineWidth(previous) + 28;
     }
     Place(m_pPreviousPassword, Edges(150, 110, q + 160, 130));
@@ -385,6 +519,8 @@ void CKarvolaView::UpdateLogon(const std::string& record)
         m_pWebSite->SetText(url);
         m_pWebSite->SetIcon(kWebBitmapPressed, kWebBitmap, 16, 16, CMyIconEdit::ActionLoadWebSite);
         m_pWebSite->SetTip(QStringLiteral("Load web site"));
+        if (QWidget* icon = m_pWebSite->GetIcon())
+            icon->setAccessibleName(QStringLiteral("Open web site"));
     } else {
         // Not left where the last address put it: the scroll width depends on it.
         Place(m_pWebSite, m_webSiteHome);
@@ -412,6 +548,8 @@ void CKarvolaView::PlaceNotes(const QString& notes)
 void CKarvolaView::UpdateCreditCard(const std::string& record)
 {
     ShowFields(true, true);
+    m_pShowCardNumber->hide();
+    m_pShowVerificationNumber->hide();
     const int right = std::max(viewport()->width() - 10, 800);
     int top = 50;
     int widest = 10;
@@ -426,8 +564,14 @@ void CKarvolaView::UpdateCreditCard(const std::string& record)
         Place(field, Edges(150, top, right, top + 20));
         field->SetText(FromVault(value));
         field->show();
-        GiveCopyIcon(field);
-        widest = std::max(widest, field->GetUsedWidth());
+        GiveCopyIcon(field, WhatOf(CreditCardLabel(i)));
+        int used = field->GetUsedWidth();
+        if (CMyButton* show = ShowButtonOf(field)) {
+            Place(show, Edges(150 + used + 5, top, 150 + used + 25, top + 20));
+            show->show();
+            used += 25;
+        }
+        widest = std::max(widest, used);
         top += 30;
     }
     SetScrollSizes(QSize(widest + 150, top + 20));
@@ -437,11 +581,8 @@ void CKarvolaView::OnDraw(QPainter& painter)
 {
     if (!m_pDocument || m_pDocument->m_strRecord.empty()) {
         DrawWelcome(painter);
-    } else if (m_pDocument->m_bIsCategory) {
-        DrawCategory(painter);
-    } else if (m_pPassword) {
-        DrawEntry(painter);
     }
+    // A category's heading and an entry's labels are labels of their own (UpdateTexts).
 }
 
 std::vector<CKarvolaView::Label> CKarvolaView::EntryLabels() const
@@ -473,15 +614,22 @@ std::vector<CKarvolaView::Label> CKarvolaView::EntryLabels() const
     return labels;
 }
 
-void CKarvolaView::DrawEntry(QPainter& painter)
+QLabel* CKarvolaView::LabelOfField(const QWidget* control) const
 {
-    painter.setPen(palette().color(QPalette::Text));
-    painter.setFont(LabelFont());
-    for (const Label& label : EntryLabels()) {
-        // Right-aligned in the label column, between the top and bottom of the field's row.
-        const QRect column(QPoint(10, label.row.top()), QPoint(139, label.row.bottom()));
-        painter.drawText(column, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, label.text);
+    for (const FieldLabel& field : m_fieldLabels) {
+        if (field.control == control)
+            return field.label;
     }
+    return nullptr;
+}
+
+CMyButton* CKarvolaView::ShowButtonOf(const CMyIconEdit* field) const
+{
+    if (field == m_pCardNumber)
+        return m_pShowCardNumber;
+    if (field == m_pVerificationNumber)
+        return m_pShowVerificationNumber;
+    return nullptr;
 }
 
 QMenu* CKarvolaView::ShowContextMenu(const QPoint& globalPos)
@@ -510,25 +658,10 @@ void CKarvolaView::contextMenuEvent(QContextMenuEvent* event)
 
 void CKarvolaView::DrawWelcome(QPainter& painter)
 {
+    // The picture only: the title and the text beside it are labels (UpdateTexts).
     const QPixmap product = LoadBitmap(IDB_PRODUCT);
     if (!product.isNull())
         painter.drawPixmap(20, 10, product);
-
-    painter.setPen(palette().color(QPalette::Text));
-    painter.setFont(FaceFont(QString::fromLatin1(kTimesNewRoman), 20, true, true));
-    painter.drawText(Edges(100, 20, 500, 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     QStringLiteral("Karvola"));
-    painter.setFont(FaceFont(QString::fromLatin1(kTimesNewRoman), 12));
-    painter.drawText(Edges(100, 60, 500, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, WelcomeText());
-}
-
-void CKarvolaView::DrawCategory(QPainter& painter)
-{
-    const QString heading =
-        QStringLiteral("%1 - Category").arg(FromVault(GetTagValue(m_pDocument->m_strRecord, Tag::Header)));
-    painter.setPen(palette().color(QPalette::Text));
-    painter.setFont(FaceFont(QString::fromLatin1(kTimesNewRoman), 12));
-    painter.drawText(Edges(100, 20, 500, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, heading);
 }
 
 void CKarvolaView::paintEvent(QPaintEvent*)
@@ -548,8 +681,10 @@ void CKarvolaView::resizeEvent(QResizeEvent* event)
         // shown password stays shown.
         if (ShowsEntry() && !IsCreditCardEntry(m_pDocument->m_strRecord)) {
             PlaceNotes(FromVault(FindTagValue(m_pDocument->m_strRecord, Tag::Notes)));
+            UpdateTexts();
             return;
         }
+        UpdateTexts();
     }
     UpdateScrollBars();
 }

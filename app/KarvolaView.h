@@ -20,6 +20,7 @@ class CMyEdit;
 class CMyIconEdit;
 class CMyMultiLineEdit;
 class CommandRouter;
+class QLabel;
 class QMenu;
 class QPainter;
 
@@ -43,6 +44,9 @@ public:
     // Control ids of the two buttons that show a masked password.
     static constexpr int kShowPasswordId = 1028;
     static constexpr int kShowPreviousPasswordId = 1029;
+    // Control ids of the buttons that show a card's masked number and verification number.
+    static constexpr int kShowCardNumberId = 33260;
+    static constexpr int kShowVerificationNumberId = 33261;
     static constexpr int kCreditCardFieldCount = CountEntryDisplayFields(EntryKind::CreditCard);
 
     // Shows or hides the field controls of a record kind: logon fields, or credit card fields.
@@ -68,6 +72,14 @@ public:
     CMyButton* ShowPasswordButton() const { return m_pShowPassword; }
     CMyButton* ShowPreviousPasswordButton() const { return m_pShowPreviousPassword; }
     CMyIconEdit* CreditCardField(int index) const { return m_creditCard[index]; }
+    CMyButton* ShowCardNumberButton() const { return m_pShowCardNumber; }
+    CMyButton* ShowVerificationNumberButton() const { return m_pShowVerificationNumber; }
+    // The labels that show the welcome text, a category's heading and the fields' names.
+    QLabel* WelcomeTitleLabel() const { return m_pWelcomeTitle; }
+    QLabel* WelcomeTextLabel() const { return m_pWelcomeText; }
+    QLabel* HeadingLabel() const { return m_pHeading; }
+    // The label standing beside a field control, or null.
+    QLabel* LabelOfField(const QWidget* control) const;
     // The rectangle of a field control in document coordinates.
     QRect DocumentRect(const QWidget* control) const;
     // Places the fields whose right edge is the view's width less 10.
@@ -138,9 +150,10 @@ private:
     void Place(QWidget* control, const QRect& rect);
     void PlaceAll();
     void OnShowPassword(CMyIconEdit* field);
-    void DrawEntry(QPainter& painter);
     void DrawWelcome(QPainter& painter);
-    void DrawCategory(QPainter& painter);
+    // Shows the labels the record asks for: the welcome text, a heading, the fields' labels.
+    void UpdateTexts();
+    CMyButton* ShowButtonOf(const CMyIconEdit* field) const;
     void UpdateScrollBars();
 
     QPointer<CKarvolaDoc> m_pDocument;
@@ -159,6 +172,18 @@ private:
     CMyButton* m_pShowPassword = nullptr;
     CMyButton* m_pShowPreviousPassword = nullptr;
     std::array<CMyIconEdit*, kCreditCardFieldCount> m_creditCard{};
+    CMyIconEdit* m_pCardNumber = nullptr;
+    CMyIconEdit* m_pVerificationNumber = nullptr;
+    CMyButton* m_pShowCardNumber = nullptr;
+    CMyButton* m_pShowVerificationNumber = nullptr;
+    QLabel* m_pWelcomeTitle = nullptr;
+    QLabel* m_pWelcomeText = nullptr;
+    QLabel* m_pHeading = nullptr;
+    struct FieldLabel {
+        QWidget* control;
+        QLabel* label;
+    };
+    std::vector<FieldLabel> m_fieldLabels;
     std::vector<PlacedControl> m_placed;
     QRect m_webSiteHome;  // where the web site field sits when an entry has no address
 };

@@ -353,7 +353,23 @@ void CLeftView::drawBranches(QPainter* painter, const QRect& rect, const QModelI
 
 void CLeftView::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The menu comes with the button press; the context-menu event is not passed on to the
-    // frame, whose own menu would offer to hide the toolbar.
+    // The mouse's menu comes with the button press; the context-menu event is not passed on
+    // to the frame, whose own menu would offer to hide the toolbar.
     event->accept();
+    if (event->reason() != QContextMenuEvent::Keyboard)
+        return;
+    // The Menu key and Shift+F10: the same menu, below the current item, its first command
+    // ready for the arrow keys.
+    const QRect item = visualRect(currentIndex());
+    const QPoint below =
+        item.isValid() ? QPoint(item.left() + item.width() / 2, item.bottom()) : viewport()->rect().center();
+    QMenu* menu = CreateItemContextMenu(m_pRouter, window());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(viewport()->mapToGlobal(below));
+    for (QAction* action : menu->actions()) {
+        if (action->isEnabled() && !action->isSeparator()) {
+            menu->setActiveAction(action);
+            break;
+        }
+    }
 }

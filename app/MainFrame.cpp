@@ -78,7 +78,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_PASSWORD_REPORT, "Password Report...", "Lists weak, reused and expiring passwords", nullptr},
     {ID_APP_ABOUT, "&About Karvola...", "Display program information, version number and copyright", "About"},
     {ID_ONLINE_HELP, "Online Help Page", "Load online help page", nullptr},
-    {ID_SHOW_POPUP, nullptr, "Show popup password window", "Show popup password window"},
+    {ID_SHOW_POPUP, "Show &Popup Password Window\tCtrl+I", "Show popup password window", "Show popup password window"},
     {ID_FILE_PRINT, nullptr, "Print the active document", "Print"},
     {ID_FIND_ENTRY, "&Find Entry\tCtrl+F",
      "Find entries by words of their name, user name, web site, notes or category", nullptr},
@@ -98,6 +98,7 @@ struct Accelerator {
 constexpr Accelerator kAccelerators[] = {
     {ID_FILE_NEW, "Ctrl+D"},         {ID_FILE_OPEN, "Ctrl+O"},           {ID_PRINT_ENTRIES, "Ctrl+P"},
     {ID_CREATE_NEW_ENTRY, "Ctrl+E"}, {ID_CREATE_NEW_CATEGORY, "Ctrl+N"}, {ID_FIND_ENTRY, "Ctrl+F"},
+    {ID_SHOW_POPUP, "Ctrl+I"},
 };
 
 // The main menu: drop-down menus of command ids, 0 for a separator.
@@ -115,8 +116,9 @@ const MenuInfo kMenus[] = {
      {ID_EDIT_COPY, ID_COPY_PASSWORD, ID_EMPTY_CLIPBOARD, 0, ID_EDIT_CATEGORY, ID_EDIT_ENTRY, ID_DELETE_ITEM, 0,
       ID_FIND_ENTRY}},
     {"&View", {ID_EXPAND_ALL, ID_COLLAPSE_ALL}},
-    {"Tools",
-     {ID_LOCK_DOWN_BROWSER, ID_RESTORE_BROWSER, ID_LOAD_WEB_SITE, 0, ID_STRENGTHEN_VAULT, ID_PASSWORD_REPORT, 0,
+    {"&Tools",
+     {ID_LOCK_DOWN_BROWSER, ID_RESTORE_BROWSER, ID_LOAD_WEB_SITE, ID_SHOW_POPUP, 0, ID_STRENGTHEN_VAULT,
+      ID_PASSWORD_REPORT, 0,
       ID_OPTIONS}},
     {"&Help", {ID_APP_ABOUT, ID_ONLINE_HELP}},
 };
@@ -177,6 +179,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     CreateWeb();
     CreateTray();
     CreateSearch();
+    CreateAccessibility();
 
     m_focusWatch =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { TrackActiveView(now); });
@@ -214,8 +217,14 @@ void CMainFrame::CreateCommands()
             text = text.section(QLatin1Char('\t'), 0, 0);
             action->setShortcut(QKeySequence(QString::fromLatin1(key)));
             addAction(action);
+        } else if (text.contains(QLatin1Char('\t'))) {
+            // The key after the tab is shown where a bound key would be, and reaches assistive
+            // technology as the item's shortcut rather than as part of its name; it binds
+            // nothing: a widget shortcut of an action in menus and toolbars never matches.
+            action->setShortcut(QKeySequence(text.section(QLatin1Char('\t'), 1)));
+            action->setShortcutContext(Qt::WidgetShortcut);
+            text = text.section(QLatin1Char('\t'), 0, 0);
         }
-        // Text after a tab is shown where a key would be, without binding one.
         action->setText(text);
         m_pRouter->SetPrompt(command.id, command.prompt ? QString::fromLatin1(command.prompt) : QString(),
                              command.tip ? QString::fromLatin1(command.tip) : QString());

@@ -334,6 +334,8 @@ private:
     // empty).
     void ForgetVault(const QString& emptyClipboardFailure);
     void CreateTray();
+    // Names, keys and announcements for assistive technology (MainFrameAccess.cpp).
+    void CreateAccessibility();
     // The icon's menu of web sites from m_records.
     void RebuildTrayMenu();
     void UpdateShowHideText();
@@ -343,7 +345,8 @@ private:
     // What every way of opening an entry's site shares: the popup when the settings ask for
     // it, the lock-down when the entry asks for it, hiding, then the browser.
     void OpenWebSite(const std::string& url, bool lockDown);
-    void CopyToClipboard(bool (CKarvolaView::*get)(std::string&) const, const QString& failureMessage);
+    // True when the text went to the clipboard.
+    bool CopyToClipboard(bool (CKarvolaView::*get)(std::string&) const, const QString& failureMessage);
 
     QSplitter* m_wndSplitter = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;

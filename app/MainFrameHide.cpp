@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 
 #include "app/Clipboard.h"
+#include "app/CopyFeedback.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
 #include "app/PassPopupDlg.h"
@@ -263,29 +264,31 @@ void CMainFrame::ForgetVault(const QString& emptyClipboardFailure)
 
 // --- The clipboard. ---
 
-void CMainFrame::CopyToClipboard(bool (CKarvolaView::*get)(std::string&) const, const QString& failureMessage)
+bool CMainFrame::CopyToClipboard(bool (CKarvolaView::*get)(std::string&) const, const QString& failureMessage)
 {
     const CKarvolaView* detail = GetDetailView();
     if (!detail)
-        return;
+        return false;
     std::string text;
     if (!(detail->*get)(text)) {
         ShowMessage(this, kSelectAnEntry);
-        return;
+        return false;
     }
-    if (!text.empty())
-        PutTextOnClipboard(this, text, failureMessage);
+    const bool copied = !text.empty() && PutTextOnClipboard(this, text, failureMessage);
     SecureWipe(text);
+    return copied;
 }
 
 void CMainFrame::OnCopyUserName()
 {
-    CopyToClipboard(&CKarvolaView::GetUserID, QStringLiteral("Error, failed to copy username to the clipboard."));
+    if (CopyToClipboard(&CKarvolaView::GetUserID, QStringLiteral("Error, failed to copy username to the clipboard.")))
+        ReportCopied(this, QStringLiteral("User name"));
 }
 
 void CMainFrame::OnCopyPassword()
 {
-    CopyToClipboard(&CKarvolaView::GetPassword, QStringLiteral("Error, failed to copy password to the clipboard."));
+    if (CopyToClipboard(&CKarvolaView::GetPassword, QStringLiteral("Error, failed to copy password to the clipboard.")))
+        ReportCopied(this, QStringLiteral("Password"));
 }
 
 void CMainFrame::OnEmptyClipboard()

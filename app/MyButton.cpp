@@ -78,7 +78,7 @@ void CMyButton::paintEvent(QPaintEvent*)
 
     painter.setPen(m_crText);
     painter.setBackgroundMode(Qt::TransparentMode);
-    painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, text());
+    painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
 }
 
 // Paints the face into rect; a coloured face leaves rect shrunk to inside its black rim.

@@ -2,6 +2,7 @@
 
 #include "app/AppMessages.h"
 #include "app/Clipboard.h"
+#include "app/CopyFeedback.h"
 #include "app/MyButton.h"
 #include "app/MyEdit.h"
 
@@ -130,8 +131,10 @@ void CMyIconEdit::OnIconClicked()
     case ActionCopyText: {
         // The field's own text, also while it is masked.
         const QString text = m_pEdit->text();
-        if (!text.isEmpty())
-            PutFieldTextOnClipboard(this, text, QStringLiteral("Error, failed to copy text to the clipboard."));
+        if (!text.isEmpty() &&
+            PutFieldTextOnClipboard(this, text, QStringLiteral("Error, failed to copy text to the clipboard.")) &&
+            !m_strCopiedWhat.isEmpty())
+            ReportCopied(this, m_strCopiedWhat);
         break;
     }
     case ActionLoadWebSite:

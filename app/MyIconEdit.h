@@ -47,6 +47,9 @@ public:
     void RemoveIcon();
     // The icon's tooltip; nothing without an icon.
     void SetTip(const QString& text);
+    // What the copy icon copies, for the status bar's word after a copy ("Password"); none
+    // by default.
+    void SetCopiedWhat(const QString& what) { m_strCopiedWhat = what; }
 
     // The icon's left edge plus its width; without an icon, the left edge of the last one
     // (0 when there never was one).
@@ -70,4 +73,5 @@ private:
     int m_nAction = 0;
     int m_nIconLeft = 0;
     int m_nID = 0;
+    QString m_strCopiedWhat;
 };

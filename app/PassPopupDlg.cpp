@@ -16,6 +16,7 @@
 #include <QStyle>
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -70,35 +71,51 @@ CPassPopupDlg::CPassPopupDlg(std::function<void(const std::string&)> launcher)
     SetDialogSizeDu(218, 86);
 
     PlaceControl(IDC_DESCRIPTION, AddLabel(QStringLiteral("Description"), IDC_DESCRIPTION), QRect(6, 6, 120, 12));
-    PlaceControl(IDC_STATIC, AddLabel(QStringLiteral("UserID:")), QRect(6, 24, 34, 10));
+    QLabel* userLabel = AddLabel(QStringLiteral("&UserID:"));
+    PlaceControl(IDC_STATIC, userLabel, QRect(6, 24, 34, 10));
     m_pUserID = new CMyEdit(this);
     m_pUserID->ApplyStyle(CMyEdit::StyleReadOnly);
     m_pUserID->SetDlgCtrlID(IDC_USERID);
     PlaceControl(IDC_USERID, m_pUserID, QRect(42, 24, 114, 14));
+    userLabel->setBuddy(m_pUserID);
 
-    PlaceControl(IDC_STATIC, AddLabel(QStringLiteral("Password:")), QRect(6, 42, 34, 10));
+    QLabel* passwordLabel = AddLabel(QStringLiteral("&Password:"));
+    PlaceControl(IDC_STATIC, passwordLabel, QRect(6, 42, 34, 10));
     m_pPassword = new CMyEdit(this);
     m_pPassword->ApplyStyle(CMyEdit::StyleReadOnly | CMyEdit::StylePassword);
     m_pPassword->SetDlgCtrlID(IDC_PASSWORD);
     PlaceControl(IDC_PASSWORD, m_pPassword, QRect(42, 42, 114, 14));
+    passwordLabel->setBuddy(m_pPassword);
 
+    // The two copy buttons read alike on the screen; each is named for what it copies.
     struct ButtonInfo {
         int id;
         const char* text;
+        const char* name;
         QRect rect;
     };
     const ButtonInfo buttons[] = {
-        {IDOK, "Done", QRect(162, 6, 50, 14)},
-        {IDC_COPY_USERID, "Copy", QRect(162, 24, 50, 14)},
-        {IDC_COPY_PASSWORD, "Copy", QRect(162, 42, 50, 14)},
-        {IDC_SHOW_PASSWORD, "Show", QRect(42, 60, 43, 14)},
-        {IDC_LOAD_WEB_SITE, "Load Web Site", QRect(144, 66, 68, 14)},
+        {IDOK, "Done", nullptr, QRect(162, 6, 50, 14)},
+        {IDC_COPY_USERID, "&Copy", "Copy user name", QRect(162, 24, 50, 14)},
+        {IDC_COPY_PASSWORD, "C&opy", "Copy password", QRect(162, 42, 50, 14)},
+        {IDC_SHOW_PASSWORD, "&Show", "Show password", QRect(42, 60, 43, 14)},
+        {IDC_LOAD_WEB_SITE, "&Load Web Site", nullptr, QRect(144, 66, 68, 14)},
     };
     for (const ButtonInfo& info : buttons) {
         auto* button = new CMyButton(this);
         button->setText(QString::fromLatin1(info.text));
         button->SetDlgCtrlID(info.id);
+        if (info.name)
+            button->setAccessibleName(QString::fromLatin1(info.name));
         PlaceControl(info.id, button, info.rect);
+    }
+    // The keyboard follows the screen: each box, then its copy button.
+    QWidget* previous = Button(IDOK);
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{m_pUserID, Button(IDC_COPY_USERID), m_pPassword, Button(IDC_COPY_PASSWORD),
+                                         Button(IDC_SHOW_PASSWORD), Button(IDC_LOAD_WEB_SITE)}) {
+        setTabOrder(previous, next);
+        previous = next;
     }
     connect(Button(IDC_COPY_USERID), &QPushButton::clicked, this, &CPassPopupDlg::OnCopyUserID);
     connect(Button(IDC_COPY_PASSWORD), &QPushButton::clicked, this, &CPassPopupDlg::OnCopyPassword);

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -55,6 +56,24 @@ int CDialog::DoModal()
     return m_bEnded ? m_nEndCode : IDCANCEL;
 }
 
+void CDialog::NameComboBoxEditors()
+{
+    // The box a user types into inside an editable combo box is no sibling of the combo box's
+    // label: it takes the label's text as its name, so a screen reader names it too.
+    const QList<QLabel*> labels = findChildren<QLabel*>();
+    for (QComboBox* combo : findChildren<QComboBox*>()) {
+        QLineEdit* editor = combo->lineEdit();
+        if (!editor || !editor->accessibleName().isEmpty())
+            continue;
+        for (const QLabel* label : labels) {
+            if (label->buddy() == combo) {
+                editor->setAccessibleName(WithoutMnemonic(label->text()));
+                break;
+            }
+        }
+    }
+}
+
 int CDialog::RunScripted(UiScript& script)
 {
     const UiScript::DialogHandler handler = script.TakeDialogHandler(m_nTemplateId, windowTitle());
@@ -80,6 +99,7 @@ int CDialog::RunScripted(UiScript& script)
 
 void CDialog::PrepareForShow()
 {
+    NameComboBoxEditors();
     if (OnInitDialog()) {
         // The first control of the tab order that takes the focus gets it.
         for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
@@ -241,6 +261,19 @@ int CDialog::GetDlgCtrlID(const QWidget* control) const
     return IDC_STATIC;
 }
 
+QString WithoutMnemonic(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // "&&" shows one ampersand; a single one marks the next character.
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 QString CDialog::GetDlgItemText(int id) const
 {
     QWidget* control = GetDlgItem(id);
@@ -260,11 +293,13 @@ QString CDialog::GetDlgItemText(int id) const
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
         return combo->currentText();
     }
+    // Labels with a buddy and buttons show their mnemonic underlined: the text is what the
+    // user reads, without the marker.
     if (auto* label = qobject_cast<QLabel*>(control)) {
-        return label->text();
+        return label->buddy() ? WithoutMnemonic(label->text()) : label->text();
     }
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        return button->text();
+        return WithoutMnemonic(button->text());
     }
     if (auto* group = qobject_cast<QGroupBox*>(control)) {
         return group->title();
@@ -337,7 +372,21 @@ bool CDialog::IsDlgButtonChecked(int id) const
 
 void CDialog::CheckDlgButton(int id, bool checked)
 {
-    if (QAbstractButton* button = ButtonForId(id)) {
+    QAbstractButton* button = ButtonForId(id);
+    if (!button)
+        return;
+    // A radio button of an exclusive group refuses to be cleared by itself; a dialog that
+    // clears every button of a group (no choice stored yet) lifts the rule for that moment.
+    QButtonGroup* group = button->group();
+    if (!checked && group && group->exclusive()) {
+        group->setExclusive(false);
+        button->setChecked(false);
+        group->setExclusive(true);
+    } else if (!checked && !group && button->autoExclusive()) {
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    } else {
         button->setChecked(checked);
     }
 }

@@ -135,6 +135,7 @@ public:
 private:
     void ReportProblem(const QString& problem) const;
     void PrepareForShow();
+    void NameComboBoxEditors();
     int RunScripted(UiScript& script);
     QAbstractButton* ButtonForId(int id) const;
     // The default push button while it can be pressed, nullptr otherwise.
@@ -148,6 +149,9 @@ private:
     // for that while, this one is the default the dialog comes back to.
     QPointer<QPushButton> m_defaultButton;
 };
+
+// A control's text as the user reads it: a mnemonic's "&" marker gone, "&&" one ampersand.
+QString WithoutMnemonic(const QString& text);
 
 // A simple layout for dialogs that the design gives no positions: a column of rows, each a
 // label above or beside its control, and a row of buttons at the bottom right.

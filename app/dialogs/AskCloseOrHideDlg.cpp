@@ -16,14 +16,14 @@ CAskCloseOrHideDlg::CAskCloseOrHideDlg(QWidget* parent) : CDialog(IDD, parent)
     DialogColumn column(*this);
     column.AddText(QStringLiteral("When you close Karvola would you like to:"));
     auto* group = new QButtonGroup(this);
-    for (const auto& [id, text] : {std::pair{IDC_HIDE, "Hide it in the notification area."},
-                                   std::pair{IDC_CLOSE, "Close and exit the application."}}) {
+    for (const auto& [id, text] : {std::pair{IDC_HIDE, "&Hide it in the notification area."},
+                                   std::pair{IDC_CLOSE, "&Close and exit the application."}}) {
         auto* radio = new QRadioButton(QString::fromLatin1(text), this);
         RegisterControl(id, radio);
         group->addButton(radio);
         column.AddWidget(radio);
     }
-    column.AddWidget(AddCheckBox(IDC_DONT_SHOW_AGAIN, QStringLiteral("Do not show this dialog again")));
+    column.AddWidget(AddCheckBox(IDC_DONT_SHOW_AGAIN, QStringLiteral("Do not &show this dialog again")));
     column.AddStretch();
     column.AddButtons({AddPushButton(IDOK, QStringLiteral("OK"))});
 }

@@ -18,9 +18,9 @@ CBackupDlg::CBackupDlg(QWidget* parent) : CDialog(IDD, parent)
 {
     setWindowTitle(QStringLiteral("Karvola - Backup"));
 
-    QLabel* label = AddLabel(QStringLiteral("Select backup location"));
+    QLabel* label = AddLabel(QStringLiteral("Select backup &location"));
     QLineEdit* path = AddEdit(IDC_BACKUP_PATH);
-    QPushButton* browse = AddPushButton(IDC_BROWSE, QStringLiteral("Browse"));
+    QPushButton* browse = AddPushButton(IDC_BROWSE, QStringLiteral("&Browse"));
     QPushButton* backup = AddPushButton(IDOK, QStringLiteral("Backup"));
     QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
     label->setBuddy(path);

@@ -1,5 +1,6 @@
 #include "app/dialogs/ChooseNewEntryTypeDlg.h"
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -8,11 +9,12 @@ CChooseNewEntryTypeDlg::CChooseNewEntryTypeDlg(QWidget* parent) : CDialog(IDD, p
 {
     setWindowTitle(QStringLiteral("Karvola - Choose Entry Type"));
 
-    // Each radio button is a group of its own: the dialog sets and clears both itself.
-    auto* logon = new QRadioButton(QStringLiteral("Username and password logon entry"), this);
-    logon->setAutoExclusive(false);
-    auto* card = new QRadioButton(QStringLiteral("Credit card details entry"), this);
-    card->setAutoExclusive(false);
+    // One group: the arrow keys move between the two and choose as they go.
+    auto* logon = new QRadioButton(QStringLiteral("&Username and password logon entry"), this);
+    auto* card = new QRadioButton(QStringLiteral("C&redit card details entry"), this);
+    auto* group = new QButtonGroup(this);
+    group->addButton(logon);
+    group->addButton(card);
     QLabel* label = AddLabel(QStringLiteral("Type of entry you wish to create"));
     label->setGeometry(MapDialogRect(QRect(7, 7, 150, 8)));
     PlaceControl(IDC_LOGON_ENTRY, logon, QRect(17, 22, 150, 10));

@@ -33,6 +33,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -115,26 +116,26 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     // A name typed and confirmed with Enter must not join the list.
     m_comboCategory->setInsertPolicy(QComboBox::NoInsert);
     PlaceControl(IDC_CATEGORY, m_comboCategory, QRect(7, 17, 170, 14));
-    label(QStringLiteral("Select or enter a new category to place this entry in"), QRect(7, 7, 200, 8),
+    label(QStringLiteral("Select or enter a new &category to place this entry in"), QRect(7, 7, 200, 8),
           m_comboCategory);
 
     QLineEdit* description = AddEdit(IDC_DESCRIPTION);
     description->setGeometry(MapDialogRect(QRect(7, 46, 170, 12)));
-    label(QStringLiteral("Enter a description"), QRect(7, 36, 170, 8), description);
+    label(QStringLiteral("Enter a &description"), QRect(7, 36, 170, 8), description);
 
     QLineEdit* userId = AddEdit(IDC_USER_ID);
     userId->setGeometry(MapDialogRect(QRect(7, 72, 170, 12)));
-    label(QStringLiteral("Username or ID"), QRect(7, 62, 170, 8), userId);
+    label(QStringLiteral("&Username or ID"), QRect(7, 62, 170, 8), userId);
 
     m_editPassword = AddEdit(IDC_PASSWORD);
     m_editPassword->setGeometry(MapDialogRect(QRect(7, 98, 112, 12)));
-    label(QStringLiteral("Password"), QRect(7, 88, 112, 8), m_editPassword);
-    QPushButton* showPassword = AddPushButton(IDC_SHOW_PASSWORD, QStringLiteral("Show password"));
+    label(QStringLiteral("&Password"), QRect(7, 88, 112, 8), m_editPassword);
+    QPushButton* showPassword = AddPushButton(IDC_SHOW_PASSWORD, QStringLiteral("S&how password"));
     showPassword->setGeometry(MapDialogRect(QRect(123, 97, 54, 14)));
 
     m_editVerify = AddEdit(IDC_VERIFY);
     m_editVerify->setGeometry(MapDialogRect(QRect(7, 124, 112, 12)));
-    label(QStringLiteral("Verify Password"), QRect(7, 114, 112, 8), m_editVerify);
+    label(QStringLiteral("&Verify Password"), QRect(7, 114, 112, 8), m_editVerify);
 
     m_dateExpires = new QDateTimeEdit(this);
     // Long dates with English names, as the rest of the program shows expiry dates.
@@ -149,8 +150,8 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     PlaceControl(IDC_EXPIRES, m_dateExpires, QRect(7, 150, 112, 14));
     // Long month and day names need more room than the design's box gives them.
     m_dateExpires->resize(std::max(m_dateExpires->width(), DateBoxWidth(*m_dateExpires)), m_dateExpires->height());
-    label(QStringLiteral("Password expire date (if applicable)"), QRect(7, 140, 170, 8), m_dateExpires);
-    QCheckBox* neverExpires = AddCheckBox(IDC_NEVER_EXPIRES, QStringLiteral("Never expires"));
+    label(QStringLiteral("Password &expire date (if applicable)"), QRect(7, 140, 170, 8), m_dateExpires);
+    QCheckBox* neverExpires = AddCheckBox(IDC_NEVER_EXPIRES, QStringLiteral("Never e&xpires"));
     neverExpires->setGeometry(MapDialogRect(QRect(123, 152, 60, 10)));
     // Right of the box, however wide it became.
     neverExpires->move(
@@ -160,32 +161,32 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     m_editPasswordOld = AddEdit(IDC_PASSWORD_OLD, true);
     m_editPasswordOld->setReadOnly(true);
     m_editPasswordOld->setGeometry(MapDialogRect(QRect(7, 180, 112, 12)));
-    label(QStringLiteral("Your previous password (if applicable)"), QRect(7, 170, 170, 8), m_editPasswordOld);
-    m_btnShowPasswordOld = AddPushButton(IDC_SHOW_PASSWORD_OLD, QStringLiteral("Show previous password"));
+    label(QStringLiteral("Your p&revious password (if applicable)"), QRect(7, 170, 170, 8), m_editPasswordOld);
+    m_btnShowPasswordOld = AddPushButton(IDC_SHOW_PASSWORD_OLD, QStringLiteral("Show previous p&assword"));
     m_btnShowPasswordOld->setGeometry(MapDialogRect(QRect(123, 179, 90, 14)));
 
     QLineEdit* url = AddEdit(IDC_URL);
     url->setGeometry(MapDialogRect(QRect(7, 206, 279, 12)));
-    label(QStringLiteral("Web site URL"), QRect(7, 196, 170, 8), url);
+    label(QStringLiteral("&Web site URL"), QRect(7, 196, 170, 8), url);
 
     QCheckBox* lockDown =
         AddCheckBox(IDC_LOCK_DOWN_BROWSER,
-                    QStringLiteral("Secure my web browser before loading this web site. (Helps stop spyware from\n"
+                    QStringLiteral("Secure my web &browser before loading this web site. (Helps stop spyware from\n"
                                    " stealing your password and personal information)"));
     lockDown->setGeometry(MapDialogRect(QRect(7, 221, 279, 18)));
 
     QPlainTextEdit* notes = AddMultiLineEdit(IDC_NOTES);
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     notes->setGeometry(MapDialogRect(QRect(7, 252, 279, 78)));
-    label(QStringLiteral("Notes"), QRect(7, 242, 170, 8), notes);
+    label(QStringLiteral("&Notes"), QRect(7, 242, 170, 8), notes);
 
     // The generator's column on the right.
     QLabel* generatorHeading = AddLabel(QStringLiteral("Auto generate a password"));
     generatorHeading->setGeometry(MapDialogRect(QRect(185, 36, 101, 8)));
-    const std::pair<int, const char*> ranges[] = {{IDC_USE_UPPER, "Use A - Z characters"},
-                                                  {IDC_USE_LOWER, "Use a - z characters"},
-                                                  {IDC_USE_DIGITS, "Use 0 - 9 numbers"},
-                                                  {IDC_USE_SPECIAL, "Use special characters"}};
+    const std::pair<int, const char*> ranges[] = {{IDC_USE_UPPER, "Use A - &Z characters"},
+                                                  {IDC_USE_LOWER, "Use a - z charac&ters"},
+                                                  {IDC_USE_DIGITS, "Use 0 - 9 nu&mbers"},
+                                                  {IDC_USE_SPECIAL, "Use spec&ial characters"}};
     int y = 47;
     for (const auto& [id, text] : ranges) {
         AddCheckBox(id, QString::fromLatin1(text))->setGeometry(MapDialogRect(QRect(185, y, 101, 10)));
@@ -193,11 +194,11 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     }
     QLineEdit* exclude = AddEdit(IDC_EXCLUDE_CHARS);
     exclude->setGeometry(MapDialogRect(QRect(185, 106, 101, 12)));
-    label(QStringLiteral("Exclude these characters"), QRect(185, 96, 101, 8), exclude);
+    label(QStringLiteral("Exc&lude these characters"), QRect(185, 96, 101, 8), exclude);
     QLineEdit* length = AddEdit(IDC_LENGTH);
     length->setGeometry(MapDialogRect(QRect(250, 123, 36, 12)));
-    label(QStringLiteral("Password length"), QRect(185, 125, 62, 8), length);
-    QPushButton* generate = AddPushButton(IDC_GENERATE, QStringLiteral("Generate password"));
+    label(QStringLiteral("Password len&gth"), QRect(185, 125, 62, 8), length);
+    QPushButton* generate = AddPushButton(IDC_GENERATE, QStringLiteral("Generate passw&ord"));
     generate->setGeometry(MapDialogRect(QRect(185, 141, 101, 14)));
     // A date box widened for its long dates can push "Never expires" into the generator's
     // column: it then stands just below the Generate button, still right of the box.
@@ -209,7 +210,7 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
         return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), this);
     };
     length->setValidator(digitsOnly(3));
-    QCheckBox* useWords = AddCheckBox(IDC_USE_WORDS, QStringLiteral("Passphrase of"));
+    QCheckBox* useWords = AddCheckBox(IDC_USE_WORDS, QStringLiteral("Passphrase o&f"));
     QLineEdit* wordCount = AddEdit(IDC_WORD_COUNT);
     wordCount->setValidator(digitsOnly(2));
     QLabel* wordsLabel = AddLabel(QStringLiteral("words"));
@@ -221,11 +222,40 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     wordsLabel->setGeometry(MapDialogRect(QRect(267, 0, 19, 8)).translated(0, wordsTop + 2));
     wordCount->setAccessibleName(QStringLiteral("Number of words"));
 
-    QPushButton* save = AddPushButton(IDOK, QStringLiteral("Save"));
+    QPushButton* save = AddPushButton(IDOK, QStringLiteral("&Save"));
     save->setGeometry(MapDialogRect(QRect(236, 7, 50, 14)));
     QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
     cancel->setGeometry(MapDialogRect(QRect(236, 23, 50, 14)));
     SetDefaultButton(IDOK);
+
+    // The keyboard follows the screen: the category, then Save and Cancel where they stand at
+    // the top right, the entry's boxes down the left, and the generator's column last.
+    const std::vector<QWidget*> tabOrder = {m_comboCategory,
+                                            save,
+                                            cancel,
+                                            description,
+                                            userId,
+                                            m_editPassword,
+                                            showPassword,
+                                            m_editVerify,
+                                            m_dateExpires,
+                                            neverExpires,
+                                            m_editPasswordOld,
+                                            m_btnShowPasswordOld,
+                                            url,
+                                            lockDown,
+                                            notes,
+                                            GetDlgItem(IDC_USE_UPPER),
+                                            GetDlgItem(IDC_USE_LOWER),
+                                            GetDlgItem(IDC_USE_DIGITS),
+                                            GetDlgItem(IDC_USE_SPECIAL),
+                                            exclude,
+                                            length,
+                                            generate,
+                                            GetDlgItem(IDC_USE_WORDS),
+                                            GetDlgItem(IDC_WORD_COUNT)};
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     connect(showPassword, &QPushButton::clicked, this, [this] { OnShowPassword(); });
     connect(m_btnShowPasswordOld, &QPushButton::clicked, this, [this] { OnShowPasswordOld(); });

@@ -26,7 +26,7 @@ CExpiredPasswordDlg::CExpiredPasswordDlg(QWidget* parent) : CDialog(IDD, parent)
         column.AddText(QString::fromLatin1(line));
     }
     column.AddStretch();
-    column.AddWidget(AddCheckBox(IDC_DONT_SHOW_AGAIN, QStringLiteral("Do not show this dialog again")));
+    column.AddWidget(AddCheckBox(IDC_DONT_SHOW_AGAIN, QStringLiteral("Do not &show this dialog again")));
     column.AddButtons({AddPushButton(IDOK, QStringLiteral("OK"))});
 }
 

@@ -21,23 +21,23 @@ CLoadDatabaseDlg::CLoadDatabaseDlg(QWidget* parent) : CDialog(IDD, parent)
 {
     setWindowTitle(QStringLiteral("Karvola - Select Database To Load"));
 
-    // Created in tab order: the password box comes first, so it has the focus when the
-    // dialog opens with the last path already filled in.
     QLineEdit* password = AddEdit(IDC_PASSWORD, true);
-    QPushButton* createNew = AddPushButton(IDC_CREATE_NEW, QStringLiteral("Create new"));
+    QPushButton* createNew = AddPushButton(IDC_CREATE_NEW, QStringLiteral("Create &new"));
     QLineEdit* path = AddEdit(IDC_PATH);
-    QPushButton* browse = AddPushButton(IDC_BROWSE, QStringLiteral("Browse"));
+    QPushButton* browse = AddPushButton(IDC_BROWSE, QStringLiteral("&Browse"));
     QPushButton* ok = AddPushButton(IDOK, QStringLiteral("OK"));
     QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
-    QLabel* pathLabel = AddLabel(QStringLiteral("Select database to load."));
+    QLabel* pathLabel = AddLabel(QStringLiteral("Select database to &load."));
     QLabel* createLabel = AddLabel(QStringLiteral("Create a new password database"));
-    QLabel* passwordLabel = AddLabel(QStringLiteral("Enter the password for this database"));
+    QLabel* passwordLabel = AddLabel(QStringLiteral("Enter the &password for this database"));
     pathLabel->setBuddy(path);
     passwordLabel->setBuddy(password);
-    setTabOrder(password, createNew);
-    setTabOrder(createNew, path);
+    // The keyboard follows the screen from the top; the password box still has the focus
+    // when the dialog opens (OnInitDialog).
     setTabOrder(path, browse);
-    setTabOrder(browse, ok);
+    setTabOrder(browse, createNew);
+    setTabOrder(createNew, password);
+    setTabOrder(password, ok);
     setTabOrder(ok, cancel);
 
     auto* column = new QVBoxLayout(this);
@@ -78,7 +78,9 @@ bool CLoadDatabaseDlg::OnInitDialog()
     CDialog::OnInitDialog();
     m_strPath = ReadSettingString(Setting::LastDataPath);
     MembersToBoxes();
-    return true;
+    // The last path is filled in: what the user types first is its password.
+    GotoDlgCtrl(IDC_PASSWORD);
+    return false;
 }
 
 bool CLoadDatabaseDlg::BoxesToMembers()

@@ -11,7 +11,7 @@ CNewCategoryDlg::CNewCategoryDlg(QWidget* parent) : CDialog(IDD, parent)
 {
     setWindowTitle(QStringLiteral("Karvola - Enter New Category"));
 
-    QLabel* prompt = AddLabel(QStringLiteral("Enter new category name"));
+    QLabel* prompt = AddLabel(QStringLiteral("Enter new category &name"));
     QLineEdit* name = AddEdit(IDC_NAME);
     QLabel* example = AddLabel(QStringLiteral("(eg. 'Email accounts')"));
     QPushButton* ok = AddPushButton(IDOK, QStringLiteral("OK"));

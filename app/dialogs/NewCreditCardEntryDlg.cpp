@@ -36,33 +36,36 @@ using Dlg = CNewCreditCardEntryDlg;
 // The eighteen fields in the order of the record, which is also the order of the boxes read
 // left to right and top to bottom.
 const std::array<CardField, 18> kCardFields = {{
-    {Dlg::IDC_CATEGORY, &Dlg::m_strCategory, Tag::Header, "Select or enter a new category to place this entry in", 168,
+    {Dlg::IDC_CATEGORY, &Dlg::m_strCategory, Tag::Header, "Select or enter a new &category to place this entry in", 168,
      false, "the category box"},
-    {Dlg::IDC_DESCRIPTION, &Dlg::m_strDescription, Tag::Description, "Enter a description", 168, false,
+    {Dlg::IDC_DESCRIPTION, &Dlg::m_strDescription, Tag::Description, "Enter a &description", 168, false,
      "the description box"},
-    {Dlg::IDC_CARD_TYPE, &Dlg::m_strCardType, Tag::CardType, "Credit card type", 144, false,
+    {Dlg::IDC_CARD_TYPE, &Dlg::m_strCardType, Tag::CardType, "Credit card &type", 144, false,
      "the credit card type box"},
-    {Dlg::IDC_CARD_NUMBER, &Dlg::m_strCardNumber, Tag::CardNumber, "Credit card number", 144, true,
+    {Dlg::IDC_CARD_NUMBER, &Dlg::m_strCardNumber, Tag::CardNumber, "Credit card &number", 144, true,
      "the credit card number box"},
-    {Dlg::IDC_NAME_ON_CARD, &Dlg::m_strNameOnCard, Tag::NameOnCard, "Name on card", 144, false, "the name on card box"},
-    {Dlg::IDC_EXPIRE_DATE, &Dlg::m_strExpireDate, Tag::Expiredate, "Expire date", 48, true, "the expire date box"},
-    {Dlg::IDC_CCV_NUMBER, &Dlg::m_strCCVNumber, Tag::CCVNumber, "Credit card verification number", 36, false,
+    {Dlg::IDC_NAME_ON_CARD, &Dlg::m_strNameOnCard, Tag::NameOnCard, "Name &on card", 144, false,
+     "the name on card box"},
+    {Dlg::IDC_EXPIRE_DATE, &Dlg::m_strExpireDate, Tag::Expiredate, "&Expire date", 48, true, "the expire date box"},
+    {Dlg::IDC_CCV_NUMBER, &Dlg::m_strCCVNumber, Tag::CCVNumber, "Credit card &verification number", 36, false,
      "the credit card verification number box"},
-    {Dlg::IDC_BANK_NAME, &Dlg::m_strBankName, Tag::BankName, "Bank name on card", 144, true, "the bank name box"},
-    {Dlg::IDC_BILLING_NAME, &Dlg::m_strBillingName, Tag::BillingName, "Full name", 144, false, "the full name box"},
-    {Dlg::IDC_BILLING_COMPANY, &Dlg::m_strBillingCompany, Tag::BillingCompany, "Company", 144, true, "the company box"},
-    {Dlg::IDC_BILLING_ADDRESS1, &Dlg::m_strBillingAddress1, Tag::BillingAddress1, "Billing address line 1", 144, false,
+    {Dlg::IDC_BANK_NAME, &Dlg::m_strBankName, Tag::BankName, "&Bank name on card", 144, true, "the bank name box"},
+    {Dlg::IDC_BILLING_NAME, &Dlg::m_strBillingName, Tag::BillingName, "&Full name", 144, false, "the full name box"},
+    {Dlg::IDC_BILLING_COMPANY, &Dlg::m_strBillingCompany, Tag::BillingCompany, "Compan&y", 144, true,
+     "the company box"},
+    {Dlg::IDC_BILLING_ADDRESS1, &Dlg::m_strBillingAddress1, Tag::BillingAddress1, "Billing address line &1", 144, false,
      "the billing address line 1 box"},
-    {Dlg::IDC_BILLING_ADDRESS2, &Dlg::m_strBillingAddress2, Tag::BillingAddress2, "Billing address line 2", 144, true,
+    {Dlg::IDC_BILLING_ADDRESS2, &Dlg::m_strBillingAddress2, Tag::BillingAddress2, "Billing address line &2", 144, true,
      "the billing address line 2 box"},
-    {Dlg::IDC_BILLING_CITY, &Dlg::m_strBillingCity, Tag::BillingCity, "City", 144, false, "the city box"},
-    {Dlg::IDC_BILLING_STATE, &Dlg::m_strBillingState, Tag::BillingState, "State", 144, true, "the state box"},
-    {Dlg::IDC_BILLING_POSTCODE, &Dlg::m_strBillingPostcode, Tag::BillingPostcode, "Postcode", 144, false,
+    {Dlg::IDC_BILLING_CITY, &Dlg::m_strBillingCity, Tag::BillingCity, "C&ity", 144, false, "the city box"},
+    {Dlg::IDC_BILLING_STATE, &Dlg::m_strBillingState, Tag::BillingState, "St&ate", 144, true, "the state box"},
+    {Dlg::IDC_BILLING_POSTCODE, &Dlg::m_strBillingPostcode, Tag::BillingPostcode, "&Postcode", 144, false,
      "the postcode box"},
-    {Dlg::IDC_BILLING_COUNTRY, &Dlg::m_strBillingCountry, Tag::BillingCountry, "Country", 144, true, "the country box"},
-    {Dlg::IDC_BILLING_EMAIL, &Dlg::m_strBillingEmail, Tag::BillingEmail, "Email address", 144, false,
+    {Dlg::IDC_BILLING_COUNTRY, &Dlg::m_strBillingCountry, Tag::BillingCountry, "Count&ry", 144, true,
+     "the country box"},
+    {Dlg::IDC_BILLING_EMAIL, &Dlg::m_strBillingEmail, Tag::BillingEmail, "E&mail address", 144, false,
      "the email address box"},
-    {Dlg::IDC_BILLING_PHONE, &Dlg::m_strBillingPhone, Tag::BillingPhone, "Phone number", 144, true,
+    {Dlg::IDC_BILLING_PHONE, &Dlg::m_strBillingPhone, Tag::BillingPhone, "P&hone number", 144, true,
      "the phone number box"},
 }};
 
@@ -128,7 +131,7 @@ CNewCreditCardEntryDlg::CNewCreditCardEntryDlg(QWidget* parent) : CDialog(IDD, p
             y += kRowPitch;
     }
 
-    QPushButton* save = AddPushButton(IDOK, QStringLiteral("Save"));
+    QPushButton* save = AddPushButton(IDOK, QStringLiteral("&Save"));
     QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
     save->setGeometry(MapDialogRect(QRect(206, y, 50, 14)));
     cancel->setGeometry(MapDialogRect(QRect(260, y, 50, 14)));

@@ -26,18 +26,18 @@ CNewDatabaseDlg::CNewDatabaseDlg(QWidget* parent) : CDialog(IDD, parent)
     setWindowTitle(QStringLiteral("Karvola - Create New Database"));
 
     QLineEdit* path = AddEdit(IDC_PATH);
-    QPushButton* browse = AddPushButton(IDC_BROWSE, QStringLiteral("Browse"));
+    QPushButton* browse = AddPushButton(IDC_BROWSE, QStringLiteral("&Browse"));
     QLineEdit* password = AddEdit(IDC_PASSWORD, true);
     QLineEdit* passwordAgain = AddEdit(IDC_PASSWORD_AGAIN, true);
     QPushButton* ok = AddPushButton(IDOK, QStringLiteral("OK"));
     QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
-    QLabel* pathLabel = AddLabel(QStringLiteral("Select new database file path"));
-    QLabel* passwordLabel = AddLabel(QStringLiteral("Enter password for this database"));
-    QLabel* againLabel = AddLabel(QStringLiteral("Re-enter password"));
+    QLabel* pathLabel = AddLabel(QStringLiteral("Select new database file &path"));
+    QLabel* passwordLabel = AddLabel(QStringLiteral("&Enter password for this database"));
+    QLabel* againLabel = AddLabel(QStringLiteral("&Re-enter password"));
     QLabel* intro =
         AddLabel(QStringLiteral("Enter your new database location and a password you can write down and remember."));
     QCheckBox* defaultCategories =
-        AddCheckBox(IDC_DEFAULT_CATEGORIES, QStringLiteral("Create default categories in new database"));
+        AddCheckBox(IDC_DEFAULT_CATEGORIES, QStringLiteral("Create default &categories in new database"));
     intro->setWordWrap(true);
     pathLabel->setBuddy(path);
     passwordLabel->setBuddy(password);

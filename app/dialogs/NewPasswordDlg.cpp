@@ -24,11 +24,11 @@ CNewPasswordDlg::CNewPasswordDlg(QWidget* parent) : CDialog(IDD, parent)
     QLineEdit* oldPassword = AddEdit(IDC_OLD_PASSWORD, true);
     QLineEdit* newPassword = AddEdit(IDC_NEW_PASSWORD, true);
     QLineEdit* newPasswordAgain = AddEdit(IDC_NEW_PASSWORD_AGAIN, true);
-    QPushButton* save = AddPushButton(IDOK, QStringLiteral("Save"));
+    QPushButton* save = AddPushButton(IDOK, QStringLiteral("&Save"));
     QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));
-    QLabel* oldLabel = AddLabel(QStringLiteral("Enter current password"));
-    QLabel* newLabel = AddLabel(QStringLiteral("Enter new password"));
-    QLabel* againLabel = AddLabel(QStringLiteral("Repeat new password"));
+    QLabel* oldLabel = AddLabel(QStringLiteral("Enter &current password"));
+    QLabel* newLabel = AddLabel(QStringLiteral("Enter &new password"));
+    QLabel* againLabel = AddLabel(QStringLiteral("Re&peat new password"));
     oldLabel->setBuddy(oldPassword);
     newLabel->setBuddy(newPassword);
     againLabel->setBuddy(newPasswordAgain);

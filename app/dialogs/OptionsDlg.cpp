@@ -5,6 +5,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,9 @@ COptionsDlg::COptionsDlg(QWidget* parent) : CDialog(IDD, parent)
     setMinimumSize(DialogUnitsToPixels(QSize(320, 255), BaseUnits()));
 
     auto* column = new QVBoxLayout(this);
+    // The keyboard goes through the controls in the order they stand on the screen: each
+    // option before the boxes on its line.
+    std::vector<QWidget*> tabOrder;
     const auto heading = [&](const char* text) {
         QLabel* label = AddLabel(QString::fromLatin1(text));
         QFont bold = label->font();
@@ -54,13 +59,16 @@ COptionsDlg::COptionsDlg(QWidget* parent) : CDialog(IDD, parent)
         column->addWidget(label);
     };
     // A row indented under its heading: the control, then its boxes with their labels.
-    const auto row = [&](QWidget* control, std::initializer_list<std::pair<QLineEdit*, const char*>> boxes = {}) {
+    const auto row = [&](QWidget* control, std::initializer_list<std::pair<int, const char*>> boxes = {}) {
         auto* line = new QHBoxLayout;
         line->addSpacing(kIndent);
         line->addWidget(control);
-        for (const auto& [box, label] : boxes) {
+        tabOrder.push_back(control);
+        for (const auto& [id, label] : boxes) {
+            QLineEdit* box = AddEdit(id);
             box->setMaximumWidth(MapDialogRect(QRect(0, 0, 30, 12)).width());
             line->addWidget(box);
+            tabOrder.push_back(box);
             QLabel* caption = AddLabel(QString::fromLatin1(label));
             caption->setBuddy(box);
             line->addWidget(caption);
@@ -68,28 +76,31 @@ COptionsDlg::COptionsDlg(QWidget* parent) : CDialog(IDD, parent)
         line->addStretch();
         column->addLayout(line);
     };
+    // The radio buttons under one heading are one group: the arrow keys choose among them.
+    QButtonGroup* group = nullptr;
     const auto radio = [&](int id, const char* text) {
         auto* button = new QRadioButton(QString::fromLatin1(text), this);
-        // Each button is a group of its own: the dialog sets and clears the row itself.
-        button->setAutoExclusive(false);
+        group->addButton(button);
         RegisterControl(id, button);
         connect(button, &QRadioButton::clicked, this, [this, id] { OnRadio(id); });
         return button;
     };
 
     heading("Auto run and notification area settings");
-    row(AddCheckBox(IDC_RUN_AT_STARTUP, QStringLiteral("Automatically run when you log in")));
-    row(AddCheckBox(IDC_HIDE_ON_CLOSE, QStringLiteral("Keep icon in the notification area when closed")));
-    row(AddCheckBox(IDC_START_IN_TRAY, QStringLiteral("Only load icon in the notification area when started")));
-    row(AddCheckBox(IDC_CLEAR_CLIP_ON_CLOSE, QStringLiteral("Empty passwords from memory when application is closed")));
+    row(AddCheckBox(IDC_RUN_AT_STARTUP, QStringLiteral("Automatically &run when you log in")));
+    row(AddCheckBox(IDC_HIDE_ON_CLOSE, QStringLiteral("&Keep icon in the notification area when closed")));
+    row(AddCheckBox(IDC_START_IN_TRAY, QStringLiteral("Only &load icon in the notification area when started")));
+    row(AddCheckBox(IDC_CLEAR_CLIP_ON_CLOSE,
+                    QStringLiteral("Empty passwords from memory when application is cl&osed")));
     row(AddCheckBox(IDC_CLEAR_ON_SCREEN_SAVER,
-                    QStringLiteral("Empty passwords from memory when screen saver activated")));
+                    QStringLiteral("Empty passwords from memory when screen sa&ver activated")));
     {
         // The label comes first here: the box ends the line.
-        QLabel* caption = AddLabel(QStringLiteral("Clear clipboard after (seconds)"));
+        QLabel* caption = AddLabel(QStringLiteral("Clear clip&board after (seconds)"));
         QLineEdit* seconds = AddEdit(IDC_CLEAR_CLIPBOARD_SECONDS);
         seconds->setMaximumWidth(MapDialogRect(QRect(0, 0, 30, 12)).width());
         caption->setBuddy(seconds);
+        tabOrder.push_back(seconds);
         auto* line = new QHBoxLayout;
         line->addSpacing(kIndent);
         line->addWidget(caption);
@@ -99,30 +110,38 @@ COptionsDlg::COptionsDlg(QWidget* parent) : CDialog(IDD, parent)
     }
 
     heading("Empty passwords when minimized to the notification area");
-    row(radio(IDC_KEEP_PASSWORDS, "Do not empty passwords from memory when in the notification area"));
-    row(radio(IDC_CLEAR_AT_ONCE, "Empty passwords from memory when in the notification area"));
-    row(radio(IDC_CLEAR_AFTER, "Empty passwords from memory when in the notification area after"),
-        {{AddEdit(IDC_CLEAR_MINUTES), "minutes"}});
+    group = new QButtonGroup(this);
+    row(radio(IDC_KEEP_PASSWORDS, "Do &not empty passwords from memory when in the notification area"));
+    row(radio(IDC_CLEAR_AT_ONCE, "&Empty passwords from memory when in the notification area"));
+    row(radio(IDC_CLEAR_AFTER, "Empty passwords from memory when in the notification area a&fter"),
+        {{IDC_CLEAR_MINUTES, "m&inutes"}});
 
     heading("Web browser settings");
-    row(AddCheckBox(IDC_POPUP_ON_WEB_LOAD, QStringLiteral("Popup password dialog when loading a web site")));
-    row(AddCheckBox(IDC_HIDE_ON_WEB_LOAD, QStringLiteral("Hide in the notification area when loading a web site")));
+    row(AddCheckBox(IDC_POPUP_ON_WEB_LOAD, QStringLiteral("Popup &password dialog when loading a web site")));
+    row(AddCheckBox(IDC_HIDE_ON_WEB_LOAD, QStringLiteral("&Hide in the notification area when loading a web site")));
 
     heading("Web browser lock down settings when loading selected web sites");
-    row(radio(IDC_AUTO_UNLOCK, "Automatically restore default browser security settings after"),
-        {{AddEdit(IDC_UNLOCK_MINUTES), "minutes"}, {AddEdit(IDC_UNLOCK_SECONDS), "secs"}});
-    row(radio(IDC_KEEP_LOCKED, "Leave browser secure until I restore it"));
+    group = new QButtonGroup(this);
+    row(radio(IDC_AUTO_UNLOCK, "Automatically restore default browser security settings af&ter"),
+        {{IDC_UNLOCK_MINUTES, "min&utes"}, {IDC_UNLOCK_SECONDS, "&secs"}});
+    row(radio(IDC_KEEP_LOCKED, "Leave bro&wser secure until I restore it"));
 
     heading("New entry settings");
-    row(radio(IDC_NEVER_EXPIRES, "Password never expires as default for new entries "));
-    row(radio(IDC_EXPIRES_AFTER, "Password expires after"), {{AddEdit(IDC_EXPIRE_DAYS), "days for new entries"}});
+    group = new QButtonGroup(this);
+    row(radio(IDC_NEVER_EXPIRES, "Password never e&xpires as default for new entries "));
+    row(radio(IDC_EXPIRES_AFTER, "Passwor&d expires after"), {{IDC_EXPIRE_DAYS, "d&ays for new entries"}});
 
     column->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(AddPushButton(IDOK, QStringLiteral("OK")));
-    buttons->addWidget(AddPushButton(IDCANCEL, QStringLiteral("Cancel")));
+    for (QPushButton* button :
+         {AddPushButton(IDOK, QStringLiteral("OK")), AddPushButton(IDCANCEL, QStringLiteral("Cancel"))}) {
+        buttons->addWidget(button);
+        tabOrder.push_back(button);
+    }
     column->addLayout(buttons);
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     SetDefaultButton(IDOK);
 }
 

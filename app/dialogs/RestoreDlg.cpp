@@ -36,14 +36,14 @@ CRestoreDlg::CRestoreDlg(QWidget* parent) : CDialog(IDD, parent)
 {
     setWindowTitle(QStringLiteral("Karvola - Restore"));
 
-    QLabel* backupLabel = AddLabel(QStringLiteral("Select database to restore"));
+    QLabel* backupLabel = AddLabel(QStringLiteral("Select database to &restore"));
     QLineEdit* backupPath = AddEdit(IDC_BACKUP_PATH);
-    QPushButton* browseBackup = AddPushButton(IDC_BROWSE_BACKUP, QStringLiteral("Browse"));
-    QLabel* restoreLabel = AddLabel(QStringLiteral("Select location to save restored database"));
+    QPushButton* browseBackup = AddPushButton(IDC_BROWSE_BACKUP, QStringLiteral("&Browse"));
+    QLabel* restoreLabel = AddLabel(QStringLiteral("Select &location to save restored database"));
     QLineEdit* restorePath = AddEdit(IDC_RESTORE_PATH);
-    QPushButton* readLocation = AddPushButton(IDC_READ_LOCATION, QStringLiteral("Read location from database"));
-    QPushButton* browseRestore = AddPushButton(IDC_BROWSE_RESTORE, QStringLiteral("Browse"));
-    QLabel* passwordLabel = AddLabel(QStringLiteral("Enter the password for this database"));
+    QPushButton* readLocation = AddPushButton(IDC_READ_LOCATION, QStringLiteral("Read location from &database"));
+    QPushButton* browseRestore = AddPushButton(IDC_BROWSE_RESTORE, QStringLiteral("Br&owse"));
+    QLabel* passwordLabel = AddLabel(QStringLiteral("Enter the &password for this database"));
     QLineEdit* password = AddEdit(IDC_PASSWORD, true);
     QPushButton* restore = AddPushButton(IDOK, QStringLiteral("Restore"));
     QPushButton* cancel = AddPushButton(IDCANCEL, QStringLiteral("Cancel"));

@@ -17,7 +17,7 @@ CWarningDlg::CWarningDlg(QWidget* parent) : CDialog(IDD, parent)
     PlaceControl(IDC_TEXT, text, QRect(7, 7, 194, 20));
     PlaceControl(IDOK, AddPushButton(IDOK, QStringLiteral("OK")), QRect(213, 7, 50, 14));
     PlaceControl(IDC_DONT_SHOW_AGAIN,
-                 AddCheckBox(IDC_DONT_SHOW_AGAIN, QStringLiteral("Don't show me this message again")),
+                 AddCheckBox(IDC_DONT_SHOW_AGAIN, QStringLiteral("&Don't show me this message again")),
                  QRect(7, 42, 194, 10));
 }
 

@@ -1,5 +1,6 @@
 #include "app/print/PrintSelectDlg.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -15,12 +16,13 @@ CPrintSelectDlg::CPrintSelectDlg(QWidget* parent) : CDialog(IDD, parent)
         const char* text;
         int top;
     };
+    // The three choices are one group: the arrow keys move between them and choose.
+    auto* choices = new QButtonGroup(this);
     for (const Choice& choice :
-         {Choice{IDC_PRINT_CURRENT, "Print current item", 16}, Choice{IDC_PRINT_ALL, "Print all items", 28},
-          Choice{IDC_PRINT_CHOSEN, "Choose items to print", 40}}) {
-        // Each choice is a group of its own; the click handler keeps exactly one checked.
+         {Choice{IDC_PRINT_CURRENT, "Print c&urrent item", 16}, Choice{IDC_PRINT_ALL, "Print &all items", 28},
+          Choice{IDC_PRINT_CHOSEN, "C&hoose items to print", 40}}) {
         auto* radio = new QRadioButton(QString::fromLatin1(choice.text), this);
-        radio->setAutoExclusive(false);
+        choices->addButton(radio);
         PlaceControl(choice.id, radio, QRect(7, choice.top, 90, 10));
         connect(radio, &QRadioButton::clicked, this, [this, id = choice.id] { OnChoice(id); });
     }
@@ -31,12 +33,12 @@ CPrintSelectDlg::CPrintSelectDlg(QWidget* parent) : CDialog(IDD, parent)
         const char* text;
         QRect rect;
     };
-    for (const Box& box :
-         {Box{IDC_CATEGORY, "Category", QRect(102, 16, 52, 10)},
-          Box{IDC_DESCRIPTION, "Description", QRect(102, 28, 52, 10)},
-          Box{IDC_USERNAME, "Username", QRect(102, 40, 52, 10)}, Box{IDC_PASSWORD, "Password", QRect(158, 16, 50, 10)},
-          Box{IDC_WEB_SITE, "Web site", QRect(158, 28, 50, 10)},
-          Box{IDC_PRINT_DATABASE_PASSWORD, "Print database password", QRect(158, 40, 100, 10)}})
+    for (const Box& box : {Box{IDC_CATEGORY, "Ca&tegory", QRect(102, 16, 52, 10)},
+                           Box{IDC_DESCRIPTION, "&Description", QRect(102, 28, 52, 10)},
+                           Box{IDC_USERNAME, "User&name", QRect(102, 40, 52, 10)},
+                           Box{IDC_PASSWORD, "&Password", QRect(158, 16, 50, 10)},
+                           Box{IDC_WEB_SITE, "&Web site", QRect(158, 28, 50, 10)},
+                           Box{IDC_PRINT_DATABASE_PASSWORD, "Print data&base password", QRect(158, 40, 100, 10)}})
         AddCheckBox(box.id, QString::fromLatin1(box.text))->setGeometry(MapDialogRect(box.rect));
 
     AddPushButton(IDOK, QStringLiteral("Print"))->setGeometry(MapDialogRect(QRect(212, 7, 45, 14)));

@@ -106,6 +106,7 @@ CSelectPrintItemsDlg::CSelectPrintItemsDlg(QWidget* parent) : CDialog(IDD, paren
     setWindowTitle(QStringLiteral("Karvola - Select Items To Print"));
     m_listEntries = new CMyPrintListCtrl(this);
     PlaceControl(IDC_ENTRY_LIST, m_listEntries, QRect(7, 7, 251, 182));
+    m_listEntries->setAccessibleName(QStringLiteral("Entries to print"));
     PlaceControl(IDC_STATIC, AddLabel(QStringLiteral("(Hold Ctrl key to select multiple items.)")),
                  QRect(7, 193, 150, 8));
     AddPushButton(IDOK, QStringLiteral("Print"))->setGeometry(MapDialogRect(QRect(154, 203, 50, 14)));

@@ -88,11 +88,12 @@ inline void ExpectOneVaultFileChooser(const UiScript& script, UiScript::ChooserK
 }
 
 // The texts of a dialog's labels.
+// The texts of a dialog's labels as the user reads them (a buddy label's mnemonic marker gone).
 inline QStringList LabelTexts(const CDialog& dialog)
 {
     QStringList texts;
     for (const QLabel* label : dialog.findChildren<QLabel*>())
-        texts.push_back(label->text());
+        texts.push_back(label->buddy() ? WithoutMnemonic(label->text()) : label->text());
     return texts;
 }
 

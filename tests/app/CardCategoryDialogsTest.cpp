@@ -73,7 +73,7 @@ TEST(CardEntryDialogTest, NewEntryOpensWithMasterCardTheSortedTypesAndTheSelecte
         EXPECT_EQ(TabOrder(dialog), expectedOrder);
         auto* save = dialog.GetDlgItemAs<QPushButton>(IDOK);
         ASSERT_NE(save, nullptr);
-        EXPECT_EQ(save->text(), QStringLiteral("Save"));
+        EXPECT_EQ(WithoutMnemonic(save->text()), QStringLiteral("Save"));
         EXPECT_TRUE(save->isDefault());
         EXPECT_EQ(dialog.GetDlgItemText(IDCANCEL), QStringLiteral("Cancel"));
         const QStringList labels = LabelTexts(dialog);

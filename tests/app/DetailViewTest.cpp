@@ -376,7 +376,14 @@ TEST_P(CreditCardLayoutTest, OnlyFilledFieldsGetRowsAndLabels)
     EXPECT_EQ(labels[2].text, QStringLiteral("Phone:"));
     EXPECT_EQ(labels[2].row.top(), 80);
 
-    const int widest = std::max(number->GetUsedWidth(), phone->GetUsedWidth());
+    // The number is masked as a password is, with its show button 5 pixels after its icon.
+    EXPECT_FALSE(number->GetEdit()->GetPasswordChar().isNull());
+    EXPECT_TRUE(Shown(m_view->ShowCardNumberButton()));
+    EXPECT_FALSE(Shown(m_view->ShowVerificationNumberButton()));
+    EXPECT_EQ(m_view->DocumentRect(m_view->ShowCardNumberButton()).left(), 150 + number->GetUsedWidth() + 5);
+    EXPECT_EQ(phone->GetEdit()->GetPasswordChar(), QChar());
+
+    const int widest = std::max(number->GetUsedWidth() + 25, phone->GetUsedWidth());
     EXPECT_EQ(m_view->GetTotalSize(), QSize(widest + 150, 130));
 }
 

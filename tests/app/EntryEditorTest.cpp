@@ -223,30 +223,32 @@ TEST_F(EntryEditorTest, EditorShowsEveryControlInTabOrderWithItsText)
             if (id != IDC_STATIC && (w->focusPolicy() & Qt::TabFocus))
                 tabOrder.push_back(id);
         }
-        const std::vector<int> expectedOrder = {Dlg::IDC_CATEGORY,
-                                                Dlg::IDC_DESCRIPTION,
-                                                Dlg::IDC_USER_ID,
-                                                Dlg::IDC_PASSWORD,
-                                                Dlg::IDC_SHOW_PASSWORD,
-                                                Dlg::IDC_VERIFY,
-                                                Dlg::IDC_EXPIRES,
-                                                Dlg::IDC_NEVER_EXPIRES,
-                                                Dlg::IDC_PASSWORD_OLD,
-                                                Dlg::IDC_SHOW_PASSWORD_OLD,
-                                                Dlg::IDC_URL,
-                                                Dlg::IDC_LOCK_DOWN_BROWSER,
-                                                Dlg::IDC_NOTES,
-                                                Dlg::IDC_USE_UPPER,
-                                                Dlg::IDC_USE_LOWER,
-                                                Dlg::IDC_USE_DIGITS,
-                                                Dlg::IDC_USE_SPECIAL,
-                                                Dlg::IDC_EXCLUDE_CHARS,
-                                                Dlg::IDC_LENGTH,
-                                                Dlg::IDC_GENERATE,
-                                                Dlg::IDC_USE_WORDS,
-                                                Dlg::IDC_WORD_COUNT,
-                                                IDOK,
-                                                IDCANCEL};
+        const std::vector<int> expectedOrder = {
+            Dlg::IDC_CATEGORY,
+            IDOK,
+            IDCANCEL,
+            Dlg::IDC_DESCRIPTION,
+            Dlg::IDC_USER_ID,
+            Dlg::IDC_PASSWORD,
+            Dlg::IDC_SHOW_PASSWORD,
+            Dlg::IDC_VERIFY,
+            Dlg::IDC_EXPIRES,
+            Dlg::IDC_NEVER_EXPIRES,
+            Dlg::IDC_PASSWORD_OLD,
+            Dlg::IDC_SHOW_PASSWORD_OLD,
+            Dlg::IDC_URL,
+            Dlg::IDC_LOCK_DOWN_BROWSER,
+            Dlg::IDC_NOTES,
+            Dlg::IDC_USE_UPPER,
+            Dlg::IDC_USE_LOWER,
+            Dlg::IDC_USE_DIGITS,
+            Dlg::IDC_USE_SPECIAL,
+            Dlg::IDC_EXCLUDE_CHARS,
+            Dlg::IDC_LENGTH,
+            Dlg::IDC_GENERATE,
+            Dlg::IDC_USE_WORDS,
+            Dlg::IDC_WORD_COUNT,
+        };
         EXPECT_EQ(tabOrder, expectedOrder);
 
         const std::pair<int, const char*> texts[] = {
@@ -268,9 +270,7 @@ TEST_F(EntryEditorTest, EditorShowsEveryControlInTabOrderWithItsText)
         for (const auto& [id, text] : texts)
             EXPECT_EQ(d.GetDlgItemText(id), QString::fromLatin1(text)) << id;
 
-        QStringList labels;
-        for (const QLabel* label : d.findChildren<QLabel*>())
-            labels << label->text();
+        const QStringList labels = apptest::LabelTexts(d);
         for (const char* text :
              {"Select or enter a new category to place this entry in", "Enter a description", "Username or ID",
               "Password", "Verify Password", "Web site URL", "Notes", "Password expire date (if applicable)",

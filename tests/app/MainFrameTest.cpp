@@ -69,16 +69,17 @@ TEST_F(FrameTest, MenuIsLaidOutAsDesigned)
          {"&Copy Username to Clipboard\tCtrl+C", "Copy &Password to Clipboard\tCtrl+P", "Empty Password from Clipboard",
           "", "Edit Selected Category", "Edit Selected Entry", "Delete Selected Item", "", "&Find Entry\tCtrl+F"}},
         {"&View", {"E&xpand All", "&Collapse All"}},
-        {"Tools",
-         {"Lock Down Web Browser", "Restore Browser To Default", "Load Selected Web Site", "",
-          "Strengthen Vault Encryption...", "", "Options"}},
+        {"&Tools",
+         {"Lock Down Web Browser", "Restore Browser To Default", "Load Selected Web Site",
+          "Show &Popup Password Window\tCtrl+I", "", "Strengthen Vault Encryption...", "Password Report...", "",
+          "Options"}},
         {"&Help", {"&About Karvola...", "Online Help Page"}},
     };
     const std::vector<std::vector<int>> ids = {
         {57601, 57600, 32802, 32787, 32786, 0, 32774, 32772, 0, 32803, 57609, 57606, 0, 57665},
         {57634, 32785, 32798, 0, 32789, 32790, 32791, 0, 33220},
         {33221, 33222},
-        {32820, 32821, 1033, 0, 32827, 0, 32826},
+        {32820, 32821, 1033, 32822, 0, 32827, 33240, 0, 32826},
         {57664, 32793},
     };
 
@@ -91,6 +92,8 @@ TEST_F(FrameTest, MenuIsLaidOutAsDesigned)
         std::vector<int> itemIds;
         for (const QAction* item : menuAction->menu()->actions()) {
             texts << ShownText(item);
+            // The name assistive technology reads is the text alone; the key is the shortcut.
+            EXPECT_FALSE(item->text().contains(QLatin1Char('\t'))) << item->text().toStdString();
             itemIds.push_back(item->isSeparator() ? 0 : CommandRouter::CommandId(item));
         }
         EXPECT_EQ(texts, expected[m].second) << expected[m].first.toStdString();
@@ -143,11 +146,15 @@ TEST_F(FrameTest, OnlyTheAcceleratorTableBindsKeys)
 {
     std::map<QString, int> bound;
     for (const QAction* action : m_frame->findChildren<QAction*>()) {
+        // The keys shown beside the copy items are widget shortcuts of menu and toolbar
+        // actions, which never match.
+        if (action->shortcutContext() == Qt::WidgetShortcut)
+            continue;
         for (const QKeySequence& key : action->shortcuts())
             bound[key.toString(QKeySequence::PortableText)] = CommandRouter::CommandId(action);
     }
     const std::map<QString, int> expected = {{"Ctrl+D", 57600}, {"Ctrl+O", 57601}, {"Ctrl+P", 32803}, {"Ctrl+E", 32772},
-                                             {"Ctrl+N", 32774}, {"Ctrl+F", 33220}, {"/", 33220}};
+                                             {"Ctrl+N", 32774}, {"Ctrl+F", 33220}, {"/", 33220}, {"Ctrl+I", 32822}};
     EXPECT_EQ(bound, expected);
 }
 
@@ -155,7 +162,7 @@ TEST_F(FrameTest, KeysRunTheirCommands)
 {
     // Every command a key could reach counts its runs instead of doing its work.
     std::map<int, int> runs;
-    for (const int id : {57600, 57601, 57607, 32772, 32774, 32785, 57634, 32803}) {
+    for (const int id : {57600, 57601, 57607, 32772, 32774, 32785, 57634, 32803, 32822}) {
         m_frame->Handlers().Set(id, [&runs, id] { ++runs[id]; });
     }
     // The print commands go to the active pane first.
@@ -166,8 +173,8 @@ TEST_F(FrameTest, KeysRunTheirCommands)
     m_frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
 
-    const std::pair<Qt::Key, int> keys[] = {
-        {Qt::Key_D, 57600}, {Qt::Key_O, 57601}, {Qt::Key_P, 32803}, {Qt::Key_E, 32772}, {Qt::Key_N, 32774}};
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_D, 57600}, {Qt::Key_O, 57601}, {Qt::Key_P, 32803},
+                                            {Qt::Key_E, 32772}, {Qt::Key_N, 32774}, {Qt::Key_I, 32822}};
     for (const auto& [key, id] : keys) {
         runs.clear();
         QTest::keyClick(m_frame->GetTreeView(), key, Qt::ControlModifier);

@@ -86,14 +86,14 @@ void ExpectControls(const CDialog& dialog, const std::vector<ControlRow>& tabOrd
         case Kind::DefaultPushButton: {
             auto* button = qobject_cast<QPushButton*>(control);
             ASSERT_NE(button, nullptr);
-            EXPECT_EQ(button->text(), row.text);
+            EXPECT_EQ(WithoutMnemonic(button->text()), row.text);
             EXPECT_EQ(button->isDefault(), row.kind == Kind::DefaultPushButton);
             break;
         }
         case Kind::CheckBox: {
             auto* box = qobject_cast<QCheckBox*>(control);
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->text(), row.text);
+            EXPECT_EQ(WithoutMnemonic(box->text()), row.text);
             break;
         }
         }
@@ -106,7 +106,7 @@ void ExpectControls(const CDialog& dialog, const std::vector<ControlRow>& tabOrd
 
     QStringList shownLabels;
     for (const QLabel* label : dialog.findChildren<QLabel*>())
-        shownLabels.append(label->text());
+        shownLabels.append(label->buddy() ? WithoutMnemonic(label->text()) : label->text());
     for (const QString& label : labels)
         EXPECT_TRUE(shownLabels.contains(label)) << label.toStdString();
 }
@@ -146,10 +146,10 @@ TEST_F(VaultDialogsTest, LoadDialogShowsItsControlsAndTheLastPathWithTheFocusInT
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Karvola - Select Database To Load"));
             ExpectControls(
                 dialog,
-                {{CLoadDatabaseDlg::IDC_PASSWORD, Kind::PasswordEdit, {}},
-                 {CLoadDatabaseDlg::IDC_CREATE_NEW, Kind::PushButton, QStringLiteral("Create new")},
-                 {CLoadDatabaseDlg::IDC_PATH, Kind::Edit, {}},
+                {{CLoadDatabaseDlg::IDC_PATH, Kind::Edit, {}},
                  {CLoadDatabaseDlg::IDC_BROWSE, Kind::PushButton, QStringLiteral("Browse")},
+                 {CLoadDatabaseDlg::IDC_CREATE_NEW, Kind::PushButton, QStringLiteral("Create new")},
+                 {CLoadDatabaseDlg::IDC_PASSWORD, Kind::PasswordEdit, {}},
                  {1, Kind::DefaultPushButton, QStringLiteral("OK")},
                  {2, Kind::PushButton, QStringLiteral("Cancel")}},
                 {QStringLiteral("Select database to load."), QStringLiteral("Create a new password database"),

@@ -465,7 +465,7 @@ TEST(DialogControlTest, TextAndCheckStateOfEveryKindOfControl)
         {13, QStringLiteral("one line"), QStringLiteral("one line")},
         {14, QStringLiteral("two\nlines"), QStringLiteral("two\nlines")},
         {15, QStringLiteral("a & b"), QStringLiteral("a & b")},
-        {16, QStringLiteral("&Browse"), QStringLiteral("&Browse")},
+        {16, QStringLiteral("&Browse"), QStringLiteral("Browse")},  // as read: the mnemonic's marker gone
     };
     for (const auto& c : cases) {
         dialog.SetDlgItemText(c.id, c.set);
