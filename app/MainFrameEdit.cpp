@@ -219,10 +219,8 @@ void CMainFrame::OnDeleteItem()
         ShowMessage(this, selectMessage);
         return;
     }
-    if (ShowMessage(
-            this,
-            QStringLiteral("Are you sure you want to delete the selected category and all the items it contains?"),
-            MessageButtons::YesNo) != IDYES)
+    if (ShowMessage(this, QStringLiteral("Delete the category '%1' and all the entries it holds?").arg(FromVault(name)),
+                    MessageButtons::YesNo) != IDYES)
         return;
 
     // Deleted from the file as it is now, so that what another program added stays.
@@ -248,8 +246,14 @@ void CMainFrame::DeleteSelectedEntry()
         ShowMessage(this, QStringLiteral("Please select an entry on the left window pane to delete."));
         return;
     }
-    if (ShowMessage(this, QStringLiteral("Are you sure you want to delete the selected entry?"),
-                    MessageButtons::YesNo) != IDYES)
+    // The question names what goes, so that a slip of the mouse is seen before it costs an entry.
+    const std::string& shown = m_records[*selected];
+    const QString description = FromVault(GetTagValue(shown, Tag::Description));
+    const std::string header = GetTagValue(shown, Tag::Header);
+    const QString question = header.empty()
+                                 ? QStringLiteral("Delete the entry '%1'?").arg(description)
+                                 : QStringLiteral("Delete the entry '%1' in '%2'?").arg(description, FromVault(header));
+    if (ShowMessage(this, question, MessageButtons::YesNo) != IDYES)
         return;
 
     // Deleted from the file as it is now, found by its text; the last entry of a category

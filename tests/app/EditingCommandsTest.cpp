@@ -338,7 +338,7 @@ TEST_F(EditingCommandsTest, DeletingTheLastEntryKeepsItsCategory)
     Select("Solo", "Only");
 
     UiScript script;
-    script.ExpectMessage(QStringLiteral("Are you sure you want to delete the selected entry?"), IDYES);
+    script.ExpectMessage(QStringLiteral("Delete the entry 'Only' in 'Solo'?"), IDYES);
     m_frame->OnDeleteItem();
     ExpectNoProblems(script);
     ASSERT_EQ(script.Messages().size(), 1u);
@@ -400,7 +400,7 @@ TEST_F(EditingCommandsTest, DeletedEntryLeavesTheDetailPane)
     ASSERT_EQ(shown, "loose-user");
 
     UiScript script;
-    script.ExpectMessage(QStringLiteral("Are you sure you want to delete the selected entry?"), IDYES);
+    script.ExpectMessage(QStringLiteral("Delete the entry 'Loose entry'?"), IDYES);
     m_frame->OnDeleteItem();
     ExpectNoProblems(script);
     ASSERT_EQ(FileText().find("Loose entry"), std::string::npos);
@@ -457,9 +457,8 @@ TEST_F(EditingCommandsTest, TreeKeysDeleteAndEditTheSelectedItem)
     m_frame->resize(800, 600);
     m_frame->show();
     CLeftView* tree = m_frame->GetTreeView();
-    const QString deleteEntry = QStringLiteral("Are you sure you want to delete the selected entry?");
-    const QString deleteCategory =
-        QStringLiteral("Are you sure you want to delete the selected category and all the items it contains?");
+    const QString deleteEntry = QStringLiteral("Delete the entry 'Chase' in 'Bank'?");
+    const QString deleteCategory = QStringLiteral("Delete the category 'Bank' and all the entries it holds?");
 
     struct Case {
         const char* name;
@@ -514,8 +513,7 @@ TEST_F(EditingCommandsTest, DeletingACategoryRemovesOnlyEntriesOfExactlyItsName)
     Select("Bank");
 
     UiScript script;
-    script.ExpectMessage(
-        QStringLiteral("Are you sure you want to delete the selected category and all the items it contains?"), IDYES);
+    script.ExpectMessage(QStringLiteral("Delete the category 'Bank' and all the entries it holds?"), IDYES);
     m_frame->OnDeleteItem();
     ExpectNoProblems(script);
 

@@ -7,11 +7,14 @@
 
 #include "app/AppMessages.h"
 #include "app/CategoryTreeModel.h"
+#include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
 #include "app/MainFrame.h"
+#include "app/MyEdit.h"
 #include "app/Resources.h"
 #include "core/SettingsTable.h"
+#include "core/VaultText.h"
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
 
@@ -342,8 +345,8 @@ TEST_F(FrameTest, NegativeCornerIsStoredAndThenIgnored)
     EXPECT_NE(next.frameGeometry().left(), -20);
 }
 
-// The tree's context menu: plain command items; a right click leaves the selection alone.
-TEST_F(FrameTest, RightClickShowsTheMenuWithoutMovingTheSelection)
+// The tree's context menu: plain command items, acting on the item right-clicked.
+TEST_F(FrameTest, RightClickSelectsTheItemUnderThePointerAndShowsTheMenu)
 {
     const std::string path = MakeVault("v.kvf", VaultText({Entry("Bank", "Chase"), Entry("Mail", "Home")}));
     UiScript script;
@@ -365,8 +368,14 @@ TEST_F(FrameTest, RightClickShowsTheMenuWithoutMovingTheSelection)
     m_frame->Handlers().Set(ID_EDIT_ENTRY, [&] { edited = tree->GetSelectedIndex(); });
 
     const QModelIndex mail = tree->Model()->index(1, 0);
-    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualRect(mail).center());
-    EXPECT_EQ(tree->GetSelectedIndex(), selected);
+    tree->expand(mail);
+    const QModelIndex home = tree->Model()->index(0, 0, mail);
+    ASSERT_TRUE(home.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualRect(home).center());
+    const int pointedAt = tree->GetSelectedIndex();
+    EXPECT_NE(pointedAt, selected);
+    EXPECT_EQ(GetTagValue(m_frame->m_records.at(static_cast<std::size_t>(pointedAt)), Tag::Description), "Home");
+    EXPECT_EQ(GetTagValue(m_frame->GetDocument()->m_strRecord, Tag::Description), "Home");
 
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
@@ -385,12 +394,12 @@ TEST_F(FrameTest, RightClickShowsTheMenuWithoutMovingTheSelection)
                                   "Edit Selected Category", "Edit Selected Entry", "Delete Selected Item"}));
     EXPECT_EQ(ids, (std::vector<int>{57634, 32785, 32798, 0, 32774, 32772, 0, 32789, 32790, 32791}));
 
-    // The chosen command goes to the frame and acts on the item selected before.
+    // The chosen command goes to the frame and acts on the item right-clicked.
     for (QAction* action : menu->actions()) {
         if (action->data().toInt() == ID_EDIT_ENTRY)
             action->trigger();
     }
-    EXPECT_EQ(edited, selected);
+    EXPECT_EQ(edited, pointedAt);
     menu->close();
     Pump();
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
