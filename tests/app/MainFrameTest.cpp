@@ -20,13 +20,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolBar>
 
 #include <map>
@@ -65,7 +69,7 @@ TEST_F(FrameTest, MenuIsLaidOutAsDesigned)
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&File",
          {"&Open Database\tCtrl+O", "Create New &Database\tCtrl+D", "Change Database Password", "Backup Database",
-          "Restore Database", "", "Create &New Category\tCtrl+N", "Create New &Entry\tCtrl+E", "", "&Print...\tCtrl+P",
+          "Restore Database", "", "Create &New Category\tCtrl+N", "Create New &Entry\tCtrl+E", "", "&Print...",
           "Print Pre&view", "P&rint Setup...", "", "E&xit"}},
         {"&Edit",
          {"&Copy Username to Clipboard\tCtrl+C", "Copy &Password to Clipboard\tCtrl+P", "Empty Password from Clipboard",
@@ -146,37 +150,86 @@ TEST_F(FrameTest, OnlyTheAcceleratorTableBindsKeys)
         for (const QKeySequence& key : action->shortcuts())
             bound[key.toString(QKeySequence::PortableText)] = CommandRouter::CommandId(action);
     }
-    const std::map<QString, int> expected = {
-        {"Ctrl+D", 57600}, {"Ctrl+O", 57601}, {"Ctrl+P", 32803}, {"Ctrl+E", 32772}, {"Ctrl+N", 32774}};
+    const std::map<QString, int> expected = {{"Ctrl+D", 57600}, {"Ctrl+O", 57601}, {"Ctrl+C", 57634},
+                                             {"Ctrl+P", 32785}, {"Ctrl+E", 32772}, {"Ctrl+N", 32774}};
     EXPECT_EQ(bound, expected);
 }
 
-TEST_F(FrameTest, KeysRunTheirCommands)
+TEST_F(FrameTest, KeysRunTheirCommandsWhereverTheFocusIsInTheWindow)
 {
+    const std::string path = MakeVault(
+        "v.kvf",
+        VaultText({Entry("Bank", "Chase", "<UserID>me</UserID><Password>pw</Password><Notes>some notes</Notes>"),
+                   Entry("Mail", "Home")}));
+    UiScript script;
+    script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& d) {
+        d.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+        d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("secret"));
+        d.PressButton(IDOK);
+    });
+    ASSERT_TRUE(m_frame->OpenDatabase());
+    m_frame->GetTreeView()->SelectItemByName("Bank", "Chase");
+
     // Every command a key could reach counts its runs instead of doing its work.
     std::map<int, int> runs;
     for (const int id : {57600, 57601, 57607, 32772, 32774, 32785, 57634, 32803}) {
         m_frame->Handlers().Set(id, [&runs, id] { ++runs[id]; });
     }
     // The print commands go to the active pane first.
-    for (const int id : {57607, 32803})
+    for (const int id : {57607, 32803}) {
         m_frame->GetTreeView()->Handlers().Set(id, [&runs, id] { ++runs[id]; });
+        m_frame->GetDetailView()->Handlers().Set(id, [&runs, id] { ++runs[id]; });
+    }
     m_frame->Router().UpdateEnabled();
     m_frame->show();
     m_frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
 
-    const std::pair<Qt::Key, int> keys[] = {
-        {Qt::Key_D, 57600}, {Qt::Key_O, 57601}, {Qt::Key_P, 32803}, {Qt::Key_E, 32772}, {Qt::Key_N, 32774}};
-    for (const auto& [key, id] : keys) {
+    // The places the focus can be: the tree, and the detail pane's text boxes.
+    QWidget* tree = m_frame->GetTreeView();
+    QLineEdit* field = m_frame->GetDetailView()->DescriptionField();
+    QPlainTextEdit* notes = m_frame->GetDetailView()->NotesField();
+    ASSERT_TRUE(field->isVisible());
+    ASSERT_TRUE(notes->isVisible());
+
+    struct Case {
+        const char* name;
+        QWidget* focus;
+        Qt::Key key;
+        int id;  // the command run; 0: the key stays the text box's own
+    };
+    const Case cases[] = {
+        {"tree Ctrl+D", tree, Qt::Key_D, 57600},        {"tree Ctrl+O", tree, Qt::Key_O, 57601},
+        {"tree Ctrl+E", tree, Qt::Key_E, 32772},        {"tree Ctrl+N", tree, Qt::Key_N, 32774},
+        {"tree Ctrl+C", tree, Qt::Key_C, 57634},        {"tree Ctrl+P", tree, Qt::Key_P, 32785},
+        {"field Ctrl+C", field, Qt::Key_C, 57634},      {"field Ctrl+P", field, Qt::Key_P, 32785},
+        {"notes Ctrl+C", notes, Qt::Key_C, 57634},      {"notes Ctrl+P", notes, Qt::Key_P, 32785},
+        {"selected field Ctrl+C", field, Qt::Key_C, 0}, {"selected field Ctrl+P", field, Qt::Key_P, 32785},
+        {"selected notes Ctrl+C", notes, Qt::Key_C, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool select = QByteArray(c.name).startsWith("selected");
+        field->deselect();
+        QTextCursor cursor = notes->textCursor();
+        cursor.clearSelection();
+        notes->setTextCursor(cursor);
+        if (select) {
+            field->selectAll();
+            notes->selectAll();
+        }
+        c.focus->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("before"));
         runs.clear();
-        QTest::keyClick(m_frame->GetTreeView(), key, Qt::ControlModifier);
-        EXPECT_EQ(runs, (std::map<int, int>{{id, 1}})) << "key for " << id;
+        QTest::keyClick(c.focus, c.key, Qt::ControlModifier);
+        if (c.id != 0) {
+            EXPECT_EQ(runs, (std::map<int, int>{{c.id, 1}}));
+            EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+        } else {
+            EXPECT_TRUE(runs.empty());
+            EXPECT_NE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        }
     }
-    // Ctrl+C copies nothing: the key shown beside the copy item is not bound.
-    runs.clear();
-    QTest::keyClick(m_frame->GetTreeView(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(runs.empty());
 }
 
 TEST_F(FrameTest, CommandsWithoutHandlerAreDisabled)
