@@ -152,23 +152,73 @@ void CMainFrame::ShowVaultFormatNotice()
     m_pFormatNotice->setVisible(m_vaultFormat == VaultFormat::Legacy);
 }
 
+namespace {
+
+// The vault that was open when the user asked for another: it comes back when the other does
+// not open, so that a wrong file or password never closes the vault the user was working in.
+struct OpenVaultKept {
+    std::string path;
+    std::string password;  // empty: no vault was open
+    std::unique_ptr<VaultKey> key;
+    // The item selected in it, selected again when it comes back.
+    std::string header;
+    std::string description;
+    ~OpenVaultKept() { SecureWipe(password); }
+};
+
+}  // namespace
+
 bool CMainFrame::OpenDatabase()
 {
     const CTreeFocusOnExit focus(this);
     const VaultDialogUp up(m_nVaultDialogsUp);
+    // The remembered path and the open vault stay until another vault has really opened.
+    const std::string rememberedPath = ReadSettingString(Setting::LastDataPath);
+    OpenVaultKept kept;
+    if (HasVaultPassword()) {
+        kept.path = m_strVaultPath;
+        kept.password = m_strVaultPassword;
+        kept.key = m_pVaultKey ? m_pVaultKey->Clone() : nullptr;
+        if (const std::optional<std::size_t> selected = SelectedRecordIndex()) {
+            kept.header = GetTagValue(m_records[*selected], Tag::Header);
+            kept.description = GetTagValue(m_records[*selected], Tag::Description);
+        }
+    }
+    bool keptIsShown = true;
     for (;;) {
         CLoadDatabaseDlg dialog(this);
         if (dialog.DoModal() != IDOK)
             break;
+        if (IsPlainlyNoVaultFile(dialog.m_strPath)) {
+            WriteSettingString(Setting::LastDataPath, rememberedPath);
+            ShowMessage(this, QStringLiteral("Error, the file %1 is not a Karvola database. Nothing was opened.")
+                                  .arg(FromFileSystem(dialog.m_strPath)));
+            continue;
+        }
 
         TakeVault(dialog.m_strPath, dialog.m_strPassword);
-
+        keptIsShown = false;
         const VaultRead read = LoadTakenVault();
         if (read.IsRead())
             return true;
+        WriteSettingString(Setting::LastDataPath, rememberedPath);
+        // The vault open before comes back while the user reads what went wrong.
+        if (!kept.password.empty()) {
+            TakeVault(kept.path, kept.password);
+            AdoptVaultKey(kept.key ? kept.key->Clone() : nullptr);
+            keptIsShown = LoadTakenVault().IsRead();
+            CLeftView* tree = GetTreeView();
+            if (keptIsShown && tree && !(kept.header.empty() && kept.description.empty()))
+                tree->SelectItemByName(kept.header, kept.description);
+        }
+        if (!keptIsShown) {
+            // Nothing is open: the status bar no longer names a loaded vault.
+            ForgetVaultPassword();
+            SetMessageText(QString());
+        }
         // A damaged file gets its own message; a wrong password (in either format: a changed
         // byte of a strong vault reads the same) is asked again.
-        if (const QString problem = ReadProblemText(read, m_strVaultPath); !problem.isEmpty()) {
+        if (const QString problem = ReadProblemText(read, dialog.m_strPath); !problem.isEmpty()) {
             ShowMessage(this, problem);
             break;
         }
@@ -176,9 +226,11 @@ bool CMainFrame::OpenDatabase()
                         MessageButtons::YesNo) != IDYES)
             break;
     }
-    // Cancelled or given up: the password is forgotten, while the tree keeps showing what it
-    // showed until the next rebuild. (After a wrong password the tree and records are gone:
-    // what they held goes back to the system.)
+    if (keptIsShown && !kept.password.empty())
+        return false;
+    // Cancelled or given up with no vault open: the password is forgotten, while the tree keeps
+    // showing what it showed until the next rebuild. (After a wrong password the tree and
+    // records are gone: what they held goes back to the system.)
     ForgetVaultPassword();
     GiveFreedMemoryBack();
     return false;
