@@ -292,6 +292,9 @@ private:
     VaultRead LoadTakenVault();
     // Shows or hides the older-format pane for the open vault's format.
     void ShowVaultFormatNotice();
+    // After a strengthening: says that the legacy copy kept beside the vault is as weak as
+    // before, names older weak copies beside it, and offers to delete the kept one.
+    void OfferToDeleteLegacyCopy(const std::string& keptCopy);
     // Sets the window's outer rectangle; the frame is known only once the window manager
     // decorated the window, so the size is corrected then.
     void PlaceFrame(const QRect& frame);

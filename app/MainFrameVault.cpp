@@ -12,6 +12,7 @@
 #include "app/dialogs/NewDatabaseDlg.h"
 #include "app/dialogs/NewPasswordDlg.h"
 #include "core/Expiry.h"
+#include "core/LegacyCopies.h"
 #include "core/RecordList.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
@@ -449,9 +450,7 @@ void CMainFrame::OnStrengthenVault()
             ShowMessage(this, QStringLiteral("The database file %1 already uses the strong format.").arg(shown));
             return;
         }
-        ShowMessage(this, QStringLiteral("Vault encryption strengthened. The file as it was is kept as %1. Older "
-                                         "programs can no longer open the database.")
-                              .arg(FromFileSystem(upgrade.backupPath)));
+        OfferToDeleteLegacyCopy(upgrade.backupPath);
         return;
     case UpgradeOutcome::ReadFailed: {
         QString problem = ReadProblemText(upgrade.read, m_strVaultPath);
@@ -474,4 +473,35 @@ void CMainFrame::OnStrengthenVault()
                               .arg(QString::fromStdString(upgrade.file.Reason()), FromFileSystem(upgrade.backupPath)));
         return;
     }
+}
+
+void CMainFrame::OfferToDeleteLegacyCopy(const std::string& keptCopy)
+{
+    // The strong vault was read back with the password (ReloadVaultFromFile) before this is
+    // offered: the copy is no longer needed to keep the vault, and it is as easy to attack as
+    // the vault was.
+    const QString kept = FromFileSystem(keptCopy);
+    QString earlierText;
+    const std::vector<std::string> earlier = EarlierLegacyCopies(m_strVaultPath, keptCopy, m_strVaultPassword);
+    if (!earlier.empty()) {
+        QStringList names;
+        for (const std::string& path : earlier)
+            names.append(FromFileSystem(path));
+        earlierText = QStringLiteral(
+                          "\n\nOlder copies of the database in the weak format lie beside it too, just as "
+                          "easy to attack: %1. Delete them yourself when you no longer need them.")
+                          .arg(names.join(QStringLiteral(", ")));
+    }
+    const QString question =
+        QStringLiteral(
+            "Vault encryption strengthened. Older programs can no longer open the database.\n\nThe copy "
+            "of the file as it was, %1, is as weak as before: whoever gets that file can still try "
+            "passwords against it as fast as ever.%2\n\nThe strengthened database opens with your "
+            "password. Delete the weak copy %1 now?")
+            .arg(kept, earlierText);
+    if (ShowMessage(this, question, MessageButtons::YesNo) != IDYES)
+        return;
+    if (const FileStatus deleted = DeleteLegacyCopy(keptCopy); !deleted.IsOk())
+        ShowMessage(this, QStringLiteral("Error, the copy %1 could not be deleted (%2). Delete it yourself.")
+                              .arg(kept, QString::fromStdString(deleted.Reason())));
 }
