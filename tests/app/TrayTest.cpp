@@ -146,8 +146,8 @@ TEST_F(TrayTest, IconAndMenuBeforeAnyVault)
     EXPECT_EQ(Joined(MenuLines(Menu())),
               Joined({"Show Karvola [32805]", "Load Web Site [32813] (disabled)", "Open Database [57601]",
                       "Change Database Password [32802]", "-", "Copy Username To Clipboard [57634]",
-                      "Copy Password To Clipboard [32785]", "Empty Clipboard [32798]", "-", "Options [32826]", "-",
-                      "Exit [32804]"}));
+                      "Copy Password To Clipboard [32785]", "Empty Password from Clipboard [32798]", "-",
+                      "Options [32826]", "-", "Exit [32804]"}));
 }
 
 struct MenuCase {
