@@ -227,6 +227,9 @@ protected:
 private:
     // Shows a record list built from a vault: the tree, the icon's menu, the last selection.
     void ShowRecordList(RecordList list);
+    // Whether renaming the category oldName to newName may go ahead: asks first when another
+    // category already has that name, as the two then become one.
+    bool MayRenameCategoryOnto(const std::string& oldName, const std::string& newName);
     // What the entry editors list categories from: one record of each category.
     std::vector<std::string> EditorCategories() const;
     // The record list is what reading the vault file as it is now would give.

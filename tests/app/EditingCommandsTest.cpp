@@ -256,24 +256,45 @@ TEST_F(EditingCommandsTest, NewCategoryInAnotherLetterCaseShowsAsTheSameCategory
               QStringList({"bank", "  Amex", "  Chase", "Empty one", "Mail", "  Home", "  Work", "Travel"}));
 }
 
-TEST_F(EditingCommandsTest, RenamingThroughAnEntryRenamesItsCategoryAndCanMerge)
+// Renaming onto the name of another category (in any letter case) joins the two: the user is
+// asked first, and No changes nothing.
+TEST_F(EditingCommandsTest, RenamingOntoAnotherCategorysNameAsksBeforeMerging)
 {
-    OpenSample(SampleVault());
-    Select("Bank", "Chase");
+    struct Case {
+        const char* typed;
+        int answer;  // 0: no question
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"Mail", IDNO, false}, {"mail", IDNO, false}, {"Mail", IDYES, true}, {"BANK", 0, true}, {"Travel", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.answer == IDNO ? " no" : " yes"));
+        OpenSample(SampleVault());
+        Select("Bank", "Chase");
 
-    QString shownName;
-    UiScript script;
-    script.OnDialog(CNewCategoryDlg::IDD, [&shownName](CDialog& d) {
-        shownName = d.GetDlgItemText(CNewCategoryDlg::IDC_NAME);
-        d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("Mail"));
-        d.PressButton(IDOK);
-    });
-    m_frame->OnEditCategory();
-    ExpectNoProblems(script);
-
-    EXPECT_EQ(shownName, QStringLiteral("Bank"));
-    EXPECT_EQ(FileText(), ReplaceAll(SampleVault(), "<Header>Bank</Header>", "<Header>Mail</Header>"));
-    EXPECT_EQ(TreeTexts(), QStringList({"Empty one", "Mail", "  Amex", "  Chase", "  Home", "  Work"}));
+        QString shownName;
+        UiScript script;
+        script.OnDialog(CNewCategoryDlg::IDD, [&shownName, &c](CDialog& d) {
+            shownName = d.GetDlgItemText(CNewCategoryDlg::IDC_NAME);
+            d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QString::fromLatin1(c.typed));
+            d.PressButton(IDOK);
+        });
+        if (c.answer != 0)
+            script.ExpectMessage(
+                QStringLiteral("A category named 'Mail' already exists. Rename 'Bank' to '%1' and put its entries "
+                               "into 'Mail'?")
+                    .arg(QString::fromLatin1(c.typed)),
+                c.answer);
+        m_frame->OnEditCategory();
+        ExpectNoProblems(script);
+        EXPECT_EQ(script.Messages().size(), c.answer != 0 ? 1u : 0u);
+        EXPECT_EQ(shownName, QStringLiteral("Bank"));
+        const std::string renamed =
+            ReplaceAll(SampleVault(), "<Header>Bank</Header>", "<Header>" + std::string(c.typed) + "</Header>");
+        EXPECT_EQ(FileText(), c.renamed ? renamed : SampleVault());
+    }
+    EXPECT_EQ(TreeTexts(), QStringList({"Empty one", "Mail", "  Home", "  Work", "Travel", "  Amex", "  Chase"}));
 }
 
 TEST_F(EditingCommandsTest, EditingChangesEveryCopyOfTheEntryAndSelectsIt)
