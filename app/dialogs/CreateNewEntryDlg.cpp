@@ -249,7 +249,15 @@ bool CCreateNewEntryDlg::OnInitDialog()
 
     EnableDlgItem(IDC_EXPIRES, m_bNeverExpires == 0);
     MembersToBoxes();
+    m_changes.Watch(*this, {IDC_CATEGORY, IDC_DESCRIPTION, IDC_USER_ID, IDC_PASSWORD, IDC_VERIFY, IDC_EXPIRES,
+                            IDC_NEVER_EXPIRES, IDC_URL, IDC_LOCK_DOWN_BROWSER, IDC_NOTES});
     return true;
+}
+
+void CCreateNewEntryDlg::reject()
+{
+    if (MayDiscardEditorChanges(this, m_changes))
+        CDialog::reject();
 }
 
 QDateTime CCreateNewEntryDlg::ExpiryFromToday(const QTime& timeOfDay) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dialogs/EditorSupport.h"
 #include "ui/Dialog.h"
 
 #include <QDateTime>
@@ -83,6 +84,9 @@ public:
     QLineEdit* m_editPasswordOld = nullptr;
     QPushButton* m_btnShowPasswordOld = nullptr;
 
+    // Escape and closing the window ask before typed changes are thrown away.
+    void reject() override;
+
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
@@ -98,4 +102,6 @@ private:
     QDateTime ExpiryFromToday(const QTime& timeOfDay) const;
     bool BoxesToMembers();
     void MembersToBoxes();
+
+    CEditorChanges m_changes;
 };
