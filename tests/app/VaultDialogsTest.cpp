@@ -706,7 +706,7 @@ TEST_F(VaultDialogsTest, AboutBoxShowsPictureVersionAndOk)
     script.OnDialog(CAboutDlg::IDD, [](CDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About Karvola"));
         ExpectControls(dialog, {{1, Kind::DefaultPushButton, QStringLiteral("OK")}},
-                       {QStringLiteral("Karvola Version 1.1")});
+                       {QStringLiteral("Karvola Version " KARVOLA_EXPECTED_VERSION)});
         // The picture label shows the product bitmap when the program carries it, else nothing.
         const QPixmap expected = LoadBitmap(IDB_PRODUCT);
         const QLabel* picture = nullptr;
