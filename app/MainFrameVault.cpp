@@ -148,7 +148,8 @@ void CMainFrame::ShowVaultFormatNotice()
             m_wndStatusBar);
         m_pFormatNotice->setObjectName(QStringLiteral("VaultFormatNotice"));
         m_pFormatNotice->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        m_wndStatusBar->insertPermanentWidget(0, m_pFormatNotice);
+        // After the message pane (the bar's one ordinary widget), before the Caps Lock pane.
+        m_wndStatusBar->insertPermanentWidget(1, m_pFormatNotice);
     }
     m_pFormatNotice->setVisible(m_vaultFormat == VaultFormat::Legacy);
 }
