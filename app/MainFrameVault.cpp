@@ -316,6 +316,8 @@ void CMainFrame::ShowRecordList(RecordList list)
     // Some passwords have expired: the notice says how to renew them, unless the user
     // silenced it.
     if (list.anyExpired && ExpiredNoticeWanted()) {
+        // Once the notice closes, the keys work in the tree again at once.
+        const CTreeFocusOnExit focus(this);
         CArrowWhileAsking arrow;
         CExpiredPasswordDlg notice(this);
         notice.DoModal();
