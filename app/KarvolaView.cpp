@@ -20,9 +20,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QtMath>
-#include <QScrollBar>
 
 #include <algorithm>
 #include <utility>
@@ -191,6 +191,9 @@ void CKarvolaView::CreateFields()
     m_pNotes->SetDlgCtrlID(kFieldId);
     m_pNotes->setFocusPolicy(Qt::StrongFocus);
     m_pNotes->setTabChangesFocus(true);
+    // A plain line in the text colour: the style's sunken frame is drawn in shades that a
+    // fractional scale factor (150 %) blurs into the background.
+    m_pNotes->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_pNotes->hide();
     Place(m_pNotes, Edges(150, 200, w - 10, 300));
 

@@ -20,9 +20,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextDocument>
 #include <QtMath>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
