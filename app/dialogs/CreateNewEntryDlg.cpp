@@ -16,11 +16,14 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <charconv>
@@ -208,6 +211,26 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     connect(generate, &QPushButton::clicked, this, [this] { OnGeneratePassword(); });
 
     SetDialogSizeDu(293, 337);
+    FitNotesToScreen(notes);
+}
+
+void CCreateNewEntryDlg::FitNotesToScreen(QPlainTextEdit* notes)
+{
+    // The editor is tall: on a low screen (or a large scale factor) the window manager would
+    // cut its bottom off, the notes box's lower part with it. The notes box gives up the height
+    // that does not fit, down to a few lines.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen || !notes)
+        return;
+    const int titleBar =
+        style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int excess = height() + titleBar - screen->availableGeometry().height();
+    if (excess <= 0)
+        return;
+    const int lowest = 3 * notes->fontMetrics().lineSpacing() + 2 * notes->frameWidth();
+    const int taken = std::min(excess, std::max(notes->height() - lowest, 0));
+    notes->resize(notes->width(), notes->height() - taken);
+    setFixedSize(width(), height() - taken);
 }
 
 CCreateNewEntryDlg::~CCreateNewEntryDlg()

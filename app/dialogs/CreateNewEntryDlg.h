@@ -11,6 +11,7 @@
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 // Creates or edits a logon entry and carries the password generator. In create mode
@@ -98,6 +99,8 @@ private:
     void OnGeneratePassword();
 
     void ReadEditEntry();
+    // Takes height off the notes box where the whole editor would not fit on the screen.
+    void FitNotesToScreen(QPlainTextEdit* notes);
     // Today plus the "DefaultPassExpireInDays" setting, at this time of day.
     QDateTime ExpiryFromToday(const QTime& timeOfDay) const;
     bool BoxesToMembers();

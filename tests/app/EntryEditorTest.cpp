@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -420,6 +421,22 @@ TEST_F(EntryEditorTest, EscapeAsksBeforeTypedChangesAreDiscarded)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     ExpectNoProblems(script);
     EXPECT_TRUE(script.MessageTexts().isEmpty());
+}
+
+// On a screen too low for the whole editor the notes box gives up height, so that nothing is cut
+// off at the bottom; it stays inside the dialog either way.
+TEST_F(EntryEditorTest, TheEditorFitsTheScreenWithItsNotesBoxWhole)
+{
+    RunEditor({}, [](Dlg& d) {
+        const QWidget* notes = d.GetDlgItem(Dlg::IDC_NOTES);
+        ASSERT_NE(notes, nullptr);
+        EXPECT_LE(notes->geometry().bottom(), d.height() - 1);
+        EXPECT_GE(notes->height(), 3 * notes->fontMetrics().lineSpacing());
+        const int available = d.screen()->availableGeometry().height();
+        if (notes->height() < d.MapDialogRect(QRect(7, 252, 279, 78)).height())
+            EXPECT_LE(d.height(), available);
+        d.PressButton(IDCANCEL);
+    });
 }
 
 TEST_F(EntryEditorTest, EditModeReadsExpiryAndLockDownFlag)
