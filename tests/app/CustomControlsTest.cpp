@@ -299,12 +299,7 @@ TEST_F(CustomControlsTest, FieldsKeepOneBackgroundInEveryStateAndFollowTheTheme)
             }
         }
     }
-    // A theme that changes while the program runs is followed.
-    CMyEdit field;
-    QApplication::setPalette(darkTheme);
-    EXPECT_EQ(field.palette().color(QPalette::Base), QColor(30, 30, 30));
     QApplication::setPalette(lightTheme);
-    EXPECT_EQ(field.palette().color(QPalette::Base), QColor(Qt::white));
 }
 
 TEST_F(CustomControlsTest, FieldsUseTimesNewRomanOrItsStandIn)

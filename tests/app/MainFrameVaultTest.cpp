@@ -370,11 +370,7 @@ TEST_F(FrameVaultTest, ChangePasswordWithNoVaultOpenKeepsNoPassword)
 {
     const std::string path = MakeVault("v.kvf", SampleVault());
     ASSERT_TRUE(Open(path));
-    {
-        UiScript script;
-        script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
-        m_frame->OpenDatabase();  // forgets the password
-    }
+    m_frame->ClearPasswords();
     ASSERT_TRUE(m_frame->m_strVaultPassword.empty());
 
     UiScript script;

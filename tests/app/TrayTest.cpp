@@ -116,12 +116,10 @@ protected:
         ExpectNoProblems(script);
     }
 
-    // The password is forgotten the way a cancelled open forgets it: the records stay.
+    // The password is forgotten while the records stay.
     void ForgetPasswordKeepingRecords()
     {
-        UiScript script;
-        script.OnDialog(kLoadDialog, [](CDialog& d) { d.PressButton(IDCANCEL); });
-        ASSERT_FALSE(m_frame->OpenDatabase());
+        m_frame->ForgetVaultPassword();
         ASSERT_TRUE(m_frame->m_strVaultPassword.empty());
         ASSERT_FALSE(m_frame->m_records.empty());
     }

@@ -104,7 +104,7 @@ TEST_F(Format2WindowTest, LegacyVaultsSayTheyAreWeakerAndStrongOnesDoNot)
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
 }
 
-TEST_F(Format2WindowTest, AChangedByteOpensNothingAndReadsAsAWrongPassword)
+TEST_F(Format2WindowTest, AChangedByteOpensNothingAndReadsAsAWrongPasswordOrNoVault)
 {
     const std::string path = MakeStrongVault("v.kvf", kText);
     const std::string good = ReadAll(path);
@@ -117,8 +117,22 @@ TEST_F(Format2WindowTest, AChangedByteOpensNothingAndReadsAsAWrongPassword)
         bad[at] = static_cast<char>(bad[at] ^ 0x01);
         WriteAll(path, bad);
         UiScript script;
-        script.ExpectMessage(kWrongPassword, IDNO);
-        EXPECT_FALSE(Open(path, script));
+        if (at == 0) {
+            // Without its magic the file is no vault of either format, and says so; the load
+            // dialog then comes back and is cancelled.
+            script.ExpectMessage(QStringLiteral("Error, the file %1 is not a Karvola database. Nothing was opened.")
+                                     .arg(QString::fromStdString(path)));
+            script.OnDialog(CLoadDatabaseDlg::IDD, [&path](CDialog& d) {
+                d.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+                d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("secret"));
+                d.PressButton(IDOK);
+            });
+            script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
+            EXPECT_FALSE(m_frame->OpenDatabase());
+        } else {
+            script.ExpectMessage(kWrongPassword, IDNO);
+            EXPECT_FALSE(Open(path, script));
+        }
         EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
         EXPECT_TRUE(m_frame->m_records.empty());
         EXPECT_FALSE(m_frame->HasVaultPassword());
