@@ -433,8 +433,9 @@ TEST_F(EntryEditorTest, TheEditorFitsTheScreenWithItsNotesBoxWhole)
         EXPECT_LE(notes->geometry().bottom(), d.height() - 1);
         EXPECT_GE(notes->height(), 3 * notes->fontMetrics().lineSpacing());
         const int available = d.screen()->availableGeometry().height();
-        if (notes->height() < d.MapDialogRect(QRect(7, 252, 279, 78)).height())
+        if (notes->height() < d.MapDialogRect(QRect(7, 252, 279, 78)).height()) {
             EXPECT_LE(d.height(), available);
+        }
         d.PressButton(IDCANCEL);
     });
 }
