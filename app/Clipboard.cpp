@@ -141,10 +141,13 @@ QByteArray CClipboardClearer::Digest(const QString& text) const
 void CClipboardClearer::SecretCopied(QClipboard* clipboard, const QString& text)
 {
     Forget();
-    const std::uint32_t seconds = ReadSettingDword(Setting::ClearClipboardTimeSecs);
-    if (seconds == 0 || !clipboard)
+    if (!clipboard)
         return;
     m_pClipboard = clipboard;
+    m_lastCopyDigest = Digest(text);
+    const std::uint32_t seconds = ReadSettingDword(Setting::ClearClipboardTimeSecs);
+    if (seconds == 0)
+        return;
     m_digest = Digest(text);
     m_pTimer->start(SecondsToMs(seconds));
 }
@@ -153,17 +156,34 @@ void CClipboardClearer::Forget()
 {
     m_pTimer->stop();
     m_digest.clear();
+    m_lastCopyDigest.clear();
     m_pClipboard.clear();
 }
 
-bool CClipboardClearer::Holds(QClipboard::Mode mode) const
+bool CClipboardClearer::HoldsLastCopy() const
+{
+    return !m_lastCopyDigest.isEmpty() && m_pClipboard && Holds(QClipboard::Clipboard, m_lastCopyDigest);
+}
+
+bool CClipboardClearer::TakeLastCopyOff()
+{
+    const QByteArray digest = m_lastCopyDigest;
+    const bool cleared = !digest.isEmpty() && m_pClipboard && ClearWhereHeld(digest);
+    if (cleared) {
+        Forget();
+        emit Cleared();
+    }
+    return cleared;
+}
+
+bool CClipboardClearer::Holds(QClipboard::Mode mode, const QByteArray& digest) const
 {
     // What an unfocused Wayland client reads is the last it was shown, perhaps long replaced;
     // only its own data is known to be current.
     if (!Owns(*m_pClipboard, mode) && UnfocusedOnWayland())
         return false;
     const QMimeData* data = m_pClipboard->mimeData(mode);
-    return data && data->hasText() && Digest(data->text()) == m_digest;
+    return data && data->hasText() && Digest(data->text()) == digest;
 }
 
 void CClipboardClearer::Clear(QClipboard::Mode mode)
@@ -188,17 +208,23 @@ bool CClipboardClearer::ClearNow()
         Forget();
         return false;
     }
+    const bool cleared = ClearWhereHeld(m_digest);
+    Forget();
+    if (cleared)
+        emit Cleared();
+    return cleared;
+}
+
+bool CClipboardClearer::ClearWhereHeld(const QByteArray& digest)
+{
     bool cleared = false;
     for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
         if (mode == QClipboard::Selection && !m_pClipboard->supportsSelection())
             continue;
-        if (Holds(mode)) {
+        if (Holds(mode, digest)) {
             Clear(mode);
             cleared = true;
         }
     }
-    Forget();
-    if (cleared)
-        emit Cleared();
     return cleared;
 }

@@ -65,6 +65,12 @@ public:
     bool ClearNow();
     // The clipboard was emptied some other way: nothing is left to take off.
     void Forget();
+    // The user's "Empty Password from Clipboard": takes the text this program copied last off
+    // the clipboard (and the selection) where it still is, whatever ClearClipboardTimeSecs
+    // says; text another program put there since stays. True when something was taken off.
+    bool TakeLastCopyOff();
+    // Whether the clipboard still holds the text this program copied last.
+    bool HoldsLastCopy() const;
 
     // Whether a secret waits to be taken off, and the timer that takes it off.
     bool IsArmed() const { return !m_digest.isEmpty(); }
@@ -76,11 +82,16 @@ signals:
 
 private:
     QByteArray Digest(const QString& text) const;
-    bool Holds(QClipboard::Mode mode) const;
+    bool Holds(QClipboard::Mode mode) const { return Holds(mode, m_digest); }
+    bool Holds(QClipboard::Mode mode, const QByteArray& digest) const;
     void Clear(QClipboard::Mode mode);
+    // Takes the text of digest off wherever it still is; true when something was taken off.
+    bool ClearWhereHeld(const QByteArray& digest);
 
     QTimer* m_pTimer = nullptr;
     QPointer<QClipboard> m_pClipboard;
     QByteArray m_key;
     QByteArray m_digest;
+    // The text copied last, whether or not the timer takes it off, for TakeLastCopyOff.
+    QByteArray m_lastCopyDigest;
 };

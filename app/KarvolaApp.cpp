@@ -1,6 +1,8 @@
 #include "app/KarvolaApp.h"
 
+#include "app/ActivationToken.h"
 #include "app/AppMessages.h"
+#include "app/DisplaySession.h"
 #include "app/MainFrame.h"
 #include "app/Resources.h"
 #include "app/TerminationSignal.h"
@@ -11,7 +13,9 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 
 // Outside any namespace, as the resource initialiser requires.
 static void InitKarvolaResource()
@@ -25,6 +29,14 @@ void InitAppResources()
     std::call_once(once, InitKarvolaResource);
 }
 
+namespace {
+
+// How long a second copy keeps the token it asked for valid once the first copy took the
+// request: the first uses it as soon as its event loop comes round.
+constexpr std::chrono::milliseconds kOwnTokenKeptFor{3000};
+
+}  // namespace
+
 CKarvolaApp::CKarvolaApp() = default;
 
 CKarvolaApp::~CKarvolaApp() = default;
@@ -34,10 +46,21 @@ bool CKarvolaApp::InitInstance()
     InitAppResources();
     SetApplicationTitle(QStringLiteral("Karvola"));
 
-    // One copy runs: a second one asks the first to show itself and ends without a window.
+    // One copy runs: a second one asks the first to show itself and ends without a window. On
+    // Wayland the first needs a token for that: a second copy the desktop started without one
+    // asks the compositor itself, and keeps the token valid until the first copy has used it.
     const QString className = QString::fromLatin1(kMainWindowClassName);
-    if (ActivateRunningInstance(className))
+    std::optional<CActivationTokenRequest> ownToken;
+    if (IsWaylandSession() && qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN") && FindRunningInstance(className)) {
+        ownToken.emplace();
+        if (!ownToken->Token().isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", ownToken->Token());
+    }
+    if (ActivateRunningInstance(className)) {
+        if (ownToken)
+            ownToken->KeepValidFor(kOwnTokenKeptFor);
         return false;
+    }
     m_pServer = std::make_unique<InstanceServer>();
     if (!m_pServer->Listen(className)) {
         // Another copy started at the same moment and won.
@@ -84,7 +107,14 @@ void CKarvolaApp::OnActivateRequested(const QString& activationToken)
     m_pMainWnd->ShowForActivation();
     if (!m_pMainWnd->isMinimized()) {
         m_pMainWnd->raise();
-        m_pMainWnd->activateWindow();
+        // A dialog the window is waiting on (the first start's "Create New Database", the load
+        // dialog) is what the user has to answer: it comes forward over the window and takes
+        // the keyboard, with the token where there is one.
+        QWidget* front = QApplication::activeModalWidget();
+        if (!front)
+            front = m_pMainWnd.get();
+        front->raise();
+        front->activateWindow();
     } else {
         // Not used now, so not left for some later activation of another window.
         qunsetenv("XDG_ACTIVATION_TOKEN");

@@ -25,6 +25,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QtMath>
 
 #include <algorithm>
 #include <utility>
@@ -76,6 +78,13 @@ QSize MultiLineSize(const QString& text)
     return QFontMetrics(LabelFont())
         .boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text)
         .size();
+}
+
+// What a multi-line box needs around its text: its frame and its document's margins, top and
+// bottom.
+int NotesFrameAllowance(const QPlainTextEdit& box)
+{
+    return 2 * box.frameWidth() + 2 * qCeil(box.document()->documentMargin());
 }
 
 // Only the exact flag makes a credit card entry; "true" in any other case is a logon entry.
@@ -246,6 +255,9 @@ void CKarvolaView::CreateFields()
     m_pNotes->SetDlgCtrlID(kFieldId);
     m_pNotes->setFocusPolicy(Qt::StrongFocus);
     m_pNotes->setTabChangesFocus(true);
+    // A plain line in the text colour: the style's sunken frame is drawn in shades that a
+    // fractional scale factor (150 %) blurs into the background.
+    m_pNotes->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_pNotes->hide();
     Place(m_pNotes, Edges(150, 200, w - 10, 300));
 
@@ -537,7 +549,11 @@ void CKarvolaView::UpdateLogon(const std::string& record)
 void CKarvolaView::PlaceNotes(const QString& notes)
 {
     const QSize notesSize = MultiLineSize(notes);
-    Place(m_pNotes, Edges(150, 200, notesSize.width() + 300, std::max(notesSize.height() + 200, viewport()->height())));
+    // The box holds its text inside its frame and margins, and never less than one line: on a
+    // view too low to reach down, the text alone would leave no room for them.
+    const int textHeight = std::max(notesSize.height(), QFontMetrics(m_pNotes->font()).lineSpacing());
+    const int boxHeight = textHeight + NotesFrameAllowance(*m_pNotes);
+    Place(m_pNotes, Edges(150, 200, notesSize.width() + 300, std::max(boxHeight + 200, viewport()->height())));
 
     const QRect notesRect = DocumentRect(m_pNotes);
     const int width =

@@ -305,10 +305,13 @@ void CLeftView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CLeftView::mousePressEvent(QMouseEvent* event)
 {
-    // A right click never moves the selection: the menu's commands act on the item that was
-    // selected before.
+    // A right click selects the item under the pointer first: the menu's commands act on the
+    // item the user pointed at, not on one selected before.
     if (event->button() == Qt::RightButton) {
         event->accept();
+        const QModelIndex item = indexAt(event->position().toPoint());
+        if (item.isValid() && !selectionModel()->isSelected(item))
+            selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
         ShowContextMenu(event->globalPosition().toPoint());
         return;
     }

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/AppMessages.h"
+#include "app/CopyKeys.h"
 #include "app/DisplaySession.h"
 #include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
@@ -58,7 +59,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_CREATE_NEW_CATEGORY, "Create &New Category\tCtrl+N", "Adds a new category", "Adds a new category"},
     {ID_CREATE_NEW_ENTRY, "Create New &Entry\tCtrl+E", "Create a new password entry in the selected heading",
      "Create a new password entry in the selected heading"},
-    {ID_PRINT_ENTRIES, "&Print...\tCtrl+P", "Print", "Print"},
+    {ID_PRINT_ENTRIES, "&Print...", "Print", "Print"},
     {ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages", "Print Preview"},
     {ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options", "Print Setup"},
     {ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents", "Exit"},
@@ -86,19 +87,19 @@ constexpr CommandInfo kCommands[] = {
     {ID_COLLAPSE_ALL, "&Collapse All", "Close every category", nullptr},
 };
 
-// The keys that run commands. No other key is bound: the keys shown beside the copy items
-// are not theirs. Ctrl+P is the File menu's "Print...", which asks what to print; the
-// standard print command, which prints whatever the layout holds, is the print preview's
-// button alone.
+// The keys that run commands. No other key is bound. Ctrl+C and Ctrl+P are the Edit menu's
+// copy commands wherever the focus is in the window (CCopyKeys keeps the controls from taking
+// them); "Print..." has no key of its own. The standard print command, which prints whatever
+// the layout holds, is the print preview's button alone.
 struct Accelerator {
     int id;
     const char* key;
 };
 
 constexpr Accelerator kAccelerators[] = {
-    {ID_FILE_NEW, "Ctrl+D"},         {ID_FILE_OPEN, "Ctrl+O"},           {ID_PRINT_ENTRIES, "Ctrl+P"},
-    {ID_CREATE_NEW_ENTRY, "Ctrl+E"}, {ID_CREATE_NEW_CATEGORY, "Ctrl+N"}, {ID_FIND_ENTRY, "Ctrl+F"},
-    {ID_SHOW_POPUP, "Ctrl+I"},
+    {ID_FILE_NEW, "Ctrl+D"},      {ID_FILE_OPEN, "Ctrl+O"},        {ID_EDIT_COPY, "Ctrl+C"},
+    {ID_COPY_PASSWORD, "Ctrl+P"}, {ID_CREATE_NEW_ENTRY, "Ctrl+E"}, {ID_CREATE_NEW_CATEGORY, "Ctrl+N"},
+    {ID_FIND_ENTRY, "Ctrl+F"},    {ID_SHOW_POPUP, "Ctrl+I"},
 };
 
 // The main menu: drop-down menus of command ids, 0 for a separator.
@@ -180,6 +181,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
     CreateTray();
     CreateSearch();
     CreateAccessibility();
+    new CCopyKeys(this);
 
     m_focusWatch =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { TrackActiveView(now); });

@@ -246,6 +246,9 @@ protected:
 private:
     // Shows a record list built from a vault: the tree, the icon's menu, the last selection.
     void ShowRecordList(RecordList list);
+    // Whether renaming the category oldName to newName may go ahead: asks first when another
+    // category already has that name, as the two then become one.
+    bool MayRenameCategoryOnto(const std::string& oldName, const std::string& newName);
     // What the entry editors list categories from: one record of each category.
     std::vector<std::string> EditorCategories() const;
     // The record list is what reading the vault file as it is now would give.
@@ -318,6 +321,9 @@ private:
     VaultRead LoadTakenVault();
     // Shows or hides the older-format pane for the open vault's format.
     void ShowVaultFormatNotice();
+    // After a strengthening: says that the legacy copy kept beside the vault is as weak as
+    // before, names older weak copies beside it, and offers to delete the kept one.
+    void OfferToDeleteLegacyCopy(const std::string& keptCopy);
     // Sets the window's outer rectangle; the frame is known only once the window manager
     // decorated the window, so the size is corrected then.
     void PlaceFrame(const QRect& frame);

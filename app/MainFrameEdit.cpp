@@ -13,6 +13,7 @@
 #include "app/dialogs/NewCategoryDlg.h"
 #include "app/dialogs/NewCreditCardEntryDlg.h"
 #include "app/dialogs/RestoreDlg.h"
+#include "core/AsciiCase.h"
 #include "core/Clock.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
@@ -143,6 +144,8 @@ void CMainFrame::OnEditCategory()
     dialog.m_strOldName = oldName;
     if (dialog.DoModal() != IDOK)
         return;
+    if (!MayRenameCategoryOnto(oldName, dialog.m_strName))
+        return;
 
     WriteOpenVault(
         [&](const std::string& current, bool, QString& refusal) {
@@ -155,6 +158,26 @@ void CMainFrame::OnEditCategory()
             return renamed;
         },
         QStringLiteral("Error saving new category to database."));
+}
+
+bool CMainFrame::MayRenameCategoryOnto(const std::string& oldName, const std::string& newName)
+{
+    // Categories whose names differ only in case are one: a new name that another category
+    // already has joins the two, which the user is asked about first.
+    const CLeftView* tree = GetTreeView();
+    const std::string folded = FoldCase(newName);
+    if (!tree || folded == FoldCase(oldName))
+        return true;
+    for (const RecordTreeCategory& category : tree->Model()->Categories()) {
+        if (FoldCase(category.name) != folded)
+            continue;
+        return ShowMessage(this,
+                           QStringLiteral("A category named '%1' already exists. Rename '%2' to '%3' and put its "
+                                          "entries into '%1'?")
+                               .arg(FromVault(category.name), FromVault(oldName), FromVault(newName)),
+                           MessageButtons::YesNo) == IDYES;
+    }
+    return true;
 }
 
 void CMainFrame::OnEditEntry()
@@ -219,10 +242,8 @@ void CMainFrame::OnDeleteItem()
         ShowMessage(this, selectMessage);
         return;
     }
-    if (ShowMessage(
-            this,
-            QStringLiteral("Are you sure you want to delete the selected category and all the items it contains?"),
-            MessageButtons::YesNo) != IDYES)
+    if (ShowMessage(this, QStringLiteral("Delete the category '%1' and all the entries it holds?").arg(FromVault(name)),
+                    MessageButtons::YesNo) != IDYES)
         return;
 
     // Deleted from the file as it is now, so that what another program added stays.
@@ -248,8 +269,14 @@ void CMainFrame::DeleteSelectedEntry()
         ShowMessage(this, QStringLiteral("Please select an entry on the left window pane to delete."));
         return;
     }
-    if (ShowMessage(this, QStringLiteral("Are you sure you want to delete the selected entry?"),
-                    MessageButtons::YesNo) != IDYES)
+    // The question names what goes, so that a slip of the mouse is seen before it costs an entry.
+    const std::string& shown = m_records[*selected];
+    const QString description = FromVault(GetTagValue(shown, Tag::Description));
+    const std::string header = GetTagValue(shown, Tag::Header);
+    const QString question = header.empty()
+                                 ? QStringLiteral("Delete the entry '%1'?").arg(description)
+                                 : QStringLiteral("Delete the entry '%1' in '%2'?").arg(description, FromVault(header));
+    if (ShowMessage(this, question, MessageButtons::YesNo) != IDYES)
         return;
 
     // Deleted from the file as it is now, found by its text; the last entry of a category

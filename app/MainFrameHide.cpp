@@ -293,5 +293,12 @@ void CMainFrame::OnCopyPassword()
 
 void CMainFrame::OnEmptyClipboard()
 {
-    EmptyClipboard(this, kEmptyClipboardFailed);
+    // Only what Karvola copied goes: text another program put there since is the user's own.
+    CClipboardClearer* clearer = CClipboardClearer::Instance();
+    if (!clearer->HoldsLastCopy()) {
+        SetMessageText(QStringLiteral("The clipboard holds nothing Karvola copied; it was left as it is."));
+        return;
+    }
+    if (!clearer->TakeLastCopyOff() || clearer->HoldsLastCopy())
+        ShowMessage(this, kEmptyClipboardFailed);
 }

@@ -16,6 +16,7 @@
 #include "app/dialogs/NewDatabaseDlg.h"
 #include "app/dialogs/NewPasswordDlg.h"
 #include "core/Expiry.h"
+#include "core/LegacyCopies.h"
 #include "core/RecordList.h"
 #include "core/SecureWipe.h"
 #include "core/SettingsTable.h"
@@ -162,28 +163,79 @@ void CMainFrame::ShowVaultFormatNotice()
             m_wndStatusBar);
         m_pFormatNotice->setObjectName(QStringLiteral("VaultFormatNotice"));
         m_pFormatNotice->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        m_wndStatusBar->insertPermanentWidget(0, m_pFormatNotice);
+        // After the message pane (the bar's one ordinary widget), before the Caps Lock pane.
+        m_wndStatusBar->insertPermanentWidget(1, m_pFormatNotice);
     }
     m_pFormatNotice->setVisible(m_vaultFormat == VaultFormat::Legacy);
 }
+
+namespace {
+
+// The vault that was open when the user asked for another: it comes back when the other does
+// not open, so that a wrong file or password never closes the vault the user was working in.
+struct OpenVaultKept {
+    std::string path;
+    std::string password;  // empty: no vault was open
+    std::unique_ptr<VaultKey> key;
+    // The item selected in it, selected again when it comes back.
+    std::string header;
+    std::string description;
+    ~OpenVaultKept() { SecureWipe(password); }
+};
+
+}  // namespace
 
 bool CMainFrame::OpenDatabase()
 {
     const CTreeFocusOnExit focus(this);
     const VaultDialogUp up(m_nVaultDialogsUp);
+    // The remembered path and the open vault stay until another vault has really opened.
+    const std::string rememberedPath = ReadSettingString(Setting::LastDataPath);
+    OpenVaultKept kept;
+    if (HasVaultPassword()) {
+        kept.path = m_strVaultPath;
+        kept.password = m_strVaultPassword;
+        kept.key = m_pVaultKey ? m_pVaultKey->Clone() : nullptr;
+        if (const std::optional<std::size_t> selected = SelectedRecordIndex()) {
+            kept.header = GetTagValue(m_records[*selected], Tag::Header);
+            kept.description = GetTagValue(m_records[*selected], Tag::Description);
+        }
+    }
+    bool keptIsShown = true;
     for (;;) {
         CLoadDatabaseDlg dialog(this);
         if (dialog.DoModal() != IDOK)
             break;
+        if (IsPlainlyNoVaultFile(dialog.m_strPath)) {
+            WriteSettingString(Setting::LastDataPath, rememberedPath);
+            ShowMessage(this, QStringLiteral("Error, the file %1 is not a Karvola database. Nothing was opened.")
+                                  .arg(FromFileSystem(dialog.m_strPath)));
+            continue;
+        }
 
         TakeVault(dialog.m_strPath, dialog.m_strPassword);
-
+        keptIsShown = false;
         const VaultRead read = LoadTakenVault();
         if (read.IsRead())
             return true;
+        WriteSettingString(Setting::LastDataPath, rememberedPath);
+        // The vault open before comes back while the user reads what went wrong.
+        if (!kept.password.empty()) {
+            TakeVault(kept.path, kept.password);
+            AdoptVaultKey(kept.key ? kept.key->Clone() : nullptr);
+            keptIsShown = LoadTakenVault().IsRead();
+            CLeftView* tree = GetTreeView();
+            if (keptIsShown && tree && !(kept.header.empty() && kept.description.empty()))
+                tree->SelectItemByName(kept.header, kept.description);
+        }
+        if (!keptIsShown) {
+            // Nothing is open: the status bar no longer names a loaded vault.
+            ForgetVaultPassword();
+            SetMessageText(QString());
+        }
         // A damaged file gets its own message; a wrong password (in either format: a changed
         // byte of a strong vault reads the same) is asked again.
-        if (const QString problem = ReadProblemText(read, m_strVaultPath); !problem.isEmpty()) {
+        if (const QString problem = ReadProblemText(read, dialog.m_strPath); !problem.isEmpty()) {
             ShowMessage(this, problem);
             break;
         }
@@ -191,9 +243,11 @@ bool CMainFrame::OpenDatabase()
                         MessageButtons::YesNo) != IDYES)
             break;
     }
-    // Cancelled or given up: the password is forgotten, while the tree keeps showing what it
-    // showed until the next rebuild. (After a wrong password the tree and records are gone:
-    // what they held goes back to the system.)
+    if (keptIsShown && !kept.password.empty())
+        return false;
+    // Cancelled or given up with no vault open: the password is forgotten, while the tree keeps
+    // showing what it showed until the next rebuild. (After a wrong password the tree and
+    // records are gone: what they held goes back to the system.)
     ForgetVaultPassword();
     GiveFreedMemoryBack();
     return false;
@@ -282,6 +336,8 @@ void CMainFrame::ShowRecordList(RecordList list)
     // Some passwords have expired: the notice says how to renew them, unless the user
     // silenced it.
     if (list.anyExpired && ExpiredNoticeWanted()) {
+        // Once the notice closes, the keys work in the tree again at once.
+        const CTreeFocusOnExit focus(this);
         CArrowWhileAsking arrow;
         CExpiredPasswordDlg notice(this);
         notice.DoModal();
@@ -440,9 +496,7 @@ void CMainFrame::OnStrengthenVault()
             ShowMessage(this, QStringLiteral("The database file %1 already uses the strong format.").arg(shown));
             return;
         }
-        ShowMessage(this, QStringLiteral("Vault encryption strengthened. The file as it was is kept as %1. Older "
-                                         "programs can no longer open the database.")
-                              .arg(FromFileSystem(upgrade.backupPath)));
+        OfferToDeleteLegacyCopy(upgrade.backupPath);
         return;
     case UpgradeOutcome::ReadFailed: {
         QString problem = ReadProblemText(upgrade.read, m_strVaultPath);
@@ -465,4 +519,35 @@ void CMainFrame::OnStrengthenVault()
                               .arg(QString::fromStdString(upgrade.file.Reason()), FromFileSystem(upgrade.backupPath)));
         return;
     }
+}
+
+void CMainFrame::OfferToDeleteLegacyCopy(const std::string& keptCopy)
+{
+    // The strong vault was read back with the password (ReloadVaultFromFile) before this is
+    // offered: the copy is no longer needed to keep the vault, and it is as easy to attack as
+    // the vault was.
+    const QString kept = FromFileSystem(keptCopy);
+    QString earlierText;
+    const std::vector<std::string> earlier = EarlierLegacyCopies(m_strVaultPath, keptCopy, m_strVaultPassword);
+    if (!earlier.empty()) {
+        QStringList names;
+        for (const std::string& path : earlier)
+            names.append(FromFileSystem(path));
+        earlierText = QStringLiteral(
+                          "\n\nOlder copies of the database in the weak format lie beside it too, just as "
+                          "easy to attack: %1. Delete them yourself when you no longer need them.")
+                          .arg(names.join(QStringLiteral(", ")));
+    }
+    const QString question =
+        QStringLiteral(
+            "Vault encryption strengthened. Older programs can no longer open the database.\n\nThe copy "
+            "of the file as it was, %1, is as weak as before: whoever gets that file can still try "
+            "passwords against it as fast as ever.%2\n\nThe strengthened database opens with your "
+            "password. Delete the weak copy %1 now?")
+            .arg(kept, earlierText);
+    if (ShowMessage(this, question, MessageButtons::YesNo) != IDYES)
+        return;
+    if (const FileStatus deleted = DeleteLegacyCopy(keptCopy); !deleted.IsOk())
+        ShowMessage(this, QStringLiteral("Error, the copy %1 could not be deleted (%2). Delete it yourself.")
+                              .arg(kept, QString::fromStdString(deleted.Reason())));
 }

@@ -4,6 +4,7 @@
 
 #include "app/Fonts.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -44,14 +45,17 @@ void CMyButton::SetShading(bool shading)
 
 bool CMyButton::SetNormalBitmap(int bitmapId)
 {
-    m_bHasNormalBitmap = m_normalBitmap.load(BitmapPath(bitmapId));
+    // Drawn sharp on a scaled screen where a double-size picture exists.
+    m_normalBitmap = LoadPicture(BitmapPath(bitmapId), qApp->devicePixelRatio());
+    m_bHasNormalBitmap = !m_normalBitmap.isNull();
     update();
     return m_bHasNormalBitmap;
 }
 
 bool CMyButton::SetPressedBitmap(int bitmapId)
 {
-    m_bHasPressedBitmap = m_pressedBitmap.load(BitmapPath(bitmapId));
+    m_pressedBitmap = LoadPicture(BitmapPath(bitmapId), qApp->devicePixelRatio());
+    m_bHasPressedBitmap = !m_pressedBitmap.isNull();
     update();
     return m_bHasPressedBitmap;
 }

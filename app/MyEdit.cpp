@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QProxyStyle>
 #include <QStyleOptionFrame>
 
@@ -13,15 +14,26 @@ namespace {
 // Qt draws a line edit's text this far inside its contents rectangle.
 constexpr int kLineEditTextMargin = 2;
 
-// White in every state, with dark text, so that a read-only or disabled field looks like
-// the others and stays readable under a dark desktop theme.
+// The theme's own field background in every state, with its text colour, so that a read-only
+// or disabled field looks like the others and follows a dark desktop theme. Under a light theme
+// that is white with black text (disabled text a readable grey).
 void ApplyFieldColours(QWidget& field)
 {
+    const QPalette theme = QGuiApplication::palette();
+    const QColor base = theme.color(QPalette::Active, QPalette::Base);
+    const QColor text = theme.color(QPalette::Active, QPalette::Text);
+    const bool light = base.lightness() >= 128;
+    // Halfway between text and background: readable, and plainly not editable.
+    const QColor disabledText = light ? QColor(109, 109, 109)
+                                      : QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
+                                               (text.blue() + base.blue()) / 2);
     QPalette colours = field.palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        colours.setColor(group, QPalette::Base, Qt::white);
+        colours.setColor(group, QPalette::Base, light ? QColor(Qt::white) : base);
         colours.setColor(group, QPalette::Text,
-                         group == QPalette::Disabled ? QColor(109, 109, 109) : QColor(Qt::black));
+                         group == QPalette::Disabled ? disabledText
+                         : light                     ? QColor(Qt::black)
+                                                     : text);
     }
     field.setPalette(colours);
 }
@@ -96,6 +108,14 @@ void CMyEdit::SetPasswordChar(QChar character)
     setEchoMode(QLineEdit::Password);
 }
 
+bool CMyEdit::event(QEvent* event)
+{
+    // A change of the desktop theme while the program runs.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        ApplyFieldColours(*this);
+    return QLineEdit::event(event);
+}
+
 QChar CMyEdit::GetPasswordChar() const
 {
     return echoMode() == QLineEdit::Normal ? QChar() : m_chPassword;
@@ -125,4 +145,12 @@ void CMyMultiLineEdit::SetFontFace(const QString& face, int points, bool bold)
 {
     setFont(FieldFont(face, points, bold));
     update();
+}
+
+bool CMyMultiLineEdit::event(QEvent* event)
+{
+    // A change of the desktop theme while the program runs.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        ApplyFieldColours(*this);
+    return QPlainTextEdit::event(event);
 }

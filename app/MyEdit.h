@@ -5,9 +5,9 @@
 
 class QProxyStyle;
 
-// The program's edit fields: a white background whatever their state (editable, read-only
-// or disabled), dark text on it, and Times New Roman at 12 points until the owner picks
-// another face with SetFontFace.
+// The program's edit fields: one background whatever their state (editable, read-only or
+// disabled), the theme's (white under a light theme), its text colour on it, and Times New
+// Roman at 12 points until the owner picks another face with SetFontFace.
 //
 // CMyEdit is the single-line field. A multi-line field (the notes of an entry) is the same
 // field on a plain-text editor: CMyMultiLineEdit, which scrolls instead of wrapping lines,
@@ -43,6 +43,9 @@ public:
     // drawn (the left edge of a left-aligned text that is not scrolled).
     QRect FormattingRect() const;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     QProxyStyle* m_pMaskStyle = nullptr;  // owned as a child, made on first use
     QChar m_chPassword;
@@ -59,6 +62,9 @@ public:
     void SetDlgCtrlID(int id) { m_nID = id; }
 
     void SetFontFace(const QString& face, int points, bool bold);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     int m_nID = 0;

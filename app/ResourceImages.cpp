@@ -20,9 +20,33 @@ QPixmap TreeImageStrip()
     return QPixmap(QStringLiteral(":/res/bitmap%1_alpha.png").arg(IDB_TREE_IMAGES));
 }
 
+QString DoubleSizePath(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path + QStringLiteral("@2x") : path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+}
+
+QPixmap LoadPicture(const QString& path, qreal devicePixelRatio)
+{
+    if (devicePixelRatio > 1.0) {
+        QPixmap sharp(DoubleSizePath(path));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2.0);
+            return sharp;
+        }
+    }
+    return QPixmap(path);
+}
+
 QIcon ToolbarIcon(int commandId)
 {
-    return QIcon(QStringLiteral(":/res/toolbar/%1.png").arg(commandId));
+    // Both sizes: Qt takes the one that suits the screen's scaling instead of blowing the
+    // small one up.
+    const QString path = QStringLiteral(":/res/toolbar/%1.png").arg(commandId);
+    QIcon icon;
+    icon.addFile(path, QSize(16, 16));
+    icon.addFile(DoubleSizePath(path), QSize(32, 32));
+    return icon;
 }
 
 QIcon ProgramIcon()

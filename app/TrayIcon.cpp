@@ -32,7 +32,7 @@ constexpr MenuItem kTrayMenu[] = {
     {0, nullptr},
     {ID_EDIT_COPY, "Copy Username To Clipboard"},
     {ID_COPY_PASSWORD, "Copy Password To Clipboard"},
-    {ID_EMPTY_CLIPBOARD, "Empty Clipboard"},
+    {ID_EMPTY_CLIPBOARD, "Empty Password from Clipboard"},
     {0, nullptr},
     {ID_OPTIONS, "Options"},
     {0, nullptr},

@@ -10,6 +10,7 @@
 #include "core/EntryFields.h"
 #include "core/Expiry.h"
 #include "core/PasswordStrength.h"
+#include "core/LegacyCopies.h"
 #include "core/RecordList.h"
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
@@ -38,7 +39,7 @@ constexpr const char* kUsage =
     "    [--encoding utf-8|windows-1252]\n"
     "  create VAULT                    create a new vault\n"
     "  passwd VAULT                    give a vault a new password\n"
-    "  upgrade VAULT                   rewrite a legacy vault in the strong format\n"
+    "  upgrade [--keep-legacy] VAULT   rewrite a legacy vault in the strong format\n"
     "  add VAULT --category C --description D   add a logon entry\n"
     "  add-card VAULT --category C --description D   add a credit card entry\n"
     "  edit VAULT ENTRY                change the fields given of one entry\n"
@@ -366,12 +367,40 @@ int CommandPasswd(CommandContext& ctx)
     return kExitOk;
 }
 
+// After an upgrade: the legacy copy is as weak as the vault was. It is deleted once the strong
+// vault has read back with the password, unless keepLegacy; older weak copies are named.
+int ReportLegacyCopy(CommandContext& ctx, const std::string& path, const std::string& keptCopy,
+                     const std::string& password, std::unique_ptr<VaultKey>& key, bool keepLegacy)
+{
+    for (const std::string& older : EarlierLegacyCopies(path, keptCopy, password))
+        ctx.err << "Warning: " << older << " is an older copy of the vault in the legacy format, as weak as before.\n";
+    if (!ReadsBackStrong(path, password, key)) {
+        ctx.err << "karvola-cli: " << path << " does not read back as a strong vault; the legacy file was kept as "
+                << keptCopy << "\n";
+        return kExitWrongPassword;
+    }
+    if (keepLegacy) {
+        ctx.err << "The legacy file was kept as " << keptCopy
+                << ". It is as weak as before: whoever gets it can still try passwords against it as fast as "
+                   "ever. Delete it when you no longer need it.\n";
+        return kExitOk;
+    }
+    if (const FileStatus deleted = DeleteLegacyCopy(keptCopy); !deleted.IsOk()) {
+        ctx.err << "karvola-cli: cannot delete the legacy copy " << keptCopy << ": " << deleted.Reason()
+                << "; delete it yourself, it is as weak as before\n";
+        return kExitIo;
+    }
+    ctx.err << "The legacy copy was deleted once the strong vault had read back with the password.\n";
+    return kExitOk;
+}
+
 int CommandUpgrade(CommandContext& ctx)
 {
     if (ctx.call.words.size() != 1) {
-        ctx.err << "usage: karvola-cli upgrade VAULT\n";
+        ctx.err << "usage: karvola-cli upgrade [--keep-legacy] VAULT\n";
         return kExitUsage;
     }
+    const bool keepLegacy = ctx.call.options.count("--keep-legacy") != 0;
     const std::string& path = ctx.call.words[0];
     if (!CheckVault(ctx, path))
         return ctx.failure;
@@ -385,9 +414,8 @@ int CommandUpgrade(CommandContext& ctx)
     const VaultUpgrade upgrade = UpgradeVaultFile(path, password.Value(), key);
     switch (upgrade.outcome) {
     case UpgradeOutcome::Upgraded:
-        ctx.err << "Vault encryption strengthened. The legacy file was kept as " << upgrade.backupPath
-                << ". Older programs can no longer open " << path << ".\n";
-        return kExitOk;
+        ctx.err << "Vault encryption strengthened. Older programs can no longer open " << path << ".\n";
+        return ReportLegacyCopy(ctx, path, upgrade.backupPath, password.Value(), key, keepLegacy);
     case UpgradeOutcome::AlreadyStrong:
         ctx.err << path << " already uses the strong format; nothing was changed.\n";
         return kExitOk;
@@ -465,11 +493,13 @@ std::vector<Command> BasicCommands()
          "Example: printf '%s\\n%s\\n%s\\n' \"$OLD\" \"$NEW\" \"$NEW\" | karvola-cli passwd v.kvf\n"},
         {"upgrade",
          CommandUpgrade,
-         {},
-         "usage: karvola-cli upgrade VAULT\n\n"
+         {{"--keep-legacy", false}},
+         "usage: karvola-cli upgrade [--keep-legacy] VAULT\n\n"
          "Rewrites a legacy vault in the strong format, under the same password. A copy of the\n"
-         "legacy file is kept beside it first, as VAULT.legacy. Older programs can no longer open\n"
-         "the vault afterwards.\n"
+         "legacy file is kept beside it first, as VAULT.legacy, and deleted once the strong vault\n"
+         "has read back with the password; --keep-legacy keeps it (it is as weak as before).\n"
+         "Older copies in the legacy format found beside it are named. Older programs can no\n"
+         "longer open the vault afterwards.\n\n"
          "Example: karvola-cli upgrade v.kvf\n"},
     };
 }

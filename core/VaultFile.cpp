@@ -603,6 +603,15 @@ bool IsFormat2Path(const std::string& path)
     return IsFormat2File(std::string_view(head.data(), got));
 }
 
+bool IsPlainlyNoVaultFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    return !IsFormat2Path(path) && (size == 0 || size % CRijndaelCipher::kBlockSize != 0);
+}
+
 std::unique_ptr<VaultKey> NewVaultKey(std::string_view password, KdfFigures figures)
 {
     // New keys take the password's NFC UTF-8 bytes, which readers try first.

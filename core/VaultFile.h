@@ -94,6 +94,10 @@ FileStatus WriteVaultFile(const std::string& path, const std::string& password, 
 // Whether the file at `path` begins with the format-2 magic; false when it does not or cannot
 // be read (a reader then reports why).
 bool IsFormat2Path(const std::string& path);
+// Whether the regular file at `path` is plainly no vault of either format: it does not begin
+// with the format-2 magic and is empty or not a whole number of cipher blocks long, as every
+// legacy vault is. False for a file that cannot be looked at (a reader then reports why).
+bool IsPlainlyNoVaultFile(const std::string& path);
 
 // A key for a new salt: the salt is drawn fresh, `figures` are used. Nothing when memory runs out.
 std::unique_ptr<VaultKey> NewVaultKey(std::string_view password, KdfFigures figures = ConfiguredKdfFigures());

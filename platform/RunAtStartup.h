@@ -11,7 +11,7 @@
 inline constexpr std::string_view kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr std::string_view kRunValueName = "Karvola";
 inline constexpr std::string_view kRunAtStartupFailedMessage =
-    "Error, failed to change start when Windows starts setting.";
+    "Error, failed to change the setting that starts Karvola with the desktop session.";
 
 // Flag set: registers the running program. When the autostart folder cannot be
 // made nothing is shown; when the entry cannot be written the user is told, and

@@ -2,6 +2,7 @@
 
 #include "app/ResourceImages.h"
 #include "app/Resources.h"
+#include "core/Version.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -18,7 +19,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(IDD, parent)
     if (!bitmap.isNull())
         picture->setPixmap(bitmap);
     picture->setVisible(!bitmap.isNull());
-    QLabel* version = AddLabel(QStringLiteral("Karvola Version 1.1"));
+    // The version the build carries, as --version prints it.
+    QLabel* version = AddLabel(QStringLiteral("Karvola Version %1").arg(QString::fromLatin1(KarvolaVersion())));
     QPushButton* ok = AddPushButton(IDOK, QStringLiteral("OK"));
 
     auto* grid = new QGridLayout(this);

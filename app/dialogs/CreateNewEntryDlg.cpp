@@ -20,12 +20,15 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <charconv>
@@ -274,6 +277,26 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     for (QLineEdit* box : {description, userId, url})
         connect(box, &QLineEdit::textChanged, m_pStrengthMeter, &CStrengthMeter::Update);
     connect(m_comboCategory, &QComboBox::currentTextChanged, m_pStrengthMeter, &CStrengthMeter::Update);
+    FitNotesToScreen(notes);
+}
+
+void CCreateNewEntryDlg::FitNotesToScreen(QPlainTextEdit* notes)
+{
+    // The editor is tall: on a low screen (or a large scale factor) the window manager would
+    // cut its bottom off, the notes box's lower part with it. The notes box gives up the height
+    // that does not fit, down to a few lines.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen || !notes)
+        return;
+    const int titleBar =
+        style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int excess = height() + titleBar - screen->availableGeometry().height();
+    if (excess <= 0)
+        return;
+    const int lowest = 3 * notes->fontMetrics().lineSpacing() + 2 * notes->frameWidth();
+    const int taken = std::min(excess, std::max(notes->height() - lowest, 0));
+    notes->resize(notes->width(), notes->height() - taken);
+    setFixedSize(width(), height() - taken);
 }
 
 std::vector<std::string> CCreateNewEntryDlg::EntryWordsNow() const
@@ -323,7 +346,15 @@ bool CCreateNewEntryDlg::OnInitDialog()
 
     EnableDlgItem(IDC_EXPIRES, m_bNeverExpires == 0);
     MembersToBoxes();
+    m_changes.Watch(*this, {IDC_CATEGORY, IDC_DESCRIPTION, IDC_USER_ID, IDC_PASSWORD, IDC_VERIFY, IDC_EXPIRES,
+                            IDC_NEVER_EXPIRES, IDC_URL, IDC_LOCK_DOWN_BROWSER, IDC_NOTES});
     return true;
+}
+
+void CCreateNewEntryDlg::reject()
+{
+    if (MayDiscardEditorChanges(this, m_changes))
+        CDialog::reject();
 }
 
 QDateTime CCreateNewEntryDlg::ExpiryFromToday(const QTime& timeOfDay) const

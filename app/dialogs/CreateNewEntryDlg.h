@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dialogs/EditorSupport.h"
 #include "ui/Dialog.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@ class CStrengthMeter;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class VaultFieldReader;
 
@@ -93,6 +95,9 @@ public:
     int m_bUseWords = 0;
     std::string m_strWordCount;
 
+    // Escape and closing the window ask before typed changes are thrown away.
+    void reject() override;
+
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
@@ -108,6 +113,8 @@ private:
     std::vector<std::string> EntryWordsNow() const;
 
     void ReadEditEntry();
+    // Takes height off the notes box where the whole editor would not fit on the screen.
+    void FitNotesToScreen(QPlainTextEdit* notes);
     // Today plus the "DefaultPassExpireInDays" setting, at this time of day.
     QDateTime ExpiryFromToday(const QTime& timeOfDay) const;
     // Boxes to members; what cannot be stored is left to `reader` to name.
@@ -116,4 +123,5 @@ private:
 
     // "Generate password" ran: Save remembers the exclusion list it used.
     bool m_bGenerated = false;
+    CEditorChanges m_changes;
 };

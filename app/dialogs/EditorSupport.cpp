@@ -4,7 +4,13 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
+#include "ui/Dialog.h"
+
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStringList>
 
 #include <algorithm>
@@ -42,4 +48,28 @@ bool RefuseVaultMarkup(QWidget* parent, std::string_view value, const QString& f
                                        "Please remove it.")
                             .arg(fieldName, FromVault(tag)));
     return true;
+}
+
+void CEditorChanges::Watch(const CDialog& dialog, std::initializer_list<int> ids)
+{
+    for (const int id : ids) {
+        QWidget* control = dialog.GetDlgItem(id);
+        if (auto* line = qobject_cast<QLineEdit*>(control))
+            connect(line, &QLineEdit::textChanged, this, &CEditorChanges::Changed);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+            connect(plain, &QPlainTextEdit::textChanged, this, &CEditorChanges::Changed);
+        else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            connect(combo, &QComboBox::currentIndexChanged, this, &CEditorChanges::Changed);
+            connect(combo, &QComboBox::editTextChanged, this, &CEditorChanges::Changed);
+        } else if (auto* date = qobject_cast<QDateTimeEdit*>(control))
+            connect(date, &QDateTimeEdit::dateTimeChanged, this, &CEditorChanges::Changed);
+        else if (auto* button = qobject_cast<QAbstractButton*>(control))
+            connect(button, &QAbstractButton::toggled, this, &CEditorChanges::Changed);
+    }
+}
+
+bool MayDiscardEditorChanges(QWidget* parent, const CEditorChanges& changes)
+{
+    return !changes.Any() || ShowMessage(parent, QStringLiteral("Discard the changes you made to this entry?"),
+                                         MessageButtons::YesNo) == IDYES;
 }

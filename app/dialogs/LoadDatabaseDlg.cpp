@@ -10,6 +10,7 @@
 #include "ui/UiText.h"
 #include "ui/VaultFieldReader.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,7 +102,7 @@ void CLoadDatabaseDlg::MembersToBoxes()
 
 void CLoadDatabaseDlg::OnBrowse()
 {
-    const std::optional<QString> chosen = ChooseVaultFileToOpen(this, NewVaultFileName());
+    const std::optional<QString> chosen = ChooseVaultFileToOpen(this, NewVaultFileProposal());
     if (!chosen)
         return;
     m_strPath = ToFileSystem(*chosen);
@@ -135,6 +136,8 @@ void CLoadDatabaseDlg::OnOK()
         ShowMessage(this, QStringLiteral("Error, you must enter the password for this database."));
         return;
     }
+    // The path is remembered whole: the next start may begin in another folder.
+    m_strPath = ToFileSystem(QFileInfo(FromFileSystem(m_strPath)).absoluteFilePath());
     WriteSettingString(Setting::LastDataPath, m_strPath);
     EndDialog(IDOK);
 }

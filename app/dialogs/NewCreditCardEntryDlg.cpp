@@ -170,7 +170,17 @@ bool CNewCreditCardEntryDlg::OnInitDialog()
     }
 
     MembersToBoxes();
+    m_changes.Watch(*this, {IDC_CATEGORY, IDC_DESCRIPTION, IDC_CARD_TYPE, IDC_CARD_NUMBER, IDC_NAME_ON_CARD,
+                            IDC_EXPIRE_DATE, IDC_CCV_NUMBER, IDC_BANK_NAME, IDC_BILLING_NAME, IDC_BILLING_COMPANY,
+                            IDC_BILLING_ADDRESS1, IDC_BILLING_ADDRESS2, IDC_BILLING_CITY, IDC_BILLING_STATE,
+                            IDC_BILLING_POSTCODE, IDC_BILLING_COUNTRY, IDC_BILLING_EMAIL, IDC_BILLING_PHONE});
     return true;
+}
+
+void CNewCreditCardEntryDlg::reject()
+{
+    if (MayDiscardEditorChanges(this, m_changes))
+        CDialog::reject();
 }
 
 bool CNewCreditCardEntryDlg::BoxesToMembers()

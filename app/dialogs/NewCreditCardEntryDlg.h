@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dialogs/EditorSupport.h"
 #include "ui/Dialog.h"
 
 #include <string>
@@ -68,6 +69,9 @@ public:
     // The category shown when the dialog opens.
     std::string m_strSelectedCategory;
 
+    // Escape and closing the window ask before typed changes are thrown away.
+    void reject() override;
+
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
@@ -75,4 +79,6 @@ protected:
 private:
     bool BoxesToMembers();
     void MembersToBoxes();
+
+    CEditorChanges m_changes;
 };

@@ -96,8 +96,9 @@ bool CNewDatabaseDlg::OnInitDialog()
 
 bool CNewDatabaseDlg::BoxesToMembers()
 {
-    // Paths are the file system's names, not vault text: they may hold any character.
-    m_strPath = ToFileSystem(GetDlgItemText(IDC_PATH));
+    // Paths are the file system's names, not vault text: they may hold any character. A bare
+    // name is placed where the user will find it again, with the vault's extension.
+    m_strPath = ToFileSystem(NewVaultPath(GetDlgItemText(IDC_PATH)));
     m_bDefaultCategories = IsDlgButtonChecked(IDC_DEFAULT_CATEGORIES) ? 1 : 0;
     // A new vault holds the UTF-8 revision: any password.
     VaultFieldReader reader(*this, VaultTextEncoding::Utf8);
@@ -116,7 +117,7 @@ void CNewDatabaseDlg::MembersToBoxes()
 
 void CNewDatabaseDlg::OnBrowse()
 {
-    const std::optional<QString> chosen = ChooseVaultFileToSave(this, NewVaultFileName());
+    const std::optional<QString> chosen = ChooseVaultFileToSave(this, NewVaultFileProposal());
     if (!chosen)
         return;
     m_strChosenPath = *chosen;
@@ -126,9 +127,9 @@ void CNewDatabaseDlg::OnBrowse()
 
 bool CNewDatabaseDlg::MayReplaceExistingFile()
 {
-    const QString shownPath = GetDlgItemText(IDC_PATH);
-    if (!m_strChosenPath.isEmpty() && shownPath == m_strChosenPath)
+    if (!m_strChosenPath.isEmpty() && GetDlgItemText(IDC_PATH) == m_strChosenPath)
         return true;
+    const QString shownPath = FromFileSystem(m_strPath);
     // A folder is never offered for replacing: writing there fails and says so.
     if (!FileExists(m_strPath) || FolderExists(m_strPath))
         return true;

@@ -3,6 +3,9 @@
 #include "core/VaultFile.h"
 #include "ui/FileChooser.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 QString VaultFileFilter()
 {
     const QString extension = VaultFileExtension();
@@ -22,6 +25,25 @@ QString VaultFileName(const QString& name)
 QString NewVaultFileName()
 {
     return QStringLiteral("My passwords");
+}
+
+QString NewVaultFileProposal()
+{
+    return QDir(VaultFolder()).filePath(NewVaultFileName());
+}
+
+QString VaultFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+QString NewVaultPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir(VaultFolder()).filePath(path);
+    return WithDefaultExtension(QDir::cleanPath(absolute), VaultFileExtension());
 }
 
 std::optional<QString> ChooseVaultFileToOpen(QWidget* parent, const QString& initialName)

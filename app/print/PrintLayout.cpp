@@ -157,7 +157,26 @@ int CPrintLayout::NaturalColumnWidth(int n) const
 {
     // A heading set in bold is measured with the title font, the widest of the fonts.
     const int charWidth = m_bHeadingWidest[n] ? m_sizeTitleChar.width() : m_sizeBodyChar.width();
-    return m_nColumnChars[n] * charWidth;
+    // Never narrower than its texts really are, so that a column is only cut where the page
+    // has no room for it.
+    return qMax(m_nColumnChars[n] * charWidth, m_nColumnTextWidths[n]);
+}
+
+void CPrintLayout::MeasureColumnTexts(const QPaintDevice& device)
+{
+    m_nColumnTextWidths.fill(0);
+    if (!m_pHeadingFont || !m_pBodyFont)
+        return;
+    const QFontMetrics heading(*m_pHeadingFont, &device);
+    const QFontMetrics body(*m_pBodyFont, &device);
+    for (int n = 0; n < m_nColumns; ++n)
+        m_nColumnTextWidths[n] = heading.horizontalAdvance(GetColumnHeading(n));
+    for (const PrintRow& row : m_rows) {
+        for (int n = 0; n < m_nColumns; ++n) {
+            if (!row.cells[n].isEmpty())
+                m_nColumnTextWidths[n] = qMax(m_nColumnTextWidths[n], body.horizontalAdvance(row.cells[n]));
+        }
+    }
 }
 
 int CPrintLayout::ColumnWidth(int n) const
@@ -246,6 +265,7 @@ void CPrintLayout::ResetPage()
     m_rectHeader = m_rectFooter = m_rectBody = m_rectPrintable = m_rectPage = QRect();
     m_sizeTitleChar = m_sizeFooterChar = m_sizeBodyChar = QSize();
     m_nColumns = m_nRowsPerPage = m_nPages = m_nRows = 0;
+    m_nColumnTextWidths.fill(0);
     m_pTitleFont.reset();
     m_pFooterFont.reset();
     m_pHeadingFont.reset();
@@ -289,6 +309,7 @@ void CPrintLayout::BeginPrinting(QPainter& painter, CPrintInfo& info)
     m_nColumns = 0;
     for (const int flag : ColumnFlags())
         m_nColumns += flag ? 1 : 0;
+    MeasureColumnTexts(device);
     m_nRowsPerPage = GetRowsPerPage();
     m_nPages = (m_nRows + m_nRowsPerPage - 1) / m_nRowsPerPage;
     // A job without rows still prints its one page of header, headings and footer.

@@ -106,12 +106,18 @@ public:
     // heading.
     std::array<int, kColumnCount> m_nColumnChars{};
     std::array<int, kColumnCount> m_bHeadingWidest{};
+    // Per printed column, once printing began: the device width its widest text takes in the
+    // font it is drawn in (the heading in the heading font, cells in the body font). Texts of
+    // wide letters need more than their length in average characters.
+    std::array<int, kColumnCount> m_nColumnTextWidths{};
 
 private:
     // The flags of the six columns in column order.
     std::array<int, kColumnCount> ColumnFlags() const;
     // The width the column's longest text asks for.
     int NaturalColumnWidth(int n) const;
+    // Measures m_nColumnTextWidths on the job's device with the job's fonts.
+    void MeasureColumnTexts(const QPaintDevice& device);
     void DrawHeader(QPainter& painter);
     void DrawBody(QPainter& painter, int page);
     void DrawFooter(QPainter& painter, int page);

@@ -544,39 +544,54 @@ QImage ProductPicture()
 
 // The pressed look of a small button picture: a pale sunken square behind the
 // picture, which moves one pixel down and right.
-QImage Pressed(const QImage& normal)
+// Every picture below is drawn for a screen that scales by `scale` (1 or 2): the image is that
+// many times larger, and the drawing the same in its own units, so a scaled screen shows it
+// sharp instead of blown up.
+QImage NewScaledImage(int width, int height, int scale)
 {
-    QImage image = NewImage(normal.width(), normal.height());
+    return NewImage(width * scale, height * scale);
+}
+
+QImage Pressed(const QImage& normal, int scale)
+{
+    QImage image = NewScaledImage(normal.width() / scale, normal.height() / scale, scale);
     QPainter p(&image);
-    Box(p, 0, 0, image.width(), image.height(), QColor(0xCF, 0xE0, 0xF5), QColor(0x7A, 0x9C, 0xC6));
-    Fill(p, 1, 1, image.width() - 2, 1, QColor(0xA8, 0xC2, 0xE4));
-    Fill(p, 1, 1, 1, image.height() - 2, QColor(0xA8, 0xC2, 0xE4));
-    p.drawImage(1, 1, normal);
+    p.scale(scale, scale);
+    const int width = normal.width() / scale;
+    const int height = normal.height() / scale;
+    Box(p, 0, 0, width, height, QColor(0xCF, 0xE0, 0xF5), QColor(0x7A, 0x9C, 0xC6));
+    Fill(p, 1, 1, width - 2, 1, QColor(0xA8, 0xC2, 0xE4));
+    Fill(p, 1, 1, 1, height - 2, QColor(0xA8, 0xC2, 0xE4));
+    p.resetTransform();
+    p.drawImage(scale, scale, normal);
     return image;
 }
 
-QImage CopyButton()
+QImage CopyButton(int scale)
 {
-    QImage image = NewImage(18, 16);
+    QImage image = NewScaledImage(18, 16, scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     Clipboard(p, 3, 1, true);
     return image;
 }
 
-QImage WebButton()
+QImage WebButton(int scale)
 {
-    QImage image = NewImage(16, 16);
+    QImage image = NewScaledImage(16, 16, scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     Globe(p, 1, 1, 13);
     return image;
 }
 
 // A blue disc with a white question mark, 20 by 20; pressed, it is darker and
 // sits one pixel lower.
-QImage QuestionButton(bool pressed)
+QImage QuestionButton(bool pressed, int scale)
 {
-    QImage image = NewImage(20, 20);
+    QImage image = NewScaledImage(20, 20, scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal shift = pressed ? 0.8 : 0.0;
     const QPointF centre(10 + shift, 10 + shift);
@@ -605,11 +620,12 @@ QImage QuestionButton(bool pressed)
 
 using CellPainter = std::function<void(QPainter&)>;
 
-// Cells of 16 by 16 side by side; an empty painter leaves its cell empty.
-QImage Strip(const std::vector<CellPainter>& cells)
+// Cells of 16 by 16 side by side (times scale); an empty painter leaves its cell empty.
+QImage Strip(const std::vector<CellPainter>& cells, int scale = 1)
 {
-    QImage image = NewImage(16 * static_cast<int>(cells.size()), 16);
+    QImage image = NewScaledImage(16 * static_cast<int>(cells.size()), 16, scale);
     QPainter p(&image);
+    p.scale(scale, scale);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (!cells[i])
             continue;
@@ -622,9 +638,9 @@ QImage Strip(const std::vector<CellPainter>& cells)
     return image;
 }
 
-QImage Cell(const CellPainter& paint)
+QImage Cell(const CellPainter& paint, int scale = 1)
 {
-    return Strip({paint});
+    return Strip({paint}, scale);
 }
 
 // The strip on the mask colour, for code that wants the classic masked bitmap.
@@ -735,19 +751,25 @@ int main(int argc, char* argv[])
         {32822, PopupWindow},
     };
     std::vector<CellPainter> toolbarCells;
+    // Each button and detail-pane picture also at twice its size ("NAME@2x.png"), for screens
+    // that scale by 2.
+    const auto suffix = [](int scale) { return scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale); };
     for (const auto& [id, paint] : buttons) {
-        save(Cell(paint), QStringLiteral("toolbar/%1.png").arg(id));
+        for (const int scale : {1, 2})
+            save(Cell(paint, scale), QStringLiteral("toolbar/%1%2.png").arg(id).arg(suffix(scale)));
         toolbarCells.push_back(paint);
     }
     save(Strip(toolbarCells), QStringLiteral("toolbar128.png"));
 
-    const QImage copy = CopyButton();
-    save(copy, QStringLiteral("bitmap209.png"));
-    save(Pressed(copy), QStringLiteral("bitmap210.png"));
-    save(QuestionButton(false), QStringLiteral("bitmap211.png"));
-    save(QuestionButton(true), QStringLiteral("bitmap213.png"));
-    const QImage web = WebButton();
-    save(web, QStringLiteral("bitmap214.png"));
-    save(Pressed(web), QStringLiteral("bitmap215.png"));
+    for (const int scale : {1, 2}) {
+        const QImage copy = CopyButton(scale);
+        save(copy, QStringLiteral("bitmap209%1.png").arg(suffix(scale)));
+        save(Pressed(copy, scale), QStringLiteral("bitmap210%1.png").arg(suffix(scale)));
+        save(QuestionButton(false, scale), QStringLiteral("bitmap211%1.png").arg(suffix(scale)));
+        save(QuestionButton(true, scale), QStringLiteral("bitmap213%1.png").arg(suffix(scale)));
+        const QImage web = WebButton(scale);
+        save(web, QStringLiteral("bitmap214%1.png").arg(suffix(scale)));
+        save(Pressed(web, scale), QStringLiteral("bitmap215%1.png").arg(suffix(scale)));
+    }
     return ok ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "app/ResourceImages.h"
 #include "ui/UiScript.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -23,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -251,7 +254,7 @@ TEST_F(CustomControlsTest, CreatedButtonTakesItsOwnFontAndAPlacedOneKeepsItsDial
 
 // --- CMyEdit ---
 
-TEST_F(CustomControlsTest, FieldsStayWhiteInEveryStateEvenUnderADarkTheme)
+TEST_F(CustomControlsTest, FieldsKeepOneBackgroundInEveryStateAndFollowTheTheme)
 {
     struct Case {
         const char* name;
@@ -263,30 +266,40 @@ TEST_F(CustomControlsTest, FieldsStayWhiteInEveryStateEvenUnderADarkTheme)
         {"read-only", true, true},
         {"disabled", false, false},
     };
-    QWidget darkWindow;
-    QPalette dark = darkWindow.palette();
-    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
-        dark.setColor(role, QColor(30, 30, 30));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    darkWindow.setPalette(dark);
-
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto* single = new CMyEdit(&darkWindow);
-        auto* multi = new CMyMultiLineEdit(&darkWindow);
-        single->resize(120, 24);
-        multi->resize(120, 60);
-        single->setReadOnly(c.readOnly);
-        multi->setReadOnly(c.readOnly);
-        single->setEnabled(c.enabled);
-        multi->setEnabled(c.enabled);
-
-        EXPECT_EQ(At(Render(*single), 60, 12), QColor(Qt::white));
-        EXPECT_EQ(At(Render(*multi), 60, 30), QColor(Qt::white));
-        // Text stays dark on the white.
-        EXPECT_LT(qGray(single->palette().color(QPalette::Text).rgb()), 128);
-        EXPECT_LT(qGray(multi->palette().color(QPalette::Text).rgb()), 128);
+    // Under a light theme: white with dark text. Under a dark one: the theme's background with
+    // its light text.
+    const QPalette lightTheme = QApplication::palette();
+    QPalette darkTheme = lightTheme;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+            darkTheme.setColor(group, role, QColor(30, 30, 30));
+        darkTheme.setColor(group, QPalette::Text, QColor(230, 230, 230));
     }
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkTheme : lightTheme);
+        QWidget window;
+        const QColor background = dark ? QColor(30, 30, 30) : QColor(Qt::white);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(dark ? "dark " : "light ") + c.name);
+            auto* single = new CMyEdit(&window);
+            auto* multi = new CMyMultiLineEdit(&window);
+            single->resize(120, 24);
+            multi->resize(120, 60);
+            single->setReadOnly(c.readOnly);
+            multi->setReadOnly(c.readOnly);
+            single->setEnabled(c.enabled);
+            multi->setEnabled(c.enabled);
+
+            EXPECT_EQ(At(Render(*single), 60, 12), background);
+            EXPECT_EQ(At(Render(*multi), 60, 30), background);
+            // The text stands out from its background.
+            for (const QWidget* field : {static_cast<QWidget*>(single), static_cast<QWidget*>(multi)}) {
+                const int text = qGray(field->palette().color(QPalette::Text).rgb());
+                EXPECT_GT(std::abs(text - qGray(background.rgb())), 90);
+            }
+        }
+    }
+    QApplication::setPalette(lightTheme);
 }
 
 TEST_F(CustomControlsTest, FieldsUseTimesNewRomanOrItsStandIn)

@@ -21,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -281,12 +283,33 @@ TEST_F(DetailViewTest, NotesFieldIsSizedFromItsTextAndSetsTheScrollSizes)
     const QFontMetrics metrics(FaceFont(QString::fromLatin1(kTimesNewRoman), 12, false, true));
     const QSize size =
         metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, FromVault(notes)).size();
+    // Inside the box's frame and its text's margins.
+    const QPlainTextEdit* box = m_view->NotesField();
+    const int allowance = 2 * box->frameWidth() + 2 * qCeil(box->document()->documentMargin());
+    EXPECT_GT(allowance, 0);
     const QRect rect = Rect(m_view->NotesField());
-    EXPECT_EQ(rect, Edges(150, 200, size.width() + 300, std::max(size.height() + 200, m_view->viewport()->height())));
+    EXPECT_EQ(rect, Edges(150, 200, size.width() + 300,
+                          std::max(size.height() + allowance + 200, m_view->viewport()->height())));
     EXPECT_EQ(m_view->NotesField()->toPlainText(),
               FromVault(notes).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_EQ(m_view->GetTotalSize().height(), rect.bottom() + 1);
     EXPECT_GE(m_view->GetTotalSize().width(), rect.right() + 1);
+}
+
+// On a view too low to reach the notes (a small window, or a large scale factor), the box still
+// shows its frame around a line of text, also for an entry without notes.
+TEST_F(DetailViewTest, NotesBoxKeepsRoomForItsTextOnALowView)
+{
+    m_view->resize(600, 120);
+    Pump();
+    for (const char* notes : {"", "one line"}) {
+        SCOPED_TRACE(notes);
+        Show(Record({{"Description", "Mail"}, {"Password", "pw"}, {"Notes", notes}}));
+        const QPlainTextEdit* box = m_view->NotesField();
+        const int line = QFontMetrics(box->font()).lineSpacing();
+        EXPECT_GE(Rect(box).height(), line + 2 * box->frameWidth() + 2 * qCeil(box->document()->documentMargin()));
+        EXPECT_GE(box->viewport()->height(), line);
+    }
 }
 
 // The notes field reaches down to the bottom of the view; once the window shrinks again, it

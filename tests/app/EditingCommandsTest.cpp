@@ -256,24 +256,45 @@ TEST_F(EditingCommandsTest, NewCategoryInAnotherLetterCaseShowsAsTheSameCategory
               QStringList({"bank", "  Amex", "  Chase", "Empty one", "Mail", "  Home", "  Work", "Travel"}));
 }
 
-TEST_F(EditingCommandsTest, RenamingThroughAnEntryRenamesItsCategoryAndCanMerge)
+// Renaming onto the name of another category (in any letter case) joins the two: the user is
+// asked first, and No changes nothing.
+TEST_F(EditingCommandsTest, RenamingOntoAnotherCategorysNameAsksBeforeMerging)
 {
-    OpenSample(SampleVault());
-    Select("Bank", "Chase");
+    struct Case {
+        const char* typed;
+        int answer;  // 0: no question
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"Mail", IDNO, false}, {"mail", IDNO, false}, {"Mail", IDYES, true}, {"BANK", 0, true}, {"Travel", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.answer == IDNO ? " no" : " yes"));
+        OpenSample(SampleVault());
+        Select("Bank", "Chase");
 
-    QString shownName;
-    UiScript script;
-    script.OnDialog(CNewCategoryDlg::IDD, [&shownName](CDialog& d) {
-        shownName = d.GetDlgItemText(CNewCategoryDlg::IDC_NAME);
-        d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QStringLiteral("Mail"));
-        d.PressButton(IDOK);
-    });
-    m_frame->OnEditCategory();
-    ExpectNoProblems(script);
-
-    EXPECT_EQ(shownName, QStringLiteral("Bank"));
-    EXPECT_EQ(FileText(), ReplaceAll(SampleVault(), "<Header>Bank</Header>", "<Header>Mail</Header>"));
-    EXPECT_EQ(TreeTexts(), QStringList({"Empty one", "Mail", "  Amex", "  Chase", "  Home", "  Work"}));
+        QString shownName;
+        UiScript script;
+        script.OnDialog(CNewCategoryDlg::IDD, [&shownName, &c](CDialog& d) {
+            shownName = d.GetDlgItemText(CNewCategoryDlg::IDC_NAME);
+            d.SetDlgItemText(CNewCategoryDlg::IDC_NAME, QString::fromLatin1(c.typed));
+            d.PressButton(IDOK);
+        });
+        if (c.answer != 0)
+            script.ExpectMessage(
+                QStringLiteral("A category named 'Mail' already exists. Rename 'Bank' to '%1' and put its entries "
+                               "into 'Mail'?")
+                    .arg(QString::fromLatin1(c.typed)),
+                c.answer);
+        m_frame->OnEditCategory();
+        ExpectNoProblems(script);
+        EXPECT_EQ(script.Messages().size(), c.answer != 0 ? 1u : 0u);
+        EXPECT_EQ(shownName, QStringLiteral("Bank"));
+        const std::string renamed =
+            ReplaceAll(SampleVault(), "<Header>Bank</Header>", "<Header>" + std::string(c.typed) + "</Header>");
+        EXPECT_EQ(FileText(), c.renamed ? renamed : SampleVault());
+    }
+    EXPECT_EQ(TreeTexts(), QStringList({"Empty one", "Mail", "  Home", "  Work", "Travel", "  Amex", "  Chase"}));
 }
 
 TEST_F(EditingCommandsTest, EditingChangesEveryCopyOfTheEntryAndSelectsIt)
@@ -338,7 +359,7 @@ TEST_F(EditingCommandsTest, DeletingTheLastEntryKeepsItsCategory)
     Select("Solo", "Only");
 
     UiScript script;
-    script.ExpectMessage(QStringLiteral("Are you sure you want to delete the selected entry?"), IDYES);
+    script.ExpectMessage(QStringLiteral("Delete the entry 'Only' in 'Solo'?"), IDYES);
     m_frame->OnDeleteItem();
     ExpectNoProblems(script);
     ASSERT_EQ(script.Messages().size(), 1u);
@@ -400,7 +421,7 @@ TEST_F(EditingCommandsTest, DeletedEntryLeavesTheDetailPane)
     ASSERT_EQ(shown, "loose-user");
 
     UiScript script;
-    script.ExpectMessage(QStringLiteral("Are you sure you want to delete the selected entry?"), IDYES);
+    script.ExpectMessage(QStringLiteral("Delete the entry 'Loose entry'?"), IDYES);
     m_frame->OnDeleteItem();
     ExpectNoProblems(script);
     ASSERT_EQ(FileText().find("Loose entry"), std::string::npos);
@@ -457,9 +478,8 @@ TEST_F(EditingCommandsTest, TreeKeysDeleteAndEditTheSelectedItem)
     m_frame->resize(800, 600);
     m_frame->show();
     CLeftView* tree = m_frame->GetTreeView();
-    const QString deleteEntry = QStringLiteral("Are you sure you want to delete the selected entry?");
-    const QString deleteCategory =
-        QStringLiteral("Are you sure you want to delete the selected category and all the items it contains?");
+    const QString deleteEntry = QStringLiteral("Delete the entry 'Chase' in 'Bank'?");
+    const QString deleteCategory = QStringLiteral("Delete the category 'Bank' and all the entries it holds?");
 
     struct Case {
         const char* name;
@@ -514,8 +534,7 @@ TEST_F(EditingCommandsTest, DeletingACategoryRemovesOnlyEntriesOfExactlyItsName)
     Select("Bank");
 
     UiScript script;
-    script.ExpectMessage(
-        QStringLiteral("Are you sure you want to delete the selected category and all the items it contains?"), IDYES);
+    script.ExpectMessage(QStringLiteral("Delete the category 'Bank' and all the entries it holds?"), IDYES);
     m_frame->OnDeleteItem();
     ExpectNoProblems(script);
 

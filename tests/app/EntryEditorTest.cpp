@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -380,6 +381,67 @@ TEST_F(EntryEditorTest, EditModeShowsTheEntry)
         d.PressButton(IDCANCEL);
     });
     EXPECT_EQ(m_entry, "");
+}
+
+// Escape (or closing the window) throws typed changes away only when the user says so; an
+// unchanged editor, and the Cancel button, close at once.
+TEST_F(EntryEditorTest, EscapeAsksBeforeTypedChangesAreDiscarded)
+{
+    const QString question = QStringLiteral("Discard the changes you made to this entry?");
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "unchanged");
+        UiScript script;
+        if (typed) {
+            script.ExpectMessage(question, IDNO);
+            script.ExpectMessage(question, IDYES);
+        }
+        bool stayedOpen = false;
+        script.OnDialogAs<Dlg>(Dlg::IDD, [&](Dlg& d) {
+            if (typed)
+                d.SetDlgItemText(Dlg::IDC_NOTES, QStringLiteral("new notes"));
+            QTest::keyClick(&d, Qt::Key_Escape);
+            if (!typed)
+                return;
+            // No: the editor stays with what was typed.
+            stayedOpen = !d.HasEnded() && d.GetDlgItemText(Dlg::IDC_NOTES) == QStringLiteral("new notes");
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        Dlg dialog;
+        dialog.m_strEditEntry = LogonRecord("pw", "", "");
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        ExpectNoProblems(script);
+        EXPECT_EQ(script.MessageTexts().size(), typed ? 2 : 0);
+        EXPECT_EQ(stayedOpen, typed);
+        EXPECT_EQ(dialog.m_strEntry, "");
+    }
+
+    // The Cancel button is the user's own choice to discard.
+    UiScript script;
+    script.OnDialogAs<Dlg>(Dlg::IDD, [](Dlg& d) {
+        d.SetDlgItemText(Dlg::IDC_DESCRIPTION, QStringLiteral("changed"));
+        d.PressButton(IDCANCEL);
+    });
+    Dlg dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ExpectNoProblems(script);
+    EXPECT_TRUE(script.MessageTexts().isEmpty());
+}
+
+// On a screen too low for the whole editor the notes box gives up height, so that nothing is cut
+// off at the bottom; it stays inside the dialog either way.
+TEST_F(EntryEditorTest, TheEditorFitsTheScreenWithItsNotesBoxWhole)
+{
+    RunEditor({}, [](Dlg& d) {
+        const QWidget* notes = d.GetDlgItem(Dlg::IDC_NOTES);
+        ASSERT_NE(notes, nullptr);
+        EXPECT_LE(notes->geometry().bottom(), d.height() - 1);
+        EXPECT_GE(notes->height(), 3 * notes->fontMetrics().lineSpacing());
+        const int available = d.screen()->availableGeometry().height();
+        if (notes->height() < d.MapDialogRect(QRect(7, 252, 279, 78)).height()) {
+            EXPECT_LE(d.height(), available);
+        }
+        d.PressButton(IDCANCEL);
+    });
 }
 
 TEST_F(EntryEditorTest, EditModeReadsExpiryAndLockDownFlag)

@@ -503,11 +503,43 @@ TEST_F(HidingTest, ClipboardCommandsAreEnabled)
         EXPECT_TRUE(m_frame->Router().IsEnabled(id)) << id;
 }
 
-TEST_F(HidingTest, EmptyClipboardEmptiesWhateverItHolds)
+// "Empty Password from Clipboard" takes off what Karvola copied, and only that: text another
+// program put there, before or since, stays; whether the timer would clear it does not matter.
+TEST_F(HidingTest, EmptyClipboardTakesOffOnlyWhatKarvolaCopied)
 {
-    PutOnClipboard(kOnClipboard);
-    EXPECT_TRUE(RunUnasked(ID_EMPTY_CLIPBOARD).isEmpty());
-    EXPECT_TRUE(ClipboardText().isEmpty());
+    OpenSample();
+    m_frame->GetTreeView()->SelectItemByName("Bank", "Chase");
+    struct Case {
+        const char* name;
+        std::uint32_t clearAfterSeconds;
+        bool karvolaCopies;
+        bool anotherProgramCopiesAfter;
+        QString left;  // on the clipboard afterwards
+        QString status;
+    };
+    const QString untouched = QStringLiteral("The clipboard holds nothing Karvola copied; it was left as it is.");
+    const Case cases[] = {
+        {"Karvola's copy", 30, true, false, QString(), QStringLiteral("Clipboard cleared")},
+        {"Karvola's copy, no timer", 0, true, false, QString(), QStringLiteral("Clipboard cleared")},
+        {"another program's text", 30, false, false, kOnClipboard, untouched},
+        {"another program's text after Karvola's", 30, true, true, kOnClipboard, untouched},
+        {"another program's text after Karvola's, no timer", 0, true, true, kOnClipboard, untouched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettingDword(Setting::ClearClipboardTimeSecs, c.clearAfterSeconds);
+        PutOnClipboard(kOnClipboard);
+        if (c.karvolaCopies) {
+            ASSERT_TRUE(RunUnasked(ID_COPY_PASSWORD).isEmpty());
+            ASSERT_EQ(ClipboardText(), QStringLiteral("p1"));
+        }
+        if (c.anotherProgramCopiesAfter)
+            PutOnClipboard(kOnClipboard);
+        m_frame->SetMessageText(QString());
+        EXPECT_TRUE(RunUnasked(ID_EMPTY_CLIPBOARD).isEmpty());
+        EXPECT_EQ(ClipboardText(), c.left);
+        EXPECT_EQ(m_frame->GetMessageText(), c.status);
+    }
 }
 
 TEST_F(HidingTest, CopyPutsTheShownEntrysFieldOnTheClipboard)

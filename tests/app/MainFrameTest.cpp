@@ -7,24 +7,31 @@
 
 #include "app/AppMessages.h"
 #include "app/CategoryTreeModel.h"
+#include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
 #include "app/LeftView.h"
 #include "app/MainFrame.h"
+#include "app/MyEdit.h"
 #include "app/Resources.h"
 #include "app/SearchBox.h"
 #include "core/SettingsTable.h"
+#include "core/VaultText.h"
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolBar>
 
 #include <map>
@@ -63,7 +70,7 @@ TEST_F(FrameTest, MenuIsLaidOutAsDesigned)
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&File",
          {"&Open Database\tCtrl+O", "Create New &Database\tCtrl+D", "Change Database Password", "Backup Database",
-          "Restore Database", "", "Create &New Category\tCtrl+N", "Create New &Entry\tCtrl+E", "", "&Print...\tCtrl+P",
+          "Restore Database", "", "Create &New Category\tCtrl+N", "Create New &Entry\tCtrl+E", "", "&Print...",
           "Print Pre&view", "P&rint Setup...", "", "E&xit"}},
         {"&Edit",
          {"&Copy Username to Clipboard\tCtrl+C", "Copy &Password to Clipboard\tCtrl+P", "Empty Password from Clipboard",
@@ -153,37 +160,88 @@ TEST_F(FrameTest, OnlyTheAcceleratorTableBindsKeys)
         for (const QKeySequence& key : action->shortcuts())
             bound[key.toString(QKeySequence::PortableText)] = CommandRouter::CommandId(action);
     }
-    const std::map<QString, int> expected = {{"Ctrl+D", 57600}, {"Ctrl+O", 57601}, {"Ctrl+P", 32803}, {"Ctrl+E", 32772},
-                                             {"Ctrl+N", 32774}, {"Ctrl+F", 33220}, {"/", 33220}, {"Ctrl+I", 32822}};
+    const std::map<QString, int> expected = {{"Ctrl+D", 57600}, {"Ctrl+O", 57601}, {"Ctrl+C", 57634},
+                                             {"Ctrl+P", 32785}, {"Ctrl+E", 32772}, {"Ctrl+N", 32774},
+                                             {"Ctrl+F", 33220}, {"/", 33220},      {"Ctrl+I", 32822}};
     EXPECT_EQ(bound, expected);
 }
 
-TEST_F(FrameTest, KeysRunTheirCommands)
+TEST_F(FrameTest, KeysRunTheirCommandsWhereverTheFocusIsInTheWindow)
 {
+    const std::string path = MakeVault(
+        "v.kvf",
+        VaultText({Entry("Bank", "Chase", "<UserID>me</UserID><Password>pw</Password><Notes>some notes</Notes>"),
+                   Entry("Mail", "Home")}));
+    UiScript script;
+    script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& d) {
+        d.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+        d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("secret"));
+        d.PressButton(IDOK);
+    });
+    ASSERT_TRUE(m_frame->OpenDatabase());
+    m_frame->GetTreeView()->SelectItemByName("Bank", "Chase");
+
     // Every command a key could reach counts its runs instead of doing its work.
     std::map<int, int> runs;
     for (const int id : {57600, 57601, 57607, 32772, 32774, 32785, 57634, 32803, 32822}) {
         m_frame->Handlers().Set(id, [&runs, id] { ++runs[id]; });
     }
     // The print commands go to the active pane first.
-    for (const int id : {57607, 32803})
+    for (const int id : {57607, 32803}) {
         m_frame->GetTreeView()->Handlers().Set(id, [&runs, id] { ++runs[id]; });
+        m_frame->GetDetailView()->Handlers().Set(id, [&runs, id] { ++runs[id]; });
+    }
     m_frame->Router().UpdateEnabled();
     m_frame->show();
     m_frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
 
-    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_D, 57600}, {Qt::Key_O, 57601}, {Qt::Key_P, 32803},
-                                            {Qt::Key_E, 32772}, {Qt::Key_N, 32774}, {Qt::Key_I, 32822}};
-    for (const auto& [key, id] : keys) {
+    // The places the focus can be: the tree, and the detail pane's text boxes.
+    QWidget* tree = m_frame->GetTreeView();
+    QLineEdit* field = m_frame->GetDetailView()->DescriptionField();
+    QPlainTextEdit* notes = m_frame->GetDetailView()->NotesField();
+    ASSERT_TRUE(field->isVisible());
+    ASSERT_TRUE(notes->isVisible());
+
+    struct Case {
+        const char* name;
+        QWidget* focus;
+        Qt::Key key;
+        int id;  // the command run; 0: the key stays the text box's own
+    };
+    const Case cases[] = {
+        {"tree Ctrl+D", tree, Qt::Key_D, 57600},        {"tree Ctrl+O", tree, Qt::Key_O, 57601},
+        {"tree Ctrl+E", tree, Qt::Key_E, 32772},        {"tree Ctrl+N", tree, Qt::Key_N, 32774},
+        {"tree Ctrl+I", tree, Qt::Key_I, 32822},
+        {"tree Ctrl+C", tree, Qt::Key_C, 57634},        {"tree Ctrl+P", tree, Qt::Key_P, 32785},
+        {"field Ctrl+C", field, Qt::Key_C, 57634},      {"field Ctrl+P", field, Qt::Key_P, 32785},
+        {"notes Ctrl+C", notes, Qt::Key_C, 57634},      {"notes Ctrl+P", notes, Qt::Key_P, 32785},
+        {"selected field Ctrl+C", field, Qt::Key_C, 0}, {"selected field Ctrl+P", field, Qt::Key_P, 32785},
+        {"selected notes Ctrl+C", notes, Qt::Key_C, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool select = QByteArray(c.name).startsWith("selected");
+        field->deselect();
+        QTextCursor cursor = notes->textCursor();
+        cursor.clearSelection();
+        notes->setTextCursor(cursor);
+        if (select) {
+            field->selectAll();
+            notes->selectAll();
+        }
+        c.focus->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("before"));
         runs.clear();
-        QTest::keyClick(m_frame->GetTreeView(), key, Qt::ControlModifier);
-        EXPECT_EQ(runs, (std::map<int, int>{{id, 1}})) << "key for " << id;
+        QTest::keyClick(c.focus, c.key, Qt::ControlModifier);
+        if (c.id != 0) {
+            EXPECT_EQ(runs, (std::map<int, int>{{c.id, 1}}));
+            EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+        } else {
+            EXPECT_TRUE(runs.empty());
+            EXPECT_NE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        }
     }
-    // Ctrl+C copies nothing: the key shown beside the copy item is not bound.
-    runs.clear();
-    QTest::keyClick(m_frame->GetTreeView(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(runs.empty());
 }
 
 TEST_F(FrameTest, CommandsWithoutHandlerAreDisabled)
@@ -355,8 +413,8 @@ TEST_F(FrameTest, NegativeCornerIsStoredAndThenIgnored)
     EXPECT_NE(next.frameGeometry().left(), -20);
 }
 
-// The tree's context menu: plain command items; a right click leaves the selection alone.
-TEST_F(FrameTest, RightClickShowsTheMenuWithoutMovingTheSelection)
+// The tree's context menu: plain command items, acting on the item right-clicked.
+TEST_F(FrameTest, RightClickSelectsTheItemUnderThePointerAndShowsTheMenu)
 {
     const std::string path = MakeVault("v.kvf", VaultText({Entry("Bank", "Chase"), Entry("Mail", "Home")}));
     UiScript script;
@@ -378,8 +436,14 @@ TEST_F(FrameTest, RightClickShowsTheMenuWithoutMovingTheSelection)
     m_frame->Handlers().Set(ID_EDIT_ENTRY, [&] { edited = tree->GetSelectedIndex(); });
 
     const QModelIndex mail = tree->Model()->index(1, 0);
-    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualRect(mail).center());
-    EXPECT_EQ(tree->GetSelectedIndex(), selected);
+    tree->expand(mail);
+    const QModelIndex home = tree->Model()->index(0, 0, mail);
+    ASSERT_TRUE(home.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualRect(home).center());
+    const int pointedAt = tree->GetSelectedIndex();
+    EXPECT_NE(pointedAt, selected);
+    EXPECT_EQ(GetTagValue(m_frame->m_records.at(static_cast<std::size_t>(pointedAt)), Tag::Description), "Home");
+    EXPECT_EQ(GetTagValue(m_frame->GetDocument()->m_strRecord, Tag::Description), "Home");
 
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
@@ -398,12 +462,12 @@ TEST_F(FrameTest, RightClickShowsTheMenuWithoutMovingTheSelection)
                                   "Edit Selected Category", "Edit Selected Entry", "Delete Selected Item"}));
     EXPECT_EQ(ids, (std::vector<int>{57634, 32785, 32798, 0, 32774, 32772, 0, 32789, 32790, 32791}));
 
-    // The chosen command goes to the frame and acts on the item selected before.
+    // The chosen command goes to the frame and acts on the item right-clicked.
     for (QAction* action : menu->actions()) {
         if (action->data().toInt() == ID_EDIT_ENTRY)
             action->trigger();
     }
-    EXPECT_EQ(edited, selected);
+    EXPECT_EQ(edited, pointedAt);
     menu->close();
     Pump();
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();

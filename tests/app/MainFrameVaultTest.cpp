@@ -120,12 +120,34 @@ TEST_F(FrameVaultTest, WrongPasswordThenYesAsksAgainAndOpens)
     EXPECT_EQ(Model().rowCount(), 3);
 }
 
-TEST_F(FrameVaultTest, WrongPasswordThenNoLeavesNoVaultOpen)
+TEST_F(FrameVaultTest, WrongPasswordThenNoKeepsTheVaultThatWasOpen)
+{
+    const std::string path = MakeVault("v.kvf", SampleVault());
+    const std::string other = MakeVault("other.kvf", VaultText({Entry("Other", "Entry")}));
+    ASSERT_TRUE(Open(path));
+    m_frame->GetTreeView()->SelectItemByName("Bank", "Chase");
+    const QStringList shown = TreeTexts();
+    ASSERT_EQ(ReadSettingString(Setting::LastDataPath), path);
+
+    UiScript script;
+    AnswerLoad(script, other, QStringLiteral("wrong"));
+    script.ExpectMessage(kWrongPassword, IDNO);
+    EXPECT_FALSE(m_frame->OpenDatabase());
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+    EXPECT_EQ(m_frame->m_strVaultPath, path);
+    EXPECT_EQ(m_frame->m_strVaultPassword, "secret");
+    EXPECT_EQ(TreeTexts(), shown);
+    EXPECT_EQ(GetTagValue(SelectedRecord(), Tag::Description), "Chase");
+    EXPECT_EQ(ReadSettingString(Setting::LastDataPath), path);
+    EXPECT_EQ(m_frame->GetMessageText(), QStringLiteral("  Loaded database file 'v.kvf'..."));
+}
+
+TEST_F(FrameVaultTest, WrongPasswordThenNoWithNoVaultOpenLeavesNoneAndAStatusThatSaysSo)
 {
     const std::string path = MakeVault("v.kvf", SampleVault());
     ASSERT_TRUE(Open(path));
-    m_frame->GetTreeView()->SelectItemByName("Bank", "Chase");
-    ASSERT_FALSE(m_frame->GetDocument()->m_strRecord.empty());
+    m_frame->ClearPasswords();
+    ASSERT_FALSE(m_frame->HasVaultPassword());
 
     UiScript script;
     AnswerLoad(script, path, QStringLiteral("wrong"));
@@ -137,9 +159,10 @@ TEST_F(FrameVaultTest, WrongPasswordThenNoLeavesNoVaultOpen)
     EXPECT_TRUE(m_frame->GetDocument()->m_strRecord.empty());
     // The records (passwords among them) went with the tree.
     EXPECT_TRUE(m_frame->m_records.empty());
+    EXPECT_EQ(m_frame->GetMessageText(), QStringLiteral("Ready"));
 }
 
-TEST_F(FrameVaultTest, CancelForgetsThePasswordAndLeavesTheTree)
+TEST_F(FrameVaultTest, CancelKeepsTheOpenVault)
 {
     const std::string path = MakeVault("v.kvf", SampleVault());
     ASSERT_TRUE(Open(path));
@@ -150,19 +173,46 @@ TEST_F(FrameVaultTest, CancelForgetsThePasswordAndLeavesTheTree)
     script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
     EXPECT_FALSE(m_frame->OpenDatabase());
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
-    EXPECT_TRUE(m_frame->m_strVaultPassword.empty());
+    EXPECT_EQ(m_frame->m_strVaultPassword, "secret");
     EXPECT_EQ(TreeTexts(), shown);
     EXPECT_EQ(m_frame->m_records, records);
     EXPECT_EQ(m_frame->m_strVaultPath, path);
 }
 
-// Input that is no vault: the open command says the password is wrong, and when the user
-// gives up nothing on disk has changed.
+TEST_F(FrameVaultTest, OpeningAFileThatIsNoVaultKeepsTheOpenVaultAndSaysSo)
+{
+    const std::string path = MakeVault("v.kvf", SampleVault());
+    const std::string text = Path("notes.txt");
+    ASSERT_TRUE(WriteBytes(QString::fromStdString(text), "shopping list: milk, bread\n"));
+    ASSERT_TRUE(Open(path));
+    const QStringList shown = TreeTexts();
+
+    UiScript script;
+    AnswerLoad(script, text, QStringLiteral("secret"));
+    script.ExpectMessage(QStringLiteral("Error, the file %1 is not a Karvola database. Nothing was opened.")
+                             .arg(QString::fromStdString(text)));
+    // The load dialog comes back, offering the vault that is open.
+    script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(CLoadDatabaseDlg::IDC_PATH), QString::fromStdString(path));
+        d.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(m_frame->OpenDatabase());
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+    EXPECT_EQ(script.DialogsRun(), (std::vector<int>{CLoadDatabaseDlg::IDD, CLoadDatabaseDlg::IDD}));
+    EXPECT_EQ(m_frame->m_strVaultPath, path);
+    EXPECT_EQ(m_frame->m_strVaultPassword, "secret");
+    EXPECT_EQ(TreeTexts(), shown);
+    EXPECT_EQ(ReadSettingString(Setting::LastDataPath), path);
+}
+
+// Input that is no vault: the open command says the password is wrong, or that the file is no
+// vault at all where its length shows it, and when the user gives up nothing on disk has changed.
 struct BadInput {
     const char* name;
     // Makes the thing at path; returns false when this case cannot be set up here.
     std::function<bool(const std::string& path)> make;
     const char* password;
+    bool plainlyNoVault = false;
 };
 
 void PrintTo(const BadInput& c, std::ostream* out)
@@ -200,7 +250,13 @@ TEST_P(BadInputTest, SaysThePasswordIsWrongAndChangesNothing)
 
     UiScript script;
     AnswerLoad(script, path, QString::fromLatin1(c.password));
-    script.ExpectMessage(kWrongPassword, IDNO);
+    if (c.plainlyNoVault) {
+        script.ExpectMessage(QStringLiteral("Error, the file %1 is not a Karvola database. Nothing was opened.")
+                                 .arg(QString::fromStdString(path)));
+        script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
+    } else {
+        script.ExpectMessage(kWrongPassword, IDNO);
+    }
     EXPECT_FALSE(m_frame->OpenDatabase());
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
     EXPECT_TRUE(m_frame->m_strVaultPassword.empty());
@@ -234,9 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::string bytes = ValidVaultBytes();
                      return WriteBytes(QString::fromStdString(path), bytes.substr(0, bytes.size() - 7));
                  },
-                 "secret"},
+                 "secret", true},
         BadInput{"EmptyFile", [](const std::string& path) { return WriteBytes(QString::fromStdString(path), {}); },
-                 "secret"},
+                 "secret", true},
+        BadInput{"PlainText",
+                 [](const std::string& path) { return WriteBytes(QString::fromStdString(path), "Dear Ann,\n"); },
+                 "secret", true},
         BadInput{"Fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }, "secret"},
         BadInput{"WrongPassword",
                  [](const std::string& path) { return WriteBytes(QString::fromStdString(path), ValidVaultBytes()); },
@@ -313,11 +372,7 @@ TEST_F(FrameVaultTest, ChangePasswordWithNoVaultOpenKeepsNoPassword)
 {
     const std::string path = MakeVault("v.kvf", SampleVault());
     ASSERT_TRUE(Open(path));
-    {
-        UiScript script;
-        script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
-        m_frame->OpenDatabase();  // forgets the password
-    }
+    m_frame->ClearPasswords();
     ASSERT_TRUE(m_frame->m_strVaultPassword.empty());
 
     UiScript script;

@@ -34,7 +34,8 @@ const QString kClearMinutesRefused = QStringLiteral(
 const QString kUnlockDelayRefused = QStringLiteral(
     "Please enter a value of 1 or greater for 'Automatically restore default browser security settings after x "
     "minutes x secs'");
-const QString kRunAtStartupFailed = QStringLiteral("Error, failed to change start when Windows starts setting.");
+const QString kRunAtStartupFailed =
+    QStringLiteral("Error, failed to change the setting that starts Karvola with the desktop session.");
 
 // A value the dialog never writes: a setting read with it was not written.
 constexpr std::uint32_t kUnwritten = 0xDEADBEEF;

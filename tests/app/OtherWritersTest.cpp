@@ -162,7 +162,7 @@ std::vector<EditCommand> EditCommands()
          }},
         {"delete entry", "Bank", "Chase", &CMainFrame::OnDeleteItem,
          [](UiScript& s, const std::string&) {
-             s.ExpectMessage(QStringLiteral("Are you sure you want to delete the selected entry?"), IDYES);
+             s.ExpectMessage(QStringLiteral("Delete the entry 'Chase' in 'Bank'?"), IDYES);
          },
          [has](const std::string& text) {
              EXPECT_FALSE(has(text, "Chase"));
@@ -170,9 +170,7 @@ std::vector<EditCommand> EditCommands()
          }},
         {"delete category", "Mail", "", &CMainFrame::OnDeleteItem,
          [](UiScript& s, const std::string&) {
-             s.ExpectMessage(
-                 QStringLiteral("Are you sure you want to delete the selected category and all the items it contains?"),
-                 IDYES);
+             s.ExpectMessage(QStringLiteral("Delete the category 'Mail' and all the entries it holds?"), IDYES);
          },
          [has](const std::string& text) {
              EXPECT_FALSE(has(text, "Mail"));
@@ -260,7 +258,7 @@ TEST_F(OtherWritersTest, DeletingWhatAnotherProgramRemovedDeletesNothing)
     const std::string synced = ReadBytes(m_path);
 
     UiScript script;
-    script.ExpectMessage(QStringLiteral("Are you sure you want to delete the selected entry?"), IDYES);
+    script.ExpectMessage(QStringLiteral("Delete the entry 'Chase' in 'Bank'?"), IDYES);
     script.ExpectMessage(
         QStringLiteral("The selected entry is no longer in the database file; another program "
                        "changed or removed it. Nothing was deleted."));

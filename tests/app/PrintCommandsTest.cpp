@@ -21,6 +21,7 @@
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -353,32 +354,27 @@ TEST_F(PrintCommandsTest, ThePreviewsPrintButtonPrintsWhatWasShownAndCtrlPThenPr
     EXPECT_TRUE(printing.Problems().isEmpty()) << printing.Problems().join('\n').toStdString();
 }
 
-TEST_F(PrintCommandsTest, CtrlPAsksWhatToPrintAsTheFileMenuSays)
+// Ctrl+P is the Edit menu's Copy Password: it never prints, and "Print..." shows no key.
+TEST_F(PrintCommandsTest, CtrlPCopiesThePasswordAndPrintsNothing)
 {
     OpenVault(SampleVault());
-    {
-        // A print with the vault password in its title leaves the layout with that title.
-        UiScript script;
-        CPrintDialogScript printing;
-        script.OnDialog(Select::IDD, SelectThen({Select::IDC_PRINT_ALL, Select::IDC_PRINT_DATABASE_PASSWORD}));
-        printing.OnPrintDialog(PrintTo(PdfPath("first.pdf")));
-        EXPECT_TRUE(m_frame->Router().Execute(ID_PRINT_ENTRIES));
-        ExpectNoProblems(script);
-    }
     m_frame->show();
     m_frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     m_frame->GetTreeView()->setFocus();
+    int copied = 0;
+    m_frame->Handlers().Set(ID_COPY_PASSWORD, [&copied] { ++copied; });
+    m_frame->Router().UpdateEnabled();
 
-    // Ctrl+P asks first; cancelled, nothing is printed.
     UiScript script;
     CPrintDialogScript printing;
-    script.OnDialog(Select::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
     printing.OnPrintDialog(PrintTo(PdfPath("ctrl-p.pdf")));
     QTest::keyClick(m_frame->GetTreeView(), Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(script.DialogsRun(), std::vector<int>{Select::IDD});
+    EXPECT_EQ(copied, 1);
+    EXPECT_TRUE(script.DialogsRun().empty());
     EXPECT_TRUE(printing.DialogsShown().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(PdfPath("ctrl-p.pdf")));
+    EXPECT_TRUE(m_frame->Router().Action(ID_PRINT_ENTRIES)->shortcut().isEmpty());
     ExpectNoProblems(script);
 }
 

@@ -16,6 +16,7 @@
 
 #include <ctime>
 #include <memory>
+#include <random>
 
 using namespace apptest;
 
@@ -250,6 +251,41 @@ TEST_F(PrintLayoutTest, AVeryLongTextIsCutAndTheOtherColumnsStayOnThePage)
                         layout.ColumnWidth(4) + 4 * CPrintLayout::kColumnGap;
         EXPECT_LE(sum, layout.m_rectBody.width());
         EXPECT_GE(sum, layout.m_rectBody.width() - 5);
+    }
+}
+
+// Passwords of wide letters need more than their length in average characters: while the page
+// has room, they print whole.
+TEST_F(PrintLayoutTest, PasswordsPrintWholeWhileThePageHasRoom)
+{
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    std::mt19937 random(16);
+    for (const int length : {16, 40}) {
+        SCOPED_TRACE(length);
+        CPrintLayout layout(nullptr);
+        auto printer = PdfPrinter(PdfPath());
+        // The widest letters first, then random ones as a generator makes them.
+        QStringList passwords = {QString(length, QLatin1Char('W')), QString(length, QLatin1Char('M'))};
+        while (passwords.size() < 12) {
+            QString password;
+            for (int i = 0; i < length; ++i)
+                password += alphabet.at(static_cast<qsizetype>(random() % static_cast<unsigned>(alphabet.size())));
+            passwords.append(password);
+        }
+        for (const QString& password : passwords)
+            layout.AddRow(
+                Row({QStringLiteral("Web sites"), QStringLiteral("GitHub"), QStringLiteral("ann.example@example.org"),
+                     password, QStringLiteral("https://github.com/login")}));
+        const std::vector<PdfPage> pages = Print(layout, *printer);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<PdfLine> lines = pages.front().Lines();
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(passwords.size()) + 3);
+        for (qsizetype i = 0; i < passwords.size(); ++i) {
+            const PdfLine& row = lines[static_cast<std::size_t>(i) + 2];
+            ASSERT_EQ(row.words.size(), 6u) << row.Text().toStdString();
+            EXPECT_EQ(row.words[4].text, passwords[i]);
+            EXPECT_EQ(row.words[5].text, QStringLiteral("https://github.com/login"));
+        }
     }
 }
 

@@ -116,12 +116,10 @@ protected:
         ExpectNoProblems(script);
     }
 
-    // The password is forgotten the way a cancelled open forgets it: the records stay.
+    // The password is forgotten while the records stay.
     void ForgetPasswordKeepingRecords()
     {
-        UiScript script;
-        script.OnDialog(kLoadDialog, [](CDialog& d) { d.PressButton(IDCANCEL); });
-        ASSERT_FALSE(m_frame->OpenDatabase());
+        m_frame->ForgetVaultPassword();
         ASSERT_TRUE(m_frame->m_strVaultPassword.empty());
         ASSERT_FALSE(m_frame->m_records.empty());
     }
@@ -146,8 +144,8 @@ TEST_F(TrayTest, IconAndMenuBeforeAnyVault)
     EXPECT_EQ(Joined(MenuLines(Menu())),
               Joined({"Show Karvola [32805]", "Load Web Site [32813] (disabled)", "Open Database [57601]",
                       "Change Database Password [32802]", "-", "Copy Username To Clipboard [57634]",
-                      "Copy Password To Clipboard [32785]", "Empty Clipboard [32798]", "-", "Options [32826]", "-",
-                      "Exit [32804]"}));
+                      "Copy Password To Clipboard [32785]", "Empty Password from Clipboard [32798]", "-",
+                      "Options [32826]", "-", "Exit [32804]"}));
 }
 
 struct MenuCase {

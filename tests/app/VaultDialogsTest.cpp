@@ -9,6 +9,7 @@
 #include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/NewDatabaseDlg.h"
 #include "app/dialogs/NewPasswordDlg.h"
+#include "app/dialogs/VaultFileChooser.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
@@ -290,7 +291,7 @@ TEST_F(VaultDialogsTest, LoadDialogBrowseOffersVaultFilesAndKeepsThePathWhenCanc
         CLoadDatabaseDlg dlg;
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         ExpectNoProblems(script);
-        ExpectOneVaultFileChooser(script, UiScript::ChooserKind::OpenFile, QStringLiteral("My passwords"));
+        ExpectOneVaultFileChooser(script, UiScript::ChooserKind::OpenFile, NewVaultFileProposal());
     }
 }
 
@@ -486,6 +487,60 @@ TEST_F(VaultDialogsTest, CreateDialogMakesMissingFoldersFirst)
     EXPECT_EQ(LoadDatabase(path, "pw"), kNewVaultWithCategories);
 }
 
+TEST_F(VaultDialogsTest, CreateDialogPutsAVaultTypedWithoutAFolderIntoTheDocumentsFolder)
+{
+    const QDir documents(VaultFolder());
+    ASSERT_TRUE(documents.isAbsolute());
+    // The program's own folder is never where a typed name lands.
+    const QString startFolder = QDir::currentPath();
+    struct Case {
+        QString typed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("passwords"), documents.filePath(QStringLiteral("passwords.kvf"))},
+        {QStringLiteral("home.vault"), documents.filePath(QStringLiteral("home.vault"))},
+        {QStringLiteral("sub/work"), documents.filePath(QStringLiteral("sub/work.kvf"))},
+        {Shown(PathOf(QStringLiteral("kept"))), Shown(PathOf(QStringLiteral("kept.kvf")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        UiScript script;
+        script.ExpectMessage(kCreatedOk);
+        script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, c.typed);
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QStringLiteral("pw"));
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("pw"));
+            dialog.PressButton(IDOK);
+        });
+        CNewDatabaseDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        ExpectNoProblems(script);
+        EXPECT_EQ(Shown(dlg.m_strPath), c.expected);
+        EXPECT_EQ(LoadDatabase(dlg.m_strPath, "pw"), kNewVaultWithCategories);
+        EXPECT_FALSE(QFile::exists(QDir(startFolder).filePath(c.typed)));
+    }
+}
+
+TEST_F(VaultDialogsTest, LoadDialogRemembersTheAbsolutePath)
+{
+    const std::string vault = MakeVault(QStringLiteral("here.kvf"), "pw");
+    const QString startFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    UiScript script;
+    script.OnDialog(CLoadDatabaseDlg::IDD, [&](CDialog& dialog) {
+        dialog.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QStringLiteral("here.kvf"));
+        dialog.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("pw"));
+        dialog.PressButton(IDOK);
+    });
+    CLoadDatabaseDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    QDir::setCurrent(startFolder);
+    ExpectNoProblems(script);
+    EXPECT_EQ(dlg.m_strPath, vault);
+    EXPECT_EQ(ReadSettingString(Setting::LastDataPath), vault);
+}
+
 TEST_F(VaultDialogsTest, CreateDialogAsksBeforeReplacingATypedExistingFile)
 {
     const QString question = QStringLiteral("The file %1 already exists. Replace it with a new, empty database?");
@@ -561,7 +616,7 @@ TEST_F(VaultDialogsTest, CreateDialogAsksAgainWhenTheChosenPathIsEditedToAnother
     ExpectNoProblems(script);
     EXPECT_EQ(ReadBytes(other), before);
     EXPECT_FALSE(FileExists(chosen));
-    ExpectOneVaultFileChooser(script, UiScript::ChooserKind::SaveFile, QStringLiteral("My passwords"));
+    ExpectOneVaultFileChooser(script, UiScript::ChooserKind::SaveFile, NewVaultFileProposal());
 }
 
 // --- The change-password dialog ---
@@ -705,7 +760,7 @@ TEST_F(VaultDialogsTest, AboutBoxShowsPictureVersionAndOk)
     script.OnDialog(CAboutDlg::IDD, [](CDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About Karvola"));
         ExpectControls(dialog, {{1, Kind::DefaultPushButton, QStringLiteral("OK")}},
-                       {QStringLiteral("Karvola Version 1.1")});
+                       {QStringLiteral("Karvola Version " KARVOLA_EXPECTED_VERSION)});
         // The picture label shows the product bitmap when the program carries it, else nothing.
         const QPixmap expected = LoadBitmap(IDB_PRODUCT);
         const QLabel* picture = nullptr;

@@ -13,6 +13,7 @@
 
 #include "app/MainFrame.h"
 #include "app/Resources.h"
+#include "core/FilePaths.h"
 #include "core/SettingsTable.h"
 #include "core/VaultFile.h"
 #include "core/VaultFormat2.h"
@@ -103,7 +104,7 @@ TEST_F(Format2WindowTest, LegacyVaultsSayTheyAreWeakerAndStrongOnesDoNot)
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
 }
 
-TEST_F(Format2WindowTest, AChangedByteOpensNothingAndReadsAsAWrongPassword)
+TEST_F(Format2WindowTest, AChangedByteOpensNothingAndReadsAsAWrongPasswordOrNoVault)
 {
     const std::string path = MakeStrongVault("v.kvf", kText);
     const std::string good = ReadAll(path);
@@ -116,8 +117,22 @@ TEST_F(Format2WindowTest, AChangedByteOpensNothingAndReadsAsAWrongPassword)
         bad[at] = static_cast<char>(bad[at] ^ 0x01);
         WriteAll(path, bad);
         UiScript script;
-        script.ExpectMessage(kWrongPassword, IDNO);
-        EXPECT_FALSE(Open(path, script));
+        if (at == 0) {
+            // Without its magic the file is no vault of either format, and says so; the load
+            // dialog then comes back and is cancelled.
+            script.ExpectMessage(QStringLiteral("Error, the file %1 is not a Karvola database. Nothing was opened.")
+                                     .arg(QString::fromStdString(path)));
+            script.OnDialog(CLoadDatabaseDlg::IDD, [&path](CDialog& d) {
+                d.SetDlgItemText(CLoadDatabaseDlg::IDC_PATH, QString::fromStdString(path));
+                d.SetDlgItemText(CLoadDatabaseDlg::IDC_PASSWORD, QStringLiteral("secret"));
+                d.PressButton(IDOK);
+            });
+            script.OnDialog(CLoadDatabaseDlg::IDD, [](CDialog& d) { d.PressButton(IDCANCEL); });
+            EXPECT_FALSE(m_frame->OpenDatabase());
+        } else {
+            script.ExpectMessage(kWrongPassword, IDNO);
+            EXPECT_FALSE(Open(path, script));
+        }
         EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
         EXPECT_TRUE(m_frame->m_records.empty());
         EXPECT_FALSE(m_frame->HasVaultPassword());
@@ -221,6 +236,26 @@ TEST_F(Format2WindowTest, NewVaultsAreFormat2UnlessTheSettingAsksForLegacy)
     }
 }
 
+// What the window asks once a vault was strengthened and read back: whether to delete the weak
+// copy it kept, naming older weak copies when there are any.
+QString StrengthenedQuestion(const std::string& keptCopy, const QString& olderCopies)
+{
+    const QString kept = QString::fromStdString(keptCopy);
+    const QString older =
+        olderCopies.isEmpty()
+            ? QString()
+            : QStringLiteral(
+                  "\n\nOlder copies of the database in the weak format lie beside it too, just as easy to "
+                  "attack: %1. Delete them yourself when you no longer need them.")
+                  .arg(olderCopies);
+    return QStringLiteral(
+               "Vault encryption strengthened. Older programs can no longer open the database.\n\nThe "
+               "copy of the file as it was, %1, is as weak as before: whoever gets that file can still "
+               "try passwords against it as fast as ever.%2\n\nThe strengthened database opens with "
+               "your password. Delete the weak copy %1 now?")
+        .arg(kept, older);
+}
+
 TEST_F(Format2WindowTest, StrengthenRewritesALegacyVaultAfterKeepingACopy)
 {
     const std::string path = MakeVault("v.kvf", kText);
@@ -238,9 +273,7 @@ TEST_F(Format2WindowTest, StrengthenRewritesALegacyVaultAfterKeepingACopy)
     EXPECT_EQ(ReadAll(path), legacy);
 
     script.ExpectMessage(question, IDYES);
-    script.ExpectMessage(QStringLiteral("Vault encryption strengthened. The file as it was is kept as %1. Older "
-                                        "programs can no longer open the database.")
-                             .arg(QString::fromStdString(path + ".legacy")));
+    script.ExpectMessage(StrengthenedQuestion(path + ".legacy", QString()), IDNO);
     m_frame->OnStrengthenVault();
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
     EXPECT_EQ(ReadAll(path + ".legacy"), legacy);
@@ -254,6 +287,39 @@ TEST_F(Format2WindowTest, StrengthenRewritesALegacyVaultAfterKeepingACopy)
         QStringLiteral("The database file %1 already uses the strong format.").arg(QString::fromStdString(path)));
     m_frame->OnStrengthenVault();
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+}
+
+// The kept weak copy goes when the user says so, once the strong vault read back; older weak
+// copies beside it (an earlier strengthening's, a legacy backup) are named and left alone.
+TEST_F(Format2WindowTest, StrengthenOffersToDeleteTheWeakCopyAndNamesOlderOnes)
+{
+    const std::string path = MakeVault("v.kvf", kText);
+    const std::string earlierCopy = path + ".legacy";
+    ASSERT_TRUE(SaveDatabase(earlierCopy, "secret", kText));
+    const std::string backup = Path("Karvola backup 01-12-2026.kvf");
+    ASSERT_TRUE(SaveDatabase(backup, "secret", kText + "<OriginalPath>" + path + "</OriginalPath>"));
+    // Not this vault's: another vault's backup, and one under another password.
+    const std::string otherBackup = Path("other backup.kvf");
+    ASSERT_TRUE(SaveDatabase(otherBackup, "secret", kText + "<OriginalPath>/elsewhere.kvf</OriginalPath>"));
+    const std::string otherPassword = Path("other password.kvf");
+    ASSERT_TRUE(SaveDatabase(otherPassword, "another", kText + "<OriginalPath>" + path + "</OriginalPath>"));
+
+    UiScript script;
+    ASSERT_TRUE(Open(path, script));
+    script.ExpectMessage(QStringLiteral("Strengthen the encryption of the database file %1?\n\nA copy of the file as "
+                                        "it is now is kept beside it first. Older programs, and older versions of "
+                                        "Karvola, can no longer open the database afterwards.")
+                             .arg(QString::fromStdString(path)),
+                         IDYES);
+    const std::string kept = path + ".legacy-2";
+    script.ExpectMessage(StrengthenedQuestion(kept, QString::fromStdString(backup + ", " + earlierCopy)), IDYES);
+    m_frame->OnStrengthenVault();
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+    EXPECT_FALSE(FileExists(kept));
+    EXPECT_TRUE(IsFormat2File(ReadAll(path)));
+    EXPECT_EQ(LoadDatabase(path, "secret"), kText);
+    for (const std::string& left : {earlierCopy, backup, otherBackup, otherPassword})
+        EXPECT_TRUE(FileExists(left)) << left;
 }
 
 TEST_F(Format2WindowTest, PasswordChangeBackupAndRestoreKeepTheFormat)

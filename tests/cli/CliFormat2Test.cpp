@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -168,11 +169,56 @@ TEST_F(CliFormat2Test, PasswdKeepsFormat2WithANewSaltAndFiguresNoWeaker)
     EXPECT_EQ(RunCommand({"ls", vault}, "pw\n").exitCode, kExitWrongPassword);
 }
 
-TEST_F(CliFormat2Test, UpgradeKeepsTheLegacyFileAndOpensUnderTheSamePassword)
+TEST_F(CliFormat2Test, UpgradeDeletesTheWeakCopyOnceTheStrongVaultReadsUnlessKept)
+{
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "--keep-legacy" : "default");
+        const std::string vault = Path(keep ? "kept.kvf" : "v.kvf");
+        WriteFile(vault, testvault::OpenSslCrypt(kText, "pw", true));
+        const std::string legacy = ReadFile(vault);
+
+        CliRun run = RunCommand({"upgrade", vault}, "wrong\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(ReadFile(vault), legacy);
+
+        std::vector<std::string> arguments = {"upgrade", vault};
+        if (keep)
+            arguments.insert(arguments.begin() + 1, "--keep-legacy");
+        run = RunCommand(arguments, "pw\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Has(run.err, "Older programs can no longer open")) << run.err;
+        if (keep) {
+            EXPECT_EQ(ReadFile(vault + ".legacy"), legacy);
+            EXPECT_TRUE(Has(run.err, "It is as weak as before")) << run.err;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(vault + ".legacy"));
+            EXPECT_TRUE(Has(run.err, "The legacy copy was deleted")) << run.err;
+        }
+        EXPECT_TRUE(IsFormat2File(ReadFile(vault)));
+        run = RunCommand({"ls", vault}, "pw\n");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "Web sites\n  Bank\n");
+
+        const std::string strong = ReadFile(vault);
+        run = RunCommand({"upgrade", vault}, "pw\n");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(Has(run.err, "already uses the strong format")) << run.err;
+        EXPECT_EQ(ReadFile(vault), strong);
+    }
+}
+
+// Older weak copies of the vault beside it are named: an earlier upgrade's copy and a legacy
+// backup of it; a backup of another vault is not.
+TEST_F(CliFormat2Test, UpgradeNamesOlderWeakCopiesBesideTheVault)
 {
     const std::string vault = Path("v.kvf");
     WriteFile(vault, testvault::OpenSslCrypt(kText, "pw", true));
-    const std::string legacy = ReadFile(vault);
+    const std::string earlier = vault + ".legacy";
+    WriteFile(earlier, ReadFile(vault));
+    const std::string backup = Path("Karvola backup 01-12-2026.kvf");
+    WriteFile(backup, testvault::OpenSslCrypt(kText + "<OriginalPath>" + vault + "</OriginalPath>", "pw", true));
+    const std::string other = Path("other.kvf");
+    WriteFile(other, testvault::OpenSslCrypt(kText + "<OriginalPath>/else.kvf</OriginalPath>", "pw", true));
 
     CliRun run = RunCommand({"upgrade", vault}, "wrong\n");
     EXPECT_EQ(run.exitCode, kExitWrongPassword);
@@ -180,18 +226,12 @@ TEST_F(CliFormat2Test, UpgradeKeepsTheLegacyFileAndOpensUnderTheSamePassword)
 
     run = RunCommand({"upgrade", vault}, "pw\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Has(run.err, "Older programs can no longer open")) << run.err;
-    EXPECT_EQ(ReadFile(vault + ".legacy"), legacy);
-    EXPECT_TRUE(IsFormat2File(ReadFile(vault)));
-    run = RunCommand({"ls", vault}, "pw\n");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Web sites\n  Bank\n");
-
-    const std::string strong = ReadFile(vault);
-    run = RunCommand({"upgrade", vault}, "pw\n");
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(Has(run.err, "already uses the strong format")) << run.err;
-    EXPECT_EQ(ReadFile(vault), strong);
+    EXPECT_TRUE(Has(run.err, "Warning: " + backup + " is an older copy")) << run.err;
+    EXPECT_TRUE(Has(run.err, "Warning: " + earlier + " is an older copy")) << run.err;
+    EXPECT_FALSE(Has(run.err, other)) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(vault + ".legacy-2"));
+    EXPECT_TRUE(std::filesystem::exists(earlier));
+    EXPECT_TRUE(std::filesystem::exists(backup));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 using testsupport::TempHomeTest;
 
 constexpr auto HKLM = RegistryHive::LocalMachine;
-const std::string kFailedMessage = "Error, failed to change start when Windows starts setting.";
+const std::string kFailedMessage = "Error, failed to change the setting that starts Karvola with the desktop session.";
 
 class RunAtStartupTest : public TempHomeTest {
 protected:

@@ -305,6 +305,63 @@ TEST_F(WaylandSession, SecondCopyEndsAndBringsTheFirstWindowForwardWithTheLaunch
     tokenTool.waitForFinished(kWaitMs);
 }
 
+// The first copy waits on its first-start dialog: a second copy brings that dialog forward, with
+// the launcher's token or, started from a terminal without one, with a token it asks the
+// compositor for itself. Where the compositor grants no focus, nothing worse happens: the second
+// copy ends as usual and the first goes on waiting.
+TEST_F(WaylandSession, SecondCopyBringsTheFirstStartDialogForwardWithOrWithoutALaunchersToken)
+{
+    const QString dialog = QStringLiteral("Karvola - Create New Database");
+    QProcess* first = StartKarvola();
+    const qint64 pid = first->processId();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewTitled(dialog, pid).has_value(); }, kWaitMs)) << "no dialog";
+
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another program"));
+    other.resize(300, 200);
+    other.show();
+    const qint64 self = QCoreApplication::applicationPid();
+    const auto focusOther = [&] {
+        other.activateWindow();
+        RunTool(QStringLiteral("swaymsg"), {QStringLiteral("[title=\"^Another program$\"] focus")});
+        return QTest::qWaitFor([&] { return Focused(QStringLiteral("Another program"), self); }, kWaitMs);
+    };
+    const auto startSecond = [&](const QProcessEnvironment& launched) {
+        QProcess* second = StartKarvola(launched);
+        EXPECT_TRUE(second->waitForFinished(kWaitMs));
+        EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second->exitCode(), 0);
+    };
+
+    // From a launcher, with its token.
+    ASSERT_TRUE(focusOther());
+    QProcess tokenTool;
+    tokenTool.start(qEnvironmentVariable("KARVOLA_ACTIVATION_TOKEN_TOOL"), {kAppId});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tokenTool.canReadLine(); }, kWaitMs)) << "no activation token";
+    QProcessEnvironment launched;
+    launched.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromLatin1(tokenTool.readLine()).trimmed());
+    startSecond(launched);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Focused(dialog, pid); }, kWaitMs)) << "the dialog did not come forward";
+    tokenTool.closeWriteChannel();
+    tokenTool.waitForFinished(kWaitMs);
+
+    // From a terminal: no token of the launcher's.
+    ASSERT_TRUE(focusOther());
+    startSecond({});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Focused(dialog, pid); }, kWaitMs))
+        << "the dialog did not come forward with the second copy's own token";
+
+    // A compositor that grants no focus for activation.
+    ASSERT_TRUE(RunTool(QStringLiteral("swaymsg"), {QStringLiteral("focus_on_window_activation none")}));
+    ASSERT_TRUE(focusOther());
+    startSecond({});
+    QTest::qWait(1000);
+    EXPECT_TRUE(Focused(QStringLiteral("Another program"), self));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_TRUE(ViewTitled(dialog, pid).has_value());
+    RunTool(QStringLiteral("swaymsg"), {QStringLiteral("focus_on_window_activation smart")});
+}
+
 TEST_F(WaylandSession, PlacementTakesTheSizeAndNeverWritesTheUnknownCornerOverTheStoredOne)
 {
     // A floating window keeps the size it asks for.

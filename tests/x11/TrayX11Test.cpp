@@ -187,8 +187,8 @@ TEST(TrayOnX11, DocksShowsItsMenuHidesAndShowsTheWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000)) << "no menu on the right click";
     EXPECT_EQ(ItemTexts(menu),
               (QStringList{"Hide Karvola", "Load web site:", "Open Database", "Change Database Password", "-",
-                           "Copy Username To Clipboard", "Copy Password To Clipboard", "Empty Clipboard", "-",
-                           "Options", "-", "Exit"}));
+                           "Copy Username To Clipboard", "Copy Password To Clipboard", "Empty Password from Clipboard",
+                           "-", "Options", "-", "Exit"}));
 
     // "Load web site:" gets its items when the pointer opens it.
     QMenu* webSites = frame.TrayIcon().WebSiteMenu();
