@@ -45,8 +45,10 @@ void CMainFrame::OnImport()
     const QByteArray bytes = file.readAll();
     std::string fileBytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 
-    CImportDlg dialog(ToFileSystem(info.fileName()), std::move(fileBytes), MakeSavedDocument(m_records),
-                      VaultTextEncoding::Cp1252, this);
+    std::string vaultText = MakeSavedDocument(m_records);
+    const bool format2 = m_vaultFormat == VaultFormat::Format2;
+    const VaultTextEncoding encoding = PrepareTextForImport(vaultText, format2);
+    CImportDlg dialog(ToFileSystem(info.fileName()), std::move(fileBytes), std::move(vaultText), encoding, this);
     if (dialog.DoModal() != IDOK)
         return;
 
@@ -54,7 +56,9 @@ void CMainFrame::OnImport()
     bool planned = false;
     const bool saved = WriteOpenVault(
         [&](std::string& current, bool, QString& refusal) -> std::optional<std::string> {
-            ImportResult result = PlanImport(current, dialog.LastRead().entries, dialog.Settings(), true);
+            ImportSettings settings = dialog.Settings();
+            settings.encoding = PrepareTextForImport(current, format2);
+            ImportResult result = PlanImport(current, dialog.LastRead().entries, settings, true);
             done = result.plan;
             planned = true;
             if (!result.plan.problems.empty())

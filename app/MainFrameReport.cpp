@@ -6,6 +6,7 @@
 #include "app/dialogs/PasswordReportDlg.h"
 #include "core/Clock.h"
 #include "core/PasswordReport.h"
+#include "ui/UiText.h"
 #include "ui/WaitCursor.h"
 
 #include <QItemSelectionModel>
@@ -44,9 +45,9 @@ void CMainFrame::OnPasswordReport()
     PasswordReport report;
     {
         CWaitCursor wait;
-        report = BuildPasswordReport(m_records, VaultTextEncoding::Cp1252, Clock::NowSeconds());
+        report = BuildPasswordReport(m_records, OpenVaultTextEncoding(), Clock::NowSeconds());
     }
-    CPasswordReportDlg dialog(m_records, report, VaultTextEncoding::Cp1252, this);
+    CPasswordReportDlg dialog(m_records, report, OpenVaultTextEncoding(), this);
     if (dialog.DoModal() != IDOK || !dialog.m_nSelectedRecord)
         return;
     if (CLeftView* tree = GetTreeView())

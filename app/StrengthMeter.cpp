@@ -120,7 +120,7 @@ void CStrengthMeter::PlaceBelow(CStrengthMeter* meter, QWidget* box, const QWidg
 
 bool AcceptVaultPassword(QWidget* parent, const std::string& password, const std::string& vaultPath)
 {
-    const PasswordStrength strength = RateVaultPassword(password, VaultTextEncoding::Cp1252, vaultPath);
+    const PasswordStrength strength = RateVaultPassword(password, VaultTextEncoding::Utf8, vaultPath);
     if (!NeedsWeakPasswordConfirmation(strength))
         return true;
     return ShowMessage(parent,

@@ -1,6 +1,7 @@
 #include "cli/CliGenerate.h"
 
 #include "cli/CliCommandSets.h"
+#include "core/PassphraseGenerator.h"
 #include "core/PasswordGenerator.h"
 #include "core/Settings.h"
 #include "core/SettingsTable.h"
@@ -10,6 +11,26 @@
 #include <ostream>
 
 namespace {
+
+// A passphrase of `count` words from the list shipped with the program.
+bool GeneratePassphraseFromOptions(CommandContext& ctx, const std::string& count, Secret& into)
+{
+    const bool digits = !count.empty() && count.size() <= 2 && count.find_first_not_of("0123456789") == std::string::npos;
+    const int words = digits ? std::stoi(count) : 0;
+    if (words < kMinPassphraseWords || words > kMaxPassphraseWords) {
+        ctx.err << "Error, a passphrase has from " << kMinPassphraseWords << " to " << kMaxPassphraseWords
+                << " words.\n";
+        return false;
+    }
+    if (sodium_init() < 0) {
+        ctx.err << "Error, the system's secure random number source is not available, so no password was "
+                   "generated.\n";
+        ctx.failure = kExitIo;
+        return false;
+    }
+    into.Value() = GeneratePassphrase(words, [](std::uint32_t n) { return randombytes_uniform(n); });
+    return true;
+}
 
 // Longer than the window's starting length of 8: a script has no box to type a better one in.
 constexpr std::int64_t kDefaultLength = 20;
@@ -38,12 +59,15 @@ int CommandGenerate(CommandContext& ctx)
 std::map<std::string, bool> GeneratorOptions()
 {
     return {{"--length", true},     {"--no-upper", false},   {"--no-lower", false},
-            {"--no-digits", false}, {"--no-symbols", false}, {"--exclude", true}};
+            {"--no-digits", false}, {"--no-symbols", false}, {"--exclude", true},
+            {"--words", true}};
 }
 
 bool GenerateFromOptions(CommandContext& ctx, Secret& into)
 {
     ctx.failure = kExitUsage;
+    if (const auto words = ctx.call.options.find("--words"); words != ctx.call.options.end())
+        return GeneratePassphraseFromOptions(ctx, words->second, into);
     std::int64_t length = kDefaultLength;
     if (const auto given = ctx.call.options.find("--length"); given != ctx.call.options.end()) {
         length = ParsePasswordLength(given->second);
@@ -87,12 +111,16 @@ std::vector<Command> GenerateCommands()
     return {
         {"generate", CommandGenerate, options,
          "usage: karvola-cli generate [--length N] [--no-upper] [--no-lower] [--no-digits] [--no-symbols] "
-         "[--exclude CHARS]\n\n"
+         "[--exclude CHARS]\n"
+         "       karvola-cli generate --words N\n\n"
          "Prints a random password drawn with the window's generator from the operating system's secure\n"
          "source: 20 characters unless --length says otherwise, from the capital letters, the small\n"
          "letters, the digits and the symbols ! to /, less each class turned off with --no-...\n"
          "Each draw picks a class, then a character of it. --exclude leaves out the characters\n"
-         "given (the window's excluded characters by default). No vault is read.\n"
-         "Example: karvola-cli generate --length 32 --no-symbols --exclude 0O1l\n"},
+         "given (the window's excluded characters by default). --words N makes a passphrase instead:\n"
+         "N words (3 to 20) drawn from the 7,776-word list shipped with the program, joined by '-',\n"
+         "about 12.9 bits a word. No vault is read.\n"
+         "Example: karvola-cli generate --length 32 --no-symbols --exclude 0O1l\n"
+         "Example: karvola-cli generate --words 6\n"},
     };
 }

@@ -176,7 +176,8 @@ int CommandImport(CommandContext& ctx)
         ReportReadFailure(ctx, vaultPath, opened);
         return opened.result == VaultReadResult::FileError ? kExitIo : kExitWrongPassword;
     }
-    settings.encoding = VaultTextEncoding::Cp1252;
+    const bool format2 = session.m_vaultFormat == VaultFormat::Format2;
+    settings.encoding = PrepareTextForImport(text, format2);
     ImportResult planned = PlanImport(text, read.entries, settings, false);
     SecureWipe(text);
     if (!planned.plan.problems.empty()) {
@@ -196,6 +197,7 @@ int CommandImport(CommandContext& ctx)
 
     ImportPlan done;
     VaultWriteResult written = WriteThroughRoad(session, guard, [&](std::string& current, bool) {
+        settings.encoding = PrepareTextForImport(current, format2);
         ImportResult result = PlanImport(current, read.entries, settings, true);
         done = result.plan;
         return std::move(result.text);

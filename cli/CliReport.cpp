@@ -18,7 +18,6 @@
 namespace {
 
 // Today's vault texts are Windows-1252 (cli/CliSupport.h: ToUtf8).
-constexpr VaultTextEncoding kVaultEncoding = VaultTextEncoding::Cp1252;
 
 std::string JsonString(std::string_view utf8)
 {
@@ -154,7 +153,7 @@ int CommandReport(CommandContext& ctx)
     const auto list = ReadRecordList(ctx, ctx.call.words[0]);
     if (!list)
         return kExitFailed;
-    const PasswordReport report = BuildPasswordReport(list->records, kVaultEncoding, Clock::NowSeconds());
+    const PasswordReport report = BuildPasswordReport(list->records, ctx.encoding, Clock::NowSeconds());
     const ReportWriter writer(ctx, list->records);
     if (ctx.call.options.count("--json") != 0)
         writer.Json(report);

@@ -13,7 +13,6 @@
 namespace {
 
 // The encoding of the vault texts this program reads today.
-constexpr VaultTextEncoding kVaultTextEncoding = VaultTextEncoding::Cp1252;
 
 constexpr const char* kUsage = "usage: karvola-cli search [--json [--show-secrets]] [--secrets] VAULT TERMS...\n";
 
@@ -62,7 +61,7 @@ int CommandSearch(CommandContext& ctx)
     std::optional<RecordList> list;
     if (const int read = ReadForSearch(ctx, ctx.call.words[0], list); read != kExitOk)
         return read;
-    const VaultSearchIndex index(list->categories, list->records, kVaultTextEncoding, searchSecrets);
+    const VaultSearchIndex index(list->categories, list->records, ctx.encoding, searchSecrets);
     const std::vector<SearchHit> hits = index.Find(query, Clock::NowSeconds());
 
     if (json) {
@@ -70,7 +69,7 @@ int CommandSearch(CommandContext& ctx)
         found.reserve(hits.size());
         for (const SearchHit& hit : hits)
             found.emplace_back(list->records[list->categories[hit.category].entries[hit.entry].record]);
-        WriteEntriesJson(ctx.out, found, kVaultTextEncoding, showSecrets);
+        WriteEntriesJson(ctx.out, found, ctx.encoding, showSecrets);
     } else {
         for (const SearchHit& hit : hits) {
             const RecordTreeCategory& category = list->categories[hit.category];

@@ -4,6 +4,7 @@
 #include "cli/CliTerminal.h"
 #include "cli/TerminalText.h"
 #include "core/Cp1252.h"
+#include "core/VaultTextEncoding.h"
 
 #include <ostream>
 
@@ -171,11 +172,10 @@ int ExitCodeOf(const VaultRead& read)
     return kExitIo;
 }
 
-// Every vault text today is of the first revision, Windows-1252; the revision that carries
-// record ids holds UTF-8 and says so in its own Version value, which its reader tells here.
-VaultTextEncoding VaultEncodingOf(std::string_view /*vaultText*/)
+// The revision that carries record ids holds UTF-8 and says so in its own Version value.
+VaultTextEncoding VaultEncodingOf(std::string_view vaultText)
 {
-    return VaultTextEncoding::Cp1252;
+    return VaultTextEncodingOf(vaultText);
 }
 
 std::string ToUtf8(std::string_view bytes, VaultTextEncoding encoding)

@@ -1,7 +1,9 @@
 #include "core/ImportPlan.h"
 
 #include "core/AsciiCase.h"
-#include "core/Cp1252.h"
+#include "core/Clock.h"
+#include "core/VaultRevision.h"
+#include "core/VaultTextEncoding.h"
 #include "core/SecureWipe.h"
 #include "core/VaultText.h"
 
@@ -61,14 +63,17 @@ public:
 
     bool Convert(std::string& value, std::string& why) const
     {
-        if (m_encoding == VaultTextEncoding::Cp1252) {
-            std::optional<std::string> bytes = Utf8ToCp1252(value);
-            if (!bytes) {
-                why = "holds characters a legacy vault cannot store";
-                return false;
-            }
-            SecureWipe(value);
-            value = std::move(*bytes);
+        std::optional<std::string> bytes = Utf8ToVaultText(value, m_encoding);
+        if (!bytes) {
+            why = m_encoding == VaultTextEncoding::Cp1252 ? "holds characters a legacy vault cannot store"
+                                                          : "holds text that is not valid UTF-8";
+            return false;
+        }
+        SecureWipe(value);
+        value = std::move(*bytes);
+        if (CheckFieldText(value, m_encoding) == FieldTextProblem::ControlCharacter) {
+            why = "holds a control character";
+            return false;
         }
         if (!FindVaultMarkup(value).empty()) {
             why = "holds text that is the vault's own markup (" + std::string(FindVaultMarkup(value)) + ")";
@@ -191,4 +196,17 @@ ImportResult PlanImport(std::string_view vaultText, const std::vector<ImportedEn
     for (std::string& record : records)
         SecureWipe(record);
     return result;
+}
+
+VaultTextEncoding PrepareTextForImport(std::string& text, bool format2)
+{
+    VaultTextEncoding encoding = VaultTextEncodingOf(text);
+    if (format2 && encoding == VaultTextEncoding::Cp1252) {
+        // Saved in the UTF-8 revision anyway: planned in it, with the ids its save would give.
+        std::string revised = StampRevision(text, text, Clock::Now());
+        SecureWipe(text);
+        text = std::move(revised);
+        encoding = VaultTextEncoding::Utf8;
+    }
+    return encoding;
 }

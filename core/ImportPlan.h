@@ -51,3 +51,8 @@ struct ImportResult {
 // new text.
 ImportResult PlanImport(std::string_view vaultText, const std::vector<ImportedEntry>& entries,
                         const ImportSettings& settings, bool buildText);
+
+// Readies a vault text for planning an import and says its encoding: a format-2 text of the
+// first revision (Windows-1252) becomes the UTF-8 revision its save writes, so that it takes
+// any text; a legacy text stays Windows-1252.
+VaultTextEncoding PrepareTextForImport(std::string& text, bool format2);

@@ -1,5 +1,7 @@
 #include "core/PasswordReport.h"
 
+#include "core/VaultRevision.h"
+
 #include "core/Expiry.h"
 #include "core/SecureWipe.h"
 #include "core/VaultText.h"
@@ -8,9 +10,17 @@
 #include <string_view>
 #include <unordered_map>
 
-std::optional<long long> RecordChangeSeconds(std::string_view /*record*/)
+std::optional<long long> RecordChangeSeconds(std::string_view record)
 {
-    return std::nullopt;
+    // Records of the UTF-8 revision carry the time of their last change; a record converted
+    // from the first revision has the converted time, which says nothing of the password.
+    const RecordIdentity identity = ReadRecordIdentity(record);
+    if (identity.changed.empty() || identity.changed == kConvertedTime)
+        return std::nullopt;
+    const std::optional<Clock::TimePoint> changed = ParseChangeTime(identity.changed);
+    if (!changed)
+        return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::seconds>(changed->time_since_epoch()).count();
 }
 
 PasswordReport BuildPasswordReport(const std::vector<std::string>& records, VaultTextEncoding encoding,

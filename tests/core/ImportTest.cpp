@@ -238,7 +238,7 @@ TEST(ImportTest, ExportThenImportIntoANewVaultGivesTheSameEntries)
     const std::vector<std::string> original = SplitRecords(VaultWith({MakeLogonRecord(logon), MakeCreditCardRecord(card)}));
 
     std::ostringstream csv;
-    WriteEntriesCsv(csv, original);
+    WriteEntriesCsv(csv, original, VaultTextEncoding::Cp1252);
     const ImportRead read = Read(csv.str());
     ASSERT_FALSE(read.error);
     const ImportResult imported = PlanImport(MakeNewVaultText(false), read.entries, {}, true);
