@@ -39,7 +39,9 @@ constexpr const char* kUsage =
     "'karvola-cli COMMAND --help' describes one command; 'karvola-cli --version' prints the\n"
     "version.\n"
     "Passwords are read from the terminal without echo or, when standard input is not a\n"
-    "terminal, one per line.\n";
+    "terminal, one per line.\n"
+    "A vault whose key asks for more work or memory than this computer's settings use is\n"
+    "refused (exit status 3) unless --allow-slow-key is given.\n";
 
 int CommandList(CommandContext& ctx)
 {
@@ -49,7 +51,7 @@ int CommandList(CommandContext& ctx)
     }
     const auto list = ReadRecordList(ctx, ctx.call.words[0]);
     if (!list)
-        return kExitFailed;
+        return ctx.openFailure;
     for (const auto& category : list->categories) {
         ctx.out << Shown(ctx, category.name) << "\n";
         for (const auto& entry : category.entries) {
@@ -113,7 +115,7 @@ int CommandShow(CommandContext& ctx)
     const auto wanted = Utf8ToCp1252(ctx.call.words[1]);
     const auto list = ReadRecordList(ctx, ctx.call.words[0]);
     if (!list)
-        return kExitFailed;
+        return ctx.openFailure;
     for (const auto& record : list->records) {
         if (!wanted || !IsEntryRecord(record) || GetTagValue(record, Tag::Description) != *wanted)
             continue;
@@ -137,7 +139,7 @@ int CommandExport(CommandContext& ctx)
     }
     const auto list = ReadRecordList(ctx, ctx.call.words[0]);
     if (!list)
-        return kExitFailed;
+        return ctx.openFailure;
 
     WriteEntriesCsv(ctx.out, list->records);
     return kExitOk;
@@ -209,6 +211,8 @@ int CommandPasswd(CommandContext& ctx)
     const std::string& path = ctx.call.words[0];
     if (!CheckVault(ctx, path))
         return kExitFailed;
+    if (RefusesSlowKey(ctx, path))
+        return kExitWrongPassword;
     Secret current;
     Secret fresh;
     Secret again;
@@ -228,7 +232,7 @@ int CommandPasswd(CommandContext& ctx)
         return kExitFailed;
     std::string text;
     std::unique_ptr<VaultKey> key;
-    const VaultRead read = ReadVaultFile(path, current.Value(), text, key);
+    const VaultRead read = ReadVaultFile(path, current.Value(), text, key, CliKeyDeriver(ctx, path));
     if (read.result == VaultReadResult::FileError) {
         ReportOpenFailure(ctx, path, read.file);
         return kExitFailed;
@@ -240,7 +244,7 @@ int CommandPasswd(CommandContext& ctx)
     }
     if (!read.IsRead()) {
         ReportReadFailure(ctx, path, read);
-        return kExitFailed;
+        return ctx.openFailure;
     }
     // The vault keeps its format; a format-2 vault gets a new salt, with figures no weaker
     // than it had.
@@ -384,6 +388,10 @@ bool ParseInvocation(const Command& command, const std::vector<std::string>& arg
             if (equals != std::string::npos) {
                 name = word.substr(0, equals);
                 value = word.substr(equals + 1);
+            }
+            if (name == kAllowSlowKeyOption && equals == std::string::npos) {
+                call.options[name] = std::string();  // every command takes it
+                continue;
             }
             const auto known = command.options.find(name);
             if (known == command.options.end()) {

@@ -464,25 +464,36 @@ FileStatus ReadVaultFileBytes(const std::string& path, std::string& bytes)
 
 // Decrypts a format-2 file in its buffer with `key`, or with a key derived for its header
 // when `key` does not fit it.
-VaultReadResult DecryptFormat2(std::string& bytes, std::string_view password, std::unique_ptr<VaultKey>& key)
+VaultReadResult DecryptFormat2(std::string& bytes, std::string_view password, std::unique_ptr<VaultKey>& key,
+                               const VaultKeyDeriver& derive)
 {
     const std::optional<Format2Header> header = ReadFormat2Header(bytes);
     if (!header) {
         bytes.clear();
         return VaultReadResult::BadHeader;
     }
-    if (!key || !key->Fits(header->salt, header->figures)) {
-        std::unique_ptr<VaultKey> derived = VaultKey::Derive(password, header->salt, header->figures);
-        if (!derived) {
-            bytes.clear();
-            return VaultReadResult::NoMemory;
-        }
-        key = std::move(derived);
+    if (const VaultReadResult got = KeyForHeader(*header, password, key, derive); got != VaultReadResult::Read) {
+        bytes.clear();
+        return got;
     }
     return OpenFormat2(bytes, *key) ? VaultReadResult::Read : VaultReadResult::WrongPassword;
 }
 
 }  // namespace
+
+VaultReadResult KeyForHeader(const Format2Header& header, std::string_view password, std::unique_ptr<VaultKey>& key,
+                             const VaultKeyDeriver& derive)
+{
+    if (key && key->Fits(header.salt, header.figures))
+        return VaultReadResult::Read;
+    bool declined = false;
+    std::unique_ptr<VaultKey> derived = derive ? derive(password, header.salt, header.figures, declined)
+                                               : VaultKey::Derive(password, header.salt, header.figures);
+    if (!derived)
+        return declined ? VaultReadResult::KeyDeclined : VaultReadResult::NoMemory;
+    key = std::move(derived);
+    return VaultReadResult::Read;
+}
 
 FileStatus LoadVaultFile(const std::string& path, const std::string& password, std::string& text)
 {
@@ -495,7 +506,7 @@ FileStatus LoadVaultFile(const std::string& path, const std::string& password, s
             return FileStatus::Ok();
         if (IsFormat2File(bytes)) {
             std::unique_ptr<VaultKey> key;
-            if (DecryptFormat2(bytes, password, key) == VaultReadResult::Read)
+            if (DecryptFormat2(bytes, password, key, {}) == VaultReadResult::Read)
                 text = std::move(bytes);
             return FileStatus::Ok();
         }
@@ -522,14 +533,14 @@ FileStatus ReadVaultFileWith(const std::string& path, const std::function<FileSt
 }
 
 VaultRead ReadVaultBytes(std::string bytes, std::string_view password, std::string& text,
-                         std::unique_ptr<VaultKey>& key)
+                         std::unique_ptr<VaultKey>& key, const VaultKeyDeriver& derive)
 {
     text.clear();
     VaultRead read;
     try {
         if (IsFormat2File(bytes)) {
             read.format = VaultFormat::Format2;
-            read.result = DecryptFormat2(bytes, password, key);
+            read.result = DecryptFormat2(bytes, password, key, derive);
             if (read.result != VaultReadResult::Read)
                 return read;
             // Authenticated, so written with this key: a text that is no vault was never ours.
@@ -564,7 +575,7 @@ VaultRead ReadVaultBytes(std::string bytes, std::string_view password, std::stri
 }
 
 VaultRead ReadVaultFile(const std::string& path, const std::string& password, std::string& text,
-                        std::unique_ptr<VaultKey>& key)
+                        std::unique_ptr<VaultKey>& key, const VaultKeyDeriver& derive)
 {
     text.clear();
     std::string bytes;
@@ -574,15 +585,23 @@ VaultRead ReadVaultFile(const std::string& path, const std::string& password, st
         read.file = status;
         return read;
     }
-    return ReadVaultBytes(std::move(bytes), password, text, key);
+    return ReadVaultBytes(std::move(bytes), password, text, key, derive);
 }
 
-bool IsFormat2Path(const std::string& path)
+namespace {
+
+// Up to `size` of the first bytes of the file at `path`; what it holds when it is shorter,
+// nothing when it cannot be opened.
+std::string FirstBytesOf(const std::string& path, std::size_t size, std::size_t* fileSize = nullptr)
 {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.IsOpen())
-        return false;
-    std::string head(kFormat2Magic.size(), '\0');
+        return {};
+    struct stat status {};
+    if (fileSize)
+        *fileSize =
+            ::fstat(file.Get(), &status) == 0 ? static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) : 0;
+    std::string head(size, '\0');
     std::size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = ::read(file.Get(), head.data() + got, head.size() - got);
@@ -592,7 +611,25 @@ bool IsFormat2Path(const std::string& path)
             break;
         got += static_cast<std::size_t>(n);
     }
-    return IsFormat2File(std::string_view(head.data(), got));
+    head.resize(got);
+    return head;
+}
+
+}  // namespace
+
+bool IsFormat2Path(const std::string& path)
+{
+    return IsFormat2File(FirstBytesOf(path, kFormat2Magic.size()));
+}
+
+std::optional<KdfFigures> VaultFileKdfFigures(const std::string& path)
+{
+    std::size_t size = 0;
+    const std::string head = FirstBytesOf(path, kFormat2HeaderBytes, &size);
+    const std::optional<Format2Header> header = ReadFormat2Header(head, size);
+    if (!header)
+        return std::nullopt;
+    return header->figures;
 }
 
 std::unique_ptr<VaultKey> NewVaultKey(std::string_view password, KdfFigures figures)
