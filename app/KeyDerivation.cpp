@@ -7,10 +7,11 @@
 
 #include <QEventLoop>
 #include <QProgressDialog>
-#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@ namespace {
 // cancels; whichever lets go last frees it.
 struct DerivationJob {
     std::mutex mutex;
+    std::condition_variable done;
     std::unique_ptr<VaultKey> key;
     bool finished = false;
     bool abandoned = false;
@@ -71,19 +73,23 @@ std::unique_ptr<VaultKey> DeriveVaultKeyInWindow(QWidget* parent, const QString&
         if (job->abandoned)
             return;  // nobody waits: the key is wiped as it goes
         job->key = std::move(key);
+        job->done.notify_all();
         QEventLoop* const waitingLoop = job->loop;
         QMetaObject::invokeMethod(
             job->waiting, [waitingLoop] { waitingLoop->quit(); }, Qt::QueuedConnection);
     }).detach();
 
-    // The first moments pass without a dialog, and without the user's input: no command may
-    // start in the middle of the one that needs the key.
+    // The first second passes as any short command does, under the wait cursor: nothing else
+    // runs meanwhile, so no command starts in the middle of the one that needs the key.
     const auto finished = [&job] {
         const std::lock_guard<std::mutex> lock(job->mutex);
         return job->finished;
     };
-    QTimer::singleShot(std::max(showProgressAfterMs, 0), &waiting, [&loop] { loop.quit(); });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        std::unique_lock<std::mutex> lock(job->mutex);
+        job->done.wait_for(lock, std::chrono::milliseconds(std::max(showProgressAfterMs, 0)),
+                           [&job] { return job->finished; });
+    }
     if (!finished()) {
         // Taking long: a modal busy indicator the user can cancel.
         QProgressDialog progress(QStringLiteral("Deriving the key of the database file %1; this may take about %2 "
