@@ -5,10 +5,12 @@
 
 #include "core/SecureWipe.h"
 #include "core/VaultFileGuard.h"
+#include "core/VaultRevision.h"
 #include "core/VaultText.h"
 #include "core/VaultTextEncoding.h"
 #include "ui/UiText.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -32,4 +34,24 @@ void CMainFrame::AdoptVaultTextEncoding(std::string& text)
         SecureWipe(converted);
     }
     SetOpenVaultTextEncoding(VaultTextEncodingOf(text));
+}
+
+void CMainFrame::AdoptRecordsTextEncoding(std::vector<std::string>& records)
+{
+    // Records of the UTF-8 revision carry ids; a format-2 vault whose records carry none is of
+    // the first revision (or empty) and is written back in the UTF-8 revision as its text is.
+    const bool carriesIds =
+        std::any_of(records.begin(), records.end(), [](const std::string& record) { return !RecordIdOf(record).empty(); });
+    if (carriesIds || m_vaultFormat != VaultFormat::Format2) {
+        SetOpenVaultTextEncoding(carriesIds ? VaultTextEncoding::Utf8 : VaultTextEncoding::Cp1252);
+        return;
+    }
+    std::string text = MakeSavedDocument(records);
+    AdoptVaultTextEncoding(text);
+    if (OpenVaultTextEncoding() == VaultTextEncoding::Utf8) {
+        for (std::string& record : records)
+            SecureWipe(record);
+        records = SplitRecords(text);
+    }
+    SecureWipe(text);
 }

@@ -8,6 +8,7 @@
 
 #include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"
+#include "app/KeyDerivation.h"
 #include "app/LeftView.h"
 #include "app/TreeSearch.h"
 #include "app/VaultFileMessages.h"
@@ -64,6 +65,11 @@ void CMainFrame::TakeVault(const std::string& path, const std::string& password)
     m_toldConflictCopies.clear();
     SetVault(path, password);
     RememberVaultFile();
+    // Keys are derived on a worker thread, with a question first about figures the user did
+    // not choose and a progress dialog when it takes long.
+    m_deriveVaultKey = [this](std::string_view secret, const VaultSalt& salt, KdfFigures figures, bool& declined) {
+        return DeriveVaultKeyInWindow(this, FromFileSystem(m_strVaultPath), secret, salt, figures, declined);
+    };
 }
 
 void CMainFrame::ClearShownVault()
@@ -111,40 +117,20 @@ QString ReadProblemText(const VaultRead& read, const std::string& path)
 
 VaultRead CMainFrame::LoadTakenVault()
 {
+    // Read a piece at a time in either format, so the whole text is never held beside its
+    // records; a format-2 file's tag is verified before any record is used.
+    VaultRecords records;
     VaultRead read;
-    if (!IsFormat2Path(m_strVaultPath)) {
-        // A legacy vault is read a piece at a time, so its whole text is never held beside
-        // its records.
-        VaultRecords records;
-        {
-            CWaitCursor wait;
-            read.file = ReadVaultRecords(m_strVaultPath, m_strVaultPassword, records);
-        }
-        read.format = VaultFormat::Legacy;
-        if (!read.file.IsOk())
-            read.result = VaultReadResult::FileError;
-        else if (!records.isVault)
-            read.result = VaultReadResult::WrongPassword;
-        else if (records.endedEarly)
-            read.result = VaultReadResult::Damaged;
-        if (!read.IsRead())
-            return read;
-        m_vaultFormat = VaultFormat::Legacy;
-        SetOpenVaultTextEncoding(VaultTextEncoding::Cp1252);
-        RebuildTree(std::move(records.records));
-    } else {
-        std::string text;
-        {
-            CWaitCursor wait;
-            read = ReadOpenVault(text);
-        }
-        if (!read.IsRead())
-            return read;
-        AdoptVaultTextEncoding(text);
-        // Read once at opening: its pages go back as its records are read out of it, so the
-        // vault is not held twice.
-        RebuildTreeWith([&text] { return BuildRecordListConsuming(std::move(text)); });
+    {
+        CWaitCursor wait;
+        read = ReadOpenVaultRecords(records);
     }
+    if (read.IsRead())
+        AdoptRecordsTextEncoding(records.records);
+    }
+    if (!read.IsRead())
+        return read;
+    RebuildTree(std::move(records.records));
     SetMessageText(LoadedMessage(m_strVaultPath));
     ShowVaultFormatNotice();
     SelectFirstEntryUnlessSelected();
@@ -233,6 +219,9 @@ bool CMainFrame::OpenDatabase()
             ForgetVaultPassword();
             SetMessageText(QString());
         }
+        // The user chose not to derive the key the file asks for: nothing more is asked.
+        if (read.result == VaultReadResult::KeyDeclined)
+            break;
         // A damaged file gets its own message; a wrong password (in either format: a changed
         // byte of a strong vault reads the same) is asked again.
         if (const QString problem = ReadProblemText(read, dialog.m_strPath); !problem.isEmpty()) {

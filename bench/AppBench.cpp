@@ -2,6 +2,11 @@
 // it: opening a vault (from the load dialog's OK to a filled, drawn tree), and creating,
 // editing and deleting one entry (from the command to the rebuilt, drawn tree). Runs on Qt's
 // offscreen platform with its own temporary settings store.
+//
+// Each figure is measured on a legacy vault (BM_Name) and on a format-2 vault, the default for
+// new vaults (BM_Format2Name). The window derives a format-2 key on a worker thread: the CPU
+// time of these benchmarks, the window thread's, leaves the derivation out (karvola-bench's
+// BM_Format2KeyDerivation reports it apart); their real time holds it.
 
 #include "app/AppMessages.h"
 #include "app/CategoryTreeModel.h"
@@ -10,6 +15,9 @@
 #include "app/MainFrame.h"
 #include "app/Resources.h"
 #include "app/TrayIcon.h"
+#include "app/print/PrintEntries.h"
+#include "app/print/PrintJob.h"
+#include "app/print/PrintLayout.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
 #include "platform/MemoryTuning.h"
@@ -21,6 +29,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -54,11 +63,18 @@ std::string MakeVaultText(int count)
     return text;
 }
 
+// Writes a vault of `count` entries in `format` at `path` (format 2 at the default figures).
+bool WriteVaultAt(const std::string& path, int count, VaultFormat format)
+{
+    std::unique_ptr<VaultKey> key;
+    return WriteVaultFile(path, "bench password", MakeVaultText(count), format, key).IsOk();
+}
+
 // The path of a vault of `count` entries written into `dir`; empty when it cannot be written.
-std::string WriteVault(const QTemporaryDir& dir, int count)
+std::string WriteVault(const QTemporaryDir& dir, int count, VaultFormat format)
 {
     const std::string path = dir.filePath(QStringLiteral("bench.kvf")).toStdString();
-    return SaveDatabase(path, "bench password", MakeVaultText(count)) ? path : std::string();
+    return WriteVaultAt(path, count, format) ? path : std::string();
 }
 
 // The main window shown, without the start-up step that would open a vault.
@@ -71,11 +87,11 @@ void ShowFrame(CMainFrame& frame)
     QCoreApplication::processEvents();
 }
 
-void BM_OpenVaultToTree(benchmark::State& state)
+void OpenVaultToTree(benchmark::State& state, VaultFormat format)
 {
     const int count = static_cast<int>(state.range(0));
     QTemporaryDir dir;
-    const std::string path = WriteVault(dir, count);
+    const std::string path = WriteVault(dir, count, format);
     if (path.empty())
         return state.SkipWithError("cannot write the vault");
 
@@ -106,7 +122,18 @@ void BM_OpenVaultToTree(benchmark::State& state)
     state.counters["entries"] = count;
 }
 
+void BM_OpenVaultToTree(benchmark::State& state)
+{
+    OpenVaultToTree(state, VaultFormat::Legacy);
+}
+
+void BM_Format2OpenVaultToTree(benchmark::State& state)
+{
+    OpenVaultToTree(state, VaultFormat::Format2);
+}
+
 BENCHMARK(BM_OpenVaultToTree)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format2OpenVaultToTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 where there is none.
 long StatusKiB(const std::string& field)
@@ -131,11 +158,11 @@ bool ResetPeakMemory()
 // Resident memory of the window opening a vault and then the same vault again, as the user
 // does: the peak of each open above what was resident before the first, and what stays
 // resident after the second, in MiB of the whole process.
-void BM_OpenVaultPeakMemory(benchmark::State& state)
+void OpenVaultPeakMemory(benchmark::State& state, VaultFormat format)
 {
     const int count = static_cast<int>(state.range(0));
     QTemporaryDir dir;
-    const std::string path = WriteVault(dir, count);
+    const std::string path = WriteVault(dir, count, format);
     if (path.empty())
         return state.SkipWithError("cannot write the vault");
     CMainFrame frame;
@@ -180,15 +207,26 @@ void BM_OpenVaultPeakMemory(benchmark::State& state)
     }
 }
 
+void BM_OpenVaultPeakMemory(benchmark::State& state)
+{
+    OpenVaultPeakMemory(state, VaultFormat::Legacy);
+}
+
+void BM_Format2OpenVaultPeakMemory(benchmark::State& state)
+{
+    OpenVaultPeakMemory(state, VaultFormat::Format2);
+}
+
 BENCHMARK(BM_OpenVaultPeakMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format2OpenVaultPeakMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A main window with a vault of `count` entries open; tests of editing commands start here.
 class OpenVaultFixture {
 public:
-    explicit OpenVaultFixture(int count)
+    OpenVaultFixture(int count, VaultFormat format)
     {
         m_path = m_dir.filePath(QStringLiteral("bench.kvf")).toStdString();
-        m_ready = SaveDatabase(m_path, kPassword, MakeVaultText(count));
+        m_ready = WriteVaultAt(m_path, count, format);
 #if defined(__GLIBC__)
         malloc_trim(0);  // what writing the vault left in the heap is no part of the program
 #endif
@@ -272,9 +310,9 @@ bool EditSelectedEntry(OpenVaultFixture& fixture, int edit)
     return script.Problems().isEmpty();
 }
 
-void BM_CreateEntry(benchmark::State& state)
+void CreateEntry(benchmark::State& state, VaultFormat format)
 {
-    OpenVaultFixture fixture(static_cast<int>(state.range(0)));
+    OpenVaultFixture fixture(static_cast<int>(state.range(0)), format);
     if (!fixture.Ready()) {
         state.SkipWithError("the vault did not open");
         return;
@@ -297,9 +335,9 @@ void BM_CreateEntry(benchmark::State& state)
     });
 }
 
-void BM_EditEntry(benchmark::State& state)
+void EditEntry(benchmark::State& state, VaultFormat format)
 {
-    OpenVaultFixture fixture(static_cast<int>(state.range(0)));
+    OpenVaultFixture fixture(static_cast<int>(state.range(0)), format);
     if (!fixture.Ready()) {
         state.SkipWithError("the vault did not open");
         return;
@@ -310,10 +348,10 @@ void BM_EditEntry(benchmark::State& state)
                        [&] { return EditSelectedEntry(fixture, edits++); });
 }
 
-void BM_DeleteEntry(benchmark::State& state)
+void DeleteEntry(benchmark::State& state, VaultFormat format)
 {
     const int count = static_cast<int>(state.range(0));
-    OpenVaultFixture fixture(count);
+    OpenVaultFixture fixture(count, format);
     if (!fixture.Ready()) {
         state.SkipWithError("the vault did not open");
         return;
@@ -339,11 +377,11 @@ void BM_DeleteEntry(benchmark::State& state)
 }
 
 // The first edit after the vault was opened, with the heap as the open left it.
-void BM_FirstEditAfterOpen(benchmark::State& state)
+void FirstEditAfterOpen(benchmark::State& state, VaultFormat format)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto fixture = std::make_unique<OpenVaultFixture>(static_cast<int>(state.range(0)));
+        auto fixture = std::make_unique<OpenVaultFixture>(static_cast<int>(state.range(0)), format);
         fixture->Tree().SelectItemByName("Category 7", "Site 7");
         state.ResumeTiming();
         const bool edited = fixture->Ready() && EditSelectedEntry(*fixture, 0);
@@ -361,7 +399,7 @@ void BM_FirstEditAfterOpen(benchmark::State& state)
 // biggest category's items on the screen: the menu, "Load web site:", then that category.
 void BM_OpenTrayBiggestCategory(benchmark::State& state)
 {
-    OpenVaultFixture fixture(static_cast<int>(state.range(0)));
+    OpenVaultFixture fixture(static_cast<int>(state.range(0)), VaultFormat::Legacy);
     if (!fixture.Ready()) {
         state.SkipWithError("the vault did not open");
         return;
@@ -422,10 +460,59 @@ void BM_OpenTrayBiggestCategory(benchmark::State& state)
 }
 BENCHMARK(BM_OpenTrayBiggestCategory)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Printing every entry of a vault the window opened, as "Print all items" does.
+void PrintAllEntriesOfOpenVault(benchmark::State& state, VaultFormat format)
+{
+    OpenVaultFixture fixture(static_cast<int>(state.range(0)), format);
+    if (!fixture.Ready()) {
+        state.SkipWithError("the vault did not open");
+        return;
+    }
+    QTemporaryDir dir;
+    CPrintLayout layout(&fixture.Frame());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("entries.pdf")));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    for (auto _ : state) {
+        layout.ClearRows();
+        PrintAllEntries(fixture.Frame(), layout);
+        layout.ComputeColumnWidths();
+        if (!RunPrintJob(printer, layout, false)) {
+            state.SkipWithError("cannot write the PDF");
+            return;
+        }
+    }
+    state.counters["pages"] = layout.m_nPages;
+}
+
+// Each editing and printing figure in both formats.
+#define KARVOLA_BOTH_FORMATS(name)                 \
+    void BM_##name(benchmark::State& state)        \
+    {                                              \
+        name(state, VaultFormat::Legacy);          \
+    }                                              \
+    void BM_Format2##name(benchmark::State& state) \
+    {                                              \
+        name(state, VaultFormat::Format2);         \
+    }
+KARVOLA_BOTH_FORMATS(CreateEntry)
+KARVOLA_BOTH_FORMATS(EditEntry)
+KARVOLA_BOTH_FORMATS(DeleteEntry)
+KARVOLA_BOTH_FORMATS(FirstEditAfterOpen)
+KARVOLA_BOTH_FORMATS(PrintAllEntriesOfOpenVault)
+#undef KARVOLA_BOTH_FORMATS
+
 BENCHMARK(BM_CreateEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstEditAfterOpen)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format2CreateEntry)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format2EditEntry)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format2DeleteEntry)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format2FirstEditAfterOpen)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintAllEntriesOfOpenVault)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format2PrintAllEntriesOfOpenVault)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

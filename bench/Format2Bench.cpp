@@ -1,11 +1,13 @@
 // Format-2 vaults: the Argon2id key derivation alone (what every password guess against a stolen
-// file costs), and opening a vault as the program does (derivation, decryption and the record
-// list), beside BM_OpenPipeline, the same open of a legacy vault. BM_Format2Reread is the re-read
-// every editing command makes, with the open vault's kept key.
+// file costs), and opening a vault as the program does (derivation, the file decrypted a piece
+// at a time into the record splitter, the record list), beside BM_OpenPipeline, the same open of
+// a legacy vault. BM_Format2Reread is the same open with the key already derived, as the window
+// reads the vault again; BM_Format2ReadWholeText the whole-text read every editing command makes.
 #include "bench/BenchVault.h"
 #include "core/RecordList.h"
 #include "core/VaultFile.h"
 #include "core/VaultKey.h"
+#include "core/VaultRecordReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,15 +68,38 @@ void OpenFormat2(benchmark::State& state, bool keepKey)
         state.SkipWithError("vault not written");
         return;
     }
+    // A kept key is derived before the clock runs, as the open before the re-read derived it.
     std::unique_ptr<VaultKey> key;
+    if (keepKey) {
+        VaultRecords first;
+        ReadVaultFileRecords(vault.Path(), benchvault::kPassword, first, key);
+    }
     for (auto _ : state) {
         if (!keepKey)
             key.reset();
-        std::string text;
-        if (!ReadVaultFile(vault.Path(), benchvault::kPassword, text, key).IsRead())
+        VaultRecords read;
+        if (!ReadVaultFileRecords(vault.Path(), benchvault::kPassword, read, key).IsRead()) {
             state.SkipWithError("vault did not read");
-        RecordList list = BuildRecordListConsuming(std::move(text));
+            return;
+        }
+        RecordList list = BuildRecordListFromRecords(std::move(read.records));
         benchmark::DoNotOptimize(list.categories.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Format2ReadWholeText(benchmark::State& state)
+{
+    const Format2Vault& vault = Format2VaultOf(static_cast<int>(state.range(0)));
+    std::unique_ptr<VaultKey> key;
+    std::string text;
+    ReadVaultFile(vault.Path(), benchvault::kPassword, text, key);  // the key, before the clock runs
+    for (auto _ : state) {
+        if (!ReadVaultFile(vault.Path(), benchvault::kPassword, text, key).IsRead()) {
+            state.SkipWithError("vault did not read");
+            return;
+        }
+        benchmark::DoNotOptimize(text.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -91,6 +116,7 @@ void BM_Format2Reread(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Format2KeyDerivation)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Format2KeyDerivation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Format2OpenPipeline)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Format2Reread)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format2ReadWholeText)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -59,7 +59,9 @@ constexpr const char* kUsage =
     "terminal, one per line.\n"
     "ENTRY is CATEGORY/DESCRIPTION (letter case ignored) or an entry's record id.\n"
     "Exit status: 0 done, 1 not found or no match, 2 usage, 3 wrong password or damaged vault,\n"
-    "4 locked by another writer, 5 I/O error.\n";
+    "4 locked by another writer, 5 I/O error.\n"
+    "A vault whose key asks for more work or memory than this computer's settings use is\n"
+    "refused (exit status 3) unless --allow-slow-key is given.\n";
 
 // The record list of the vault at `path` and the encoding of its text; nothing when the vault
 // cannot be opened (already reported, ctx.failure set).
@@ -181,7 +183,7 @@ int CommandShow(CommandContext& ctx)
         ctx.out << "\n";
     const auto list = ReadRecordList(ctx, ctx.call.words[0]);
     if (!list)
-        return kExitFailed;
+        return ctx.failure;
     const auto wanted = Utf8ToVaultText(ctx.call.words[1], ctx.encoding);
     for (const auto& record : list->records) {
         if (!wanted || !IsEntryRecord(record) || GetTagValue(record, Tag::Description) != *wanted)
@@ -312,6 +314,8 @@ int CommandPasswd(CommandContext& ctx)
     const std::string& path = ctx.call.words[0];
     if (!CheckVault(ctx, path))
         return ctx.failure;
+    if (RefusesSlowKey(ctx, path))
+        return kExitWrongPassword;
     Secret current;
     Secret fresh;
     Secret again;
@@ -333,7 +337,7 @@ int CommandPasswd(CommandContext& ctx)
         return ctx.failure;
     std::string text;
     std::unique_ptr<VaultKey> key;
-    const VaultRead read = ReadVaultFile(path, current.Value(), text, key);
+    const VaultRead read = ReadVaultFile(path, current.Value(), text, key, CliKeyDeriver(ctx, path));
     if (read.result == VaultReadResult::FileError) {
         ReportOpenFailure(ctx, path, read.file);
         return ctx.failure;
@@ -540,6 +544,10 @@ bool ParseInvocation(const Command& command, const std::vector<std::string>& arg
             if (equals != std::string::npos) {
                 name = word.substr(0, equals);
                 value = word.substr(equals + 1);
+            }
+            if (name == kAllowSlowKeyOption && equals == std::string::npos) {
+                call.options[name] = std::string();  // every command takes it
+                continue;
             }
             const auto known = command.options.find(name);
             if (known == command.options.end()) {

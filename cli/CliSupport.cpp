@@ -4,8 +4,11 @@
 #include "cli/CliTerminal.h"
 #include "cli/TerminalText.h"
 #include "core/Cp1252.h"
+#include "core/VaultRevision.h"
 #include "core/VaultTextEncoding.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 
 std::string ToUtf8(std::string_view bytes, VaultTextEncoding encoding)
@@ -95,7 +98,48 @@ void ReportReadFailure(CommandContext& ctx, const std::string& path, const Vault
     case VaultReadResult::NoMemory:
         ctx.err << "karvola-cli: not enough memory to derive the key of " << path << "\n";
         break;
+    case VaultReadResult::KeyDeclined:
+        break;  // the deriver said why
     }
+}
+
+namespace {
+
+void SaySlowKeyRefused(CommandContext& ctx, const std::string& path, KdfFigures figures)
+{
+    ctx.err << "karvola-cli: " << path << " asks for a key derived with " << figures.iterations << " iterations over "
+            << figures.memoryKiB / 1024 << " MiB of memory, more than this computer's settings use (about "
+            << std::lround(std::ceil(EstimatedDerivationSeconds(figures))) << " s or more); nothing was read. Give "
+            << kAllowSlowKeyOption << " to derive it anyway, if you trust the file.\n";
+    ctx.failure = kExitWrongPassword;
+}
+
+bool SlowKeyAllowed(const CommandContext& ctx)
+{
+    return ctx.call.options.count(std::string(kAllowSlowKeyOption)) != 0;
+}
+
+}  // namespace
+
+bool RefusesSlowKey(CommandContext& ctx, const std::string& path)
+{
+    const std::optional<KdfFigures> figures = VaultFileKdfFigures(path);
+    if (!figures || SlowKeyAllowed(ctx) || !KdfFiguresAboveConfigured(*figures))
+        return false;
+    SaySlowKeyRefused(ctx, path, *figures);
+    return true;
+}
+
+VaultKeyDeriver CliKeyDeriver(CommandContext& ctx, const std::string& path)
+{
+    return [&ctx, path](std::string_view password, const VaultSalt& salt, KdfFigures figures, bool& declined) {
+        declined = !SlowKeyAllowed(ctx) && KdfFiguresAboveConfigured(figures);
+        if (declined) {
+            SaySlowKeyRefused(ctx, path, figures);
+            return std::unique_ptr<VaultKey>();
+        }
+        return VaultKey::Derive(password, salt, figures);
+    };
 }
 
 // Reads the vault at `path` with `password`; anything that is no vault is reported and gives
@@ -104,7 +148,7 @@ std::optional<std::string> ReadVault(CommandContext& ctx, const std::string& pat
                                      std::unique_ptr<VaultKey>& key, VaultRead& read)
 {
     std::string text;
-    read = ReadVaultFile(path, password, text, key);
+    read = ReadVaultFile(path, password, text, key, CliKeyDeriver(ctx, path));
     if (!read.IsRead()) {
         ReportReadFailure(ctx, path, read);
         return std::nullopt;
@@ -133,12 +177,21 @@ void ReportBusy(CommandContext& ctx, const std::string& path)
     ctx.failure = kExitLocked;
 }
 
+namespace {
+
+// The password of the vault at `path`, asked for once the file is known to open as a vault and
+// its key figures pass; false when one of them fails (already said).
+bool ReadVaultPassword(CommandContext& ctx, const std::string& path, Secret& password)
+{
+    return CheckVault(ctx, path) && !RefusesSlowKey(ctx, path) && ReadPassword(ctx, "Password: ", password);
+}
+
+}  // namespace
+
 std::optional<std::string> OpenVault(CommandContext& ctx, const std::string& path)
 {
-    if (!CheckVault(ctx, path))
-        return std::nullopt;
     Secret password;
-    if (!ReadPassword(ctx, "Password: ", password))
+    if (!ReadVaultPassword(ctx, path, password))
         return std::nullopt;
     std::unique_ptr<VaultKey> key;
     VaultRead read;
@@ -146,14 +199,26 @@ std::optional<std::string> OpenVault(CommandContext& ctx, const std::string& pat
 }
 
 // The record list of the vault at `path`, as the program shows it; nothing when the vault
-// cannot be opened (already reported). The decrypted text is wiped once the list is built.
+// cannot be opened (already reported). Read as the window reads it: a piece at a time, the
+// records split out as the text is decrypted, never the whole text at once.
 std::optional<RecordList> ReadRecordList(CommandContext& ctx, const std::string& path)
 {
-    auto text = OpenVault(ctx, path);
-    if (!text)
+    Secret password;
+    if (!ReadVaultPassword(ctx, path, password))
         return std::nullopt;
-    ctx.encoding = VaultTextEncodingOf(*text);
-    return BuildRecordListConsuming(std::move(*text));
+    std::unique_ptr<VaultKey> key;
+    VaultRecords records;
+    const VaultRead read = ReadVaultFileRecords(path, password.Value(), records, key, CliKeyDeriver(ctx, path));
+    if (!read.IsRead()) {
+        ReportReadFailure(ctx, path, read);
+        return std::nullopt;
+    }
+    // Records of the UTF-8 revision carry ids.
+    ctx.encoding = std::any_of(records.records.begin(), records.records.end(),
+                               [](const std::string& record) { return !RecordIdOf(record).empty(); })
+                       ? VaultTextEncoding::Utf8
+                       : VaultTextEncoding::Cp1252;
+    return BuildRecordListFromRecords(std::move(records.records));
 }
 
 int ExitCodeOf(const VaultRead& read)

@@ -8,6 +8,7 @@
 #include "core/VaultFile.h"
 #include "core/VaultFileGuard.h"
 #include "core/VaultTextEncoding.h"
+#include "core/VaultRecordReader.h"
 
 #include <functional>
 #include <iosfwd>
@@ -75,6 +76,16 @@ struct CommandContext {
     // The encoding of the vault text the command read, for what it shows of it.
     VaultTextEncoding encoding = VaultTextEncoding::Cp1252;
 };
+
+// Every command takes it: derive a key whose figures are above this user's own.
+inline constexpr std::string_view kAllowSlowKeyOption = "--allow-slow-key";
+// True, after saying why, when the format-2 vault at `path` asks for a costlier key than this
+// user's settings give and --allow-slow-key was not given; the command then stops with
+// kExitWrongPassword before any password is asked or any key derived.
+bool RefusesSlowKey(CommandContext& ctx, const std::string& path);
+// How commands derive keys: figures above the user's own are refused (and said so) unless
+// --allow-slow-key was given, even when the file changed since RefusesSlowKey looked.
+VaultKeyDeriver CliKeyDeriver(CommandContext& ctx, const std::string& path);
 
 struct Command {
     std::string_view name;

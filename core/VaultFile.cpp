@@ -469,28 +469,65 @@ FileStatus ReadVaultFileBytes(const std::string& path, std::string& bytes)
 
 // Decrypts a format-2 file in its buffer with `key`, or with a key derived for its header
 // when `key` does not fit it.
-VaultReadResult DecryptFormat2(std::string& bytes, std::string_view password, std::unique_ptr<VaultKey>& key)
+VaultReadResult DecryptFormat2(std::string& bytes, std::string_view password, std::unique_ptr<VaultKey>& key,
+                               const VaultKeyDeriver& derive)
 {
     const std::optional<Format2Header> header = ReadFormat2Header(bytes);
     if (!header) {
         bytes.clear();
         return VaultReadResult::BadHeader;
     }
-    if (!key || !key->Fits(header->salt, header->figures)) {
-        // The password's NFC UTF-8 bytes, then its Windows-1252 bytes (core/VaultPassword.h).
-        bool noMemory = false;
-        std::unique_ptr<VaultKey> derived =
-            DeriveKeyForFormat2File(bytes, password, header->salt, header->figures, noMemory);
-        if (!derived) {
-            bytes.clear();
-            return noMemory ? VaultReadResult::NoMemory : VaultReadResult::WrongPassword;
-        }
-        key = std::move(derived);
+    if (const VaultReadResult got = KeyForHeader(*header, password, key, derive, bytes);
+        got != VaultReadResult::Read) {
+        bytes.clear();
+        return got;
     }
     return OpenFormat2(bytes, *key) ? VaultReadResult::Read : VaultReadResult::WrongPassword;
 }
 
 }  // namespace
+
+bool NeedsWholeFileForKey(const Format2Header& header, std::string_view password, const std::unique_ptr<VaultKey>& key)
+{
+    if (key && key->Fits(header.salt, header.figures))
+        return false;
+    std::vector<std::string> candidates = Format2PasswordCandidates(password);
+    const bool two = candidates.size() > 1;
+    for (std::string& candidate : candidates)
+        SecureWipe(candidate);
+    return two;
+}
+
+VaultReadResult KeyForHeader(const Format2Header& header, std::string_view password, std::unique_ptr<VaultKey>& key,
+                             const VaultKeyDeriver& derive, std::string_view fileBytes)
+{
+    if (key && key->Fits(header.salt, header.figures))
+        return VaultReadResult::Read;
+    // The password's NFC UTF-8 bytes, then its Windows-1252 bytes (core/VaultPassword.h): where
+    // they differ, the file's tag tells which of them its key was made from.
+    std::vector<std::string> candidates = Format2PasswordCandidates(password);
+    VaultReadResult result = VaultReadResult::WrongPassword;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        bool declined = false;
+        std::unique_ptr<VaultKey> derived = derive ? derive(candidates[i], header.salt, header.figures, declined)
+                                                   : VaultKey::Derive(candidates[i], header.salt, header.figures);
+        if (!derived) {
+            result = declined ? VaultReadResult::KeyDeclined : VaultReadResult::NoMemory;
+            break;
+        }
+        // The only candidate, or the first where nothing can be checked, needs no check here: the
+        // reader's decryption checks the tag.
+        if (candidates.size() == 1 || fileBytes.empty() || Format2TagVerifies(fileBytes, *derived)) {
+            derived->SetFromCp1252Password(i > 0);
+            key = std::move(derived);
+            result = VaultReadResult::Read;
+            break;
+        }
+    }
+    for (std::string& candidate : candidates)
+        SecureWipe(candidate);
+    return result;
+}
 
 FileStatus LoadVaultFile(const std::string& path, const std::string& password, std::string& text)
 {
@@ -503,7 +540,7 @@ FileStatus LoadVaultFile(const std::string& path, const std::string& password, s
             return FileStatus::Ok();
         if (IsFormat2File(bytes)) {
             std::unique_ptr<VaultKey> key;
-            if (DecryptFormat2(bytes, password, key) == VaultReadResult::Read)
+            if (DecryptFormat2(bytes, password, key, {}) == VaultReadResult::Read)
                 text = std::move(bytes);
             return FileStatus::Ok();
         }
@@ -530,14 +567,14 @@ FileStatus ReadVaultFileWith(const std::string& path, const std::function<FileSt
 }
 
 VaultRead ReadVaultBytes(std::string bytes, std::string_view password, std::string& text,
-                         std::unique_ptr<VaultKey>& key)
+                         std::unique_ptr<VaultKey>& key, const VaultKeyDeriver& derive)
 {
     text.clear();
     VaultRead read;
     try {
         if (IsFormat2File(bytes)) {
             read.format = VaultFormat::Format2;
-            read.result = DecryptFormat2(bytes, password, key);
+            read.result = DecryptFormat2(bytes, password, key, derive);
             if (read.result != VaultReadResult::Read)
                 return read;
             // Authenticated, so written with this key: a text that is no vault was never ours.
@@ -572,7 +609,7 @@ VaultRead ReadVaultBytes(std::string bytes, std::string_view password, std::stri
 }
 
 VaultRead ReadVaultFile(const std::string& path, const std::string& password, std::string& text,
-                        std::unique_ptr<VaultKey>& key)
+                        std::unique_ptr<VaultKey>& key, const VaultKeyDeriver& derive)
 {
     text.clear();
     std::string bytes;
@@ -582,15 +619,23 @@ VaultRead ReadVaultFile(const std::string& path, const std::string& password, st
         read.file = status;
         return read;
     }
-    return ReadVaultBytes(std::move(bytes), password, text, key);
+    return ReadVaultBytes(std::move(bytes), password, text, key, derive);
 }
 
-bool IsFormat2Path(const std::string& path)
+namespace {
+
+// Up to `size` of the first bytes of the file at `path`; what it holds when it is shorter,
+// nothing when it cannot be opened.
+std::string FirstBytesOf(const std::string& path, std::size_t size, std::size_t* fileSize = nullptr)
 {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.IsOpen())
-        return false;
-    std::string head(kFormat2Magic.size(), '\0');
+        return {};
+    struct stat status {};
+    if (fileSize)
+        *fileSize =
+            ::fstat(file.Get(), &status) == 0 ? static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) : 0;
+    std::string head(size, '\0');
     std::size_t got = 0;
     while (got < head.size()) {
         const ssize_t n = ::read(file.Get(), head.data() + got, head.size() - got);
@@ -600,7 +645,25 @@ bool IsFormat2Path(const std::string& path)
             break;
         got += static_cast<std::size_t>(n);
     }
-    return IsFormat2File(std::string_view(head.data(), got));
+    head.resize(got);
+    return head;
+}
+
+}  // namespace
+
+bool IsFormat2Path(const std::string& path)
+{
+    return IsFormat2File(FirstBytesOf(path, kFormat2Magic.size()));
+}
+
+std::optional<KdfFigures> VaultFileKdfFigures(const std::string& path)
+{
+    std::size_t size = 0;
+    const std::string head = FirstBytesOf(path, kFormat2HeaderBytes, &size);
+    const std::optional<Format2Header> header = ReadFormat2Header(head, size);
+    if (!header)
+        return std::nullopt;
+    return header->figures;
 }
 
 bool IsPlainlyNoVaultFile(const std::string& path)

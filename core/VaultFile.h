@@ -9,6 +9,7 @@
 
 #include "core/FilePaths.h"
 #include "core/FileStatus.h"
+#include "core/VaultFormat2.h"
 #include "core/VaultKey.h"
 
 // The vault file comes in two formats, told apart by its first bytes. Format 2 (the default
@@ -66,6 +67,8 @@ enum class VaultReadResult {
     BadHeader,      // format 2: the header is cut short or names zero or absurd key figures;
                     // no key was derived
     NoMemory,       // the key derivation could not get its memory
+    KeyDeclined,    // format 2: the reader's deriver chose not to derive the key the header asks
+                    // for (figures above the user's own refused, or the derivation cancelled)
 };
 
 struct VaultRead {
@@ -77,13 +80,25 @@ struct VaultRead {
 
 // Reads the vault at `path`, in whichever format it is, into `text` (left empty unless Read).
 // `key` is a key derived earlier from the same `password`, or empty: for a format-2 file it
-// serves when the header names its salt and figures; otherwise a key is derived and kept in
-// `key`, so the next read or write of the same vault needs no derivation.
+// serves when the header names its salt and figures; otherwise a key is derived (by `derive`
+// when given) and kept in `key`, so the next read or write of the same vault needs no derivation.
 VaultRead ReadVaultFile(const std::string& path, const std::string& password, std::string& text,
-                        std::unique_ptr<VaultKey>& key);
+                        std::unique_ptr<VaultKey>& key, const VaultKeyDeriver& derive = {});
 // The same for a file's bytes already in memory.
 VaultRead ReadVaultBytes(std::string bytes, std::string_view password, std::string& text,
-                         std::unique_ptr<VaultKey>& key);
+                         std::unique_ptr<VaultKey>& key, const VaultKeyDeriver& derive = {});
+// The key figures the header of the format-2 file at `path` names; nothing for a legacy file, a
+// file that cannot be read and a header that would be refused. Read before any password is asked.
+std::optional<KdfFigures> VaultFileKdfFigures(const std::string& path);
+// Gets the key a format-2 header asks for into `key` (kept when it fits): NoMemory or KeyDeclined
+// when none was derived, WrongPassword when `fileBytes` (the whole file) verify under none of the
+// password's byte forms, else Read. Without `fileBytes` a password of two byte forms gets the key
+// of its first (NFC UTF-8); readers that cannot give the file whole use NeedsWholeFileForKey.
+VaultReadResult KeyForHeader(const Format2Header& header, std::string_view password, std::unique_ptr<VaultKey>& key,
+                             const VaultKeyDeriver& derive, std::string_view fileBytes = {});
+// Whether finding the key of a format-2 file for `password` needs the whole file: the key does not
+// fit the header and the password's UTF-8 and Windows-1252 bytes differ (a non-ASCII password).
+bool NeedsWholeFileForKey(const Format2Header& header, std::string_view password, const std::unique_ptr<VaultKey>& key);
 
 // Writes `text` to `path` in `format`, atomically as SaveVaultFile does. For format 2 the key
 // in `key` (derived from `password`) serves with a fresh nonce; when `key` is empty, a key is

@@ -33,6 +33,18 @@ KdfFigures ConfiguredKdfFigures()
     return {std::min(raised.iterations, kMaxKdfIterations), std::min(raised.memoryKiB, kMaxKdfMemoryKiB)};
 }
 
+bool KdfFiguresAboveConfigured(KdfFigures figures)
+{
+    const KdfFigures own = ConfiguredKdfFigures();
+    return figures.iterations > own.iterations || figures.memoryKiB > own.memoryKiB;
+}
+
+double EstimatedDerivationSeconds(KdfFigures figures)
+{
+    constexpr double kKiBPerGiB = 1024.0 * 1024.0;
+    return static_cast<double>(figures.iterations) * static_cast<double>(figures.memoryKiB) / kKiBPerGiB;
+}
+
 VaultSalt NewVaultSalt()
 {
     VaultSalt salt{};

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -34,6 +35,12 @@ bool KdfFiguresAcceptable(KdfFigures figures);
 KdfFigures ConfiguredKdfFigures();
 // The stronger of two sets of figures, item by item.
 KdfFigures StrongerKdfFigures(KdfFigures a, KdfFigures b);
+// Whether `figures` ask for more work or memory than this user's settings give a new key: such
+// figures were chosen by whoever wrote the file, and deriving with them is asked or refused first.
+bool KdfFiguresAboveConfigured(KdfFigures figures);
+// About how many seconds a derivation with `figures` takes on a current desktop processor (about
+// a second per GiB per iteration); meant for telling the user, never for deciding anything.
+double EstimatedDerivationSeconds(KdfFigures figures);
 
 inline constexpr std::size_t kVaultSaltBytes = 16;
 inline constexpr std::size_t kVaultKeyBytes = 32;
@@ -76,6 +83,13 @@ private:
     KdfFigures m_figures;
     bool m_bFromCp1252Password = false;
 };
+
+// How a reader of a format-2 file comes by the key its header asks for: the window derives it on
+// a worker thread it can abandon, after asking about figures above the user's own; karvola-cli
+// refuses those unless told otherwise. Nothing when no key was derived: `declined` is then true
+// when the caller chose not to derive (a refusal or a cancel), false when memory ran out.
+using VaultKeyDeriver = std::function<std::unique_ptr<VaultKey>(std::string_view password, const VaultSalt& salt,
+                                                                KdfFigures figures, bool& declined)>;
 
 // Makes libsodium ready; false when it cannot start (no random source).
 bool SodiumReady();

@@ -5,6 +5,7 @@
 #include "core/SecureWipe.h"
 #include "core/TagScan.h"
 #include "core/VaultFile.h"
+#include "core/VaultFormat2.h"
 #include "core/VaultText.h"
 
 #include <algorithm>
@@ -111,6 +112,68 @@ bool DecryptInPieces(int fd, std::size_t size, std::string_view password, std::s
         std::memmove(cipherText.data(), cipherText.data() + held - kBlock, kBlock);
         held = kBlock;
     }
+}
+
+// Reads up to `size` bytes at `offset` without moving the file's position; how many were read,
+// or -1 on an error.
+ssize_t ReadAt(int fd, char* buffer, std::size_t size, std::size_t offset)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, buffer + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Decrypts the format-2 file open at `fd` (`size` bytes, its header already read and its key
+// at hand) a piece at a time into `splitter`, the tag taking in the ciphertext as it goes.
+// Read when the tag verified; the records the splitter holds may be used only then.
+VaultReadResult DecryptFormat2InPieces(int fd, std::size_t size, const unsigned char* header, const VaultKey& key,
+                                       std::size_t pieceBytes, RecordStreamSplitter& splitter, FileStatus& status)
+{
+    Format2Stream stream(key, header, Format2Stream::Direction::Decrypt);
+    if (!stream.Ready())
+        return VaultReadResult::NoMemory;
+    const std::size_t length = size - kFormat2HeaderBytes - kFormat2TagBytes;
+    const std::size_t piece = std::max<std::size_t>(pieceBytes, 64);
+    std::string cipherText(std::min(piece, std::max<std::size_t>(length, 1)), '\0');  // ciphertext: nothing to wipe
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t wanted = std::min(cipherText.size(), length - done);
+        if (!ReadExactly(fd, cipherText.data(), wanted)) {
+            status = FileStatus::FromErrno(errno);
+            return VaultReadResult::FileError;
+        }
+        // Decrypted where the splitter reads it, so the text is neither copied nor held twice.
+        char* const room = splitter.PrepareRoom(wanted);
+        if (!stream.Update(reinterpret_cast<const unsigned char*>(cipherText.data()),
+                           reinterpret_cast<unsigned char*>(room), wanted)) {
+            splitter.Commit(0, wanted);
+            return VaultReadResult::NoMemory;
+        }
+        splitter.Commit(wanted, wanted);
+        done += wanted;
+    }
+    unsigned char tag[kFormat2TagBytes];
+    if (!ReadExactly(fd, reinterpret_cast<char*>(tag), sizeof tag)) {
+        status = FileStatus::FromErrno(errno);
+        return VaultReadResult::FileError;
+    }
+    // A wrong password, or some byte of the file was changed.
+    return stream.Verify(tag) ? VaultReadResult::Read : VaultReadResult::WrongPassword;
+}
+
+void WipeRecords(std::vector<std::string>& records)
+{
+    for (std::string& record : records)
+        SecureWipe(record);
+    records.clear();
 }
 
 }  // namespace
@@ -348,5 +411,99 @@ FileStatus ReadVaultRecords(const std::string& path, const std::string& password
         out.records.clear();
         out.isVault = false;
         return FileStatus::FromErrno(ENOMEM);
+    }
+}
+
+namespace {
+
+// A format-2 vault whose key the whole file must pick (a non-ASCII password: its UTF-8 and its
+// Windows-1252 bytes differ) is read as one text, then split.
+VaultRead ReadWholeFormat2Records(const std::string& path, const std::string& password, VaultRecords& records,
+                                  std::unique_ptr<VaultKey>& key, const VaultKeyDeriver& derive)
+{
+    std::string text;
+    VaultRead read = ReadVaultFile(path, password, text, key, derive);
+    if (read.IsRead()) {
+        records.records = SplitRecords(text);
+        records.isVault = true;
+    }
+    SecureWipe(text);
+    return read;
+}
+
+}  // namespace
+
+VaultRead ReadVaultFileRecords(const std::string& path, const std::string& password, VaultRecords& records,
+                               std::unique_ptr<VaultKey>& key, const VaultKeyDeriver& derive, std::size_t pieceBytes)
+{
+    records.isVault = false;
+    records.endedEarly = false;
+    WipeRecords(records.records);
+    VaultRead read;
+    try {
+        RecordStreamSplitter splitter;
+        bool wholeLegacy = false;
+        bool wholeFileKey = false;
+        read.file = ReadVaultFileWith(path, [&](int fd, std::size_t size) {
+            FileStatus status = FileStatus::Ok();
+            char header[kFormat2HeaderBytes];
+            const ssize_t got = ReadAt(fd, header, sizeof header, 0);
+            if (got < 0)
+                return FileStatus::FromErrno(errno);
+            const std::string_view head(header, static_cast<std::size_t>(got));
+            if (!IsFormat2File(head)) {
+                read.format = VaultFormat::Legacy;
+                wholeLegacy = DecryptInPieces(fd, size, password, pieceBytes, splitter, status, records.endedEarly);
+                read.result = wholeLegacy ? VaultReadResult::Read : VaultReadResult::WrongPassword;
+                return status;
+            }
+            read.format = VaultFormat::Format2;
+            const std::optional<Format2Header> parsed = ReadFormat2Header(head, size);
+            if (!parsed) {
+                read.result = VaultReadResult::BadHeader;
+                return status;
+            }
+            if (NeedsWholeFileForKey(*parsed, password, key)) {
+                wholeFileKey = true;  // read below as one text: the tag picks the password's bytes
+                return status;
+            }
+            read.result = KeyForHeader(*parsed, password, key, derive);
+            if (read.result != VaultReadResult::Read)
+                return status;
+            if (::lseek(fd, static_cast<off_t>(kFormat2HeaderBytes), SEEK_SET) < 0)
+                return FileStatus::FromErrno(errno);
+            read.result = DecryptFormat2InPieces(fd, size, reinterpret_cast<const unsigned char*>(header), *key,
+                                                 pieceBytes, splitter, status);
+            return status;
+        });
+        if (!read.file.IsOk()) {
+            read.result = VaultReadResult::FileError;
+            return read;
+        }
+        if (wholeFileKey)
+            return ReadWholeFormat2Records(path, password, records, key, derive);
+        if (!read.IsRead())
+            return read;  // the splitter wipes what it read
+        splitter.Finish();
+        records.isVault = splitter.IsVault();
+        if (read.format == VaultFormat::Legacy) {
+            // A legacy text that fails the version test was read with a wrong password; one
+            // that ends at a zero byte before its end was cut or altered.
+            if (!records.isVault)
+                read.result = VaultReadResult::WrongPassword;
+            else if (records.endedEarly)
+                read.result = VaultReadResult::Damaged;
+        } else if (!records.isVault) {
+            // Authenticated, so written with this key: a text that is no vault was never ours.
+            read.result = VaultReadResult::Damaged;
+        }
+        if (read.IsRead())
+            records.records = std::move(splitter.Records());
+        return read;
+    } catch (const std::exception&) {
+        WipeRecords(records.records);
+        records.isVault = false;
+        read.result = VaultReadResult::NoMemory;
+        return read;
     }
 }

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core/FileStatus.h"
+#include "core/VaultFile.h"
+#include "core/VaultKey.h"
 
-// Opening a legacy vault without ever holding its whole text: the file is read and decrypted
+// Opening a vault without ever holding its whole text: the file is read and decrypted
 // a piece at a time, and each record is copied out as soon as its end has been read, so that
 // what is held at once is the records and one piece of text, not the text beside them.
 
@@ -116,3 +118,12 @@ inline constexpr std::size_t kVaultPieceBytes = 1 << 20;
 // whole cipher blocks.
 FileStatus ReadVaultRecords(const std::string& path, const std::string& password, VaultRecords& out,
                             std::size_t pieceBytes = kVaultPieceBytes);
+
+// Reads the vault at `path` in whichever format it is and splits its text into records as it
+// decrypts it, a piece at a time straight into the splitter; the outcome is that of
+// ReadVaultFile. A format-2 file's tag is verified before any record is handed out: when it
+// fails, every record read is wiped and none is given. `key` and `derive` serve as for
+// ReadVaultFile. `records` is left empty unless the result is Read.
+VaultRead ReadVaultFileRecords(const std::string& path, const std::string& password, VaultRecords& records,
+                               std::unique_ptr<VaultKey>& key, const VaultKeyDeriver& derive = {},
+                               std::size_t pieceBytes = kVaultPieceBytes);

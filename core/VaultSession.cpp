@@ -43,7 +43,16 @@ void VaultSession::AdoptVaultKey(std::unique_ptr<VaultKey> key)
 
 VaultRead VaultSession::ReadOpenVault(std::string& text)
 {
-    const VaultRead read = ReadVaultFile(m_strVaultPath, m_strVaultPassword, text, m_pVaultKey);
+    const VaultRead read = ReadVaultFile(m_strVaultPath, m_strVaultPassword, text, m_pVaultKey, m_deriveVaultKey);
+    if (read.IsRead())
+        m_vaultFormat = read.format;
+    return read;
+}
+
+VaultRead VaultSession::ReadOpenVaultRecords(VaultRecords& records)
+{
+    const VaultRead read =
+        ReadVaultFileRecords(m_strVaultPath, m_strVaultPassword, records, m_pVaultKey, m_deriveVaultKey);
     if (read.IsRead())
         m_vaultFormat = read.format;
     return read;

@@ -3,6 +3,7 @@
 #include "core/RecordList.h"
 #include "core/VaultFile.h"
 #include "core/VaultKey.h"
+#include "core/VaultRecordReader.h"
 
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ public:
     // header names its salt and figures, so re-reading the vault derives no key; the format
     // found becomes the one the vault is saved in.
     VaultRead ReadOpenVault(std::string& text);
+    // The same, splitting the text into records as it is decrypted, never holding it whole.
+    VaultRead ReadOpenVaultRecords(VaultRecords& records);
     // Writes `text` to the open vault's file in the vault's format, with the kept key.
     FileStatus WriteOpenVault(const std::string& text);
 
@@ -49,4 +52,5 @@ public:
     std::string m_strVaultPassword;                    // empty: no vault open, or the password was forgotten
     VaultFormat m_vaultFormat = VaultFormat::Format2;  // the format the open vault was read in
     std::unique_ptr<VaultKey> m_pVaultKey;             // format 2: the key of m_strVaultPassword
+    VaultKeyDeriver m_deriveVaultKey;                  // how a key is derived; empty: on the spot
 };

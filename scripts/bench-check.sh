@@ -3,7 +3,13 @@
 # or $KARVOLA_BENCH_BUILD), runs the figures that matter several times and prints the median of
 # each beside the figure committed in bench/expected.json, flagging any more than 30 % worse, and
 # checks the ratios the program keeps to. Timings are no tests: this is not part of CI, and on a
-# busy machine the figures are noisy (more repetitions help).
+# busy machine the figures are noisy (more repetitions help). Every figure is measured on legacy
+# vaults and on format-2 vaults, the default for new ones; the ratios between figures of one run
+# hold on a shared, noisy machine where the figures themselves wander.
+#
+# A format-2 key derivation (BM_Format2KeyDerivation) is reported apart: the window derives on a
+# worker thread, so the CPU time of its benchmarks (the window thread's) leaves it out, and the
+# CPU time of karvola-cli, one thread, has it taken off.
 #
 #   scripts/bench-check.sh [--repetitions N] [--cpu-time] [--update]
 #
@@ -38,9 +44,12 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+# A build folder configured before keeps its build type (an optimised RelWithDebInfo build serves).
 build=${KARVOLA_BENCH_BUILD:-build-release}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target karvola-bench karvola-app-bench >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target karvola-bench karvola-app-bench karvola-bench-vault karvola-cli >/dev/null
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
@@ -52,16 +61,48 @@ run() {
 }
 
 echo "Running the benchmarks ($repetitions repetitions each)..." >&2
-run karvola-bench '^BM_((Rijndael|OpenSSL)(En|De)crypt|Floor/100000|OpenPipeline/100000)$' "$results/core.json"
+run karvola-bench \
+  '^BM_((Rijndael|OpenSSL)(En|De)crypt|Floor/100000|OpenPipeline/100000|Format2KeyDerivation|Format2Reread/100000)$' \
+  "$results/core.json"
 run karvola-app-bench \
-  '^BM_(OpenVaultToTree/(10000|100000)|(Create|Edit|Delete)Entry/100000|FirstEditAfterOpen/100000/iterations:3|OpenVaultPeakMemory/100000/iterations:1|PrintAllEntriesToPdf/10000|OpenTrayBiggestCategory/100000)$' \
+  '^BM_(Format2)?(OpenVaultToTree/(10000|100000)|(Create|Edit|Delete)Entry/100000|FirstEditAfterOpen/100000/iterations:3|OpenVaultPeakMemory/100000/iterations:1|PrintAllEntriesOfOpenVault/10000)$|^BM_(PrintAllEntriesToPdf/10000|OpenTrayBiggestCategory/100000)$' \
   "$results/app.json"
 
-python3 - "$results/core.json" "$results/app.json" bench/expected.json "$update" "$clock" <<'PYTHON'
+# karvola-cli ls of 100,000 entries in each format, as a user runs it: the processor time of the
+# whole process (user and system), each run's.
+echo "Running karvola-cli ls ($repetitions times each format)..." >&2
+"$build/bin/karvola-bench-vault" 100000 "$results/legacy.kvf" >/dev/null
+password=$("$build/bin/karvola-bench-vault" --format2 100000 "$results/format2.kvf")
+python3 - "$build/bin/karvola-cli" "$password" "$repetitions" "$results" >"$results/cli.json" <<'PYTHON'
+import json
+import resource
+import subprocess
+import sys
+import time
+
+cli, password, repetitions, folder = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+figures = {}
+for name in ("legacy", "format2"):
+    cpu, real = [], []
+    for _ in range(repetitions):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        started = time.monotonic()
+        subprocess.run([cli, "ls", f"{folder}/{name}.kvf"], input=password + "\n", text=True, check=True,
+                       stdout=subprocess.DEVNULL)
+        real.append((time.monotonic() - started) * 1e3)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu.append(((after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)) * 1e3)
+    figures[name] = {"cpu_time": sorted(cpu)[len(cpu) // 2], "real_time": sorted(real)[len(real) // 2]}
+json.dump(figures, sys.stdout)
+PYTHON
+
+python3 - "$results/core.json" "$results/app.json" bench/expected.json "$update" "$clock" "$results/cli.json" <<'PYTHON'
 import json
 import sys
 
-core_path, app_path, expected_path, update, clock = sys.argv[1:6]
+core_path, app_path, expected_path, update, clock, cli_path = sys.argv[1:7]
+with open(cli_path) as handle:
+    cli = json.load(handle)
 to_ms = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 medians = {}
@@ -83,6 +124,8 @@ def difference(a, b):
     return a - b if a is not None and b is not None else None
 
 memory = "BM_OpenVaultPeakMemory/100000/iterations:1"
+memory2 = "BM_Format2OpenVaultPeakMemory/100000/iterations:1"
+kdf = time_ms("BM_Format2KeyDerivation")
 # Every figure: lower is better.
 figures = [
     ("BM_RijndaelDecrypt (1 MiB)", "ms", time_ms("BM_RijndaelDecrypt")),
@@ -104,7 +147,23 @@ figures = [
     ("open 100k: held after - before", "MiB",
      difference(counter(memory, "held_after_MiB"), counter(memory, "before_MiB"))),
     ("BM_PrintAllEntriesToPdf/10000", "ms", time_ms("BM_PrintAllEntriesToPdf/10000")),
+    ("BM_PrintAllEntriesOfOpenVault/10000", "ms", time_ms("BM_PrintAllEntriesOfOpenVault/10000")),
     ("BM_OpenTrayBiggestCategory/100000", "ms", time_ms("BM_OpenTrayBiggestCategory/100000")),
+    ("karvola-cli ls 100k", "ms", cli["legacy"][clock]),
+    ("BM_Format2KeyDerivation", "ms", kdf),
+    ("BM_Format2Reread/100000", "ms", time_ms("BM_Format2Reread/100000")),
+    ("BM_Format2OpenVaultToTree/10000", "ms", time_ms("BM_Format2OpenVaultToTree/10000")),
+    ("BM_Format2OpenVaultToTree/100000", "ms", time_ms("BM_Format2OpenVaultToTree/100000")),
+    ("BM_Format2CreateEntry/100000", "ms", time_ms("BM_Format2CreateEntry/100000")),
+    ("BM_Format2EditEntry/100000", "ms", time_ms("BM_Format2EditEntry/100000")),
+    ("BM_Format2DeleteEntry/100000", "ms", time_ms("BM_Format2DeleteEntry/100000")),
+    ("BM_Format2FirstEditAfterOpen/100000", "ms", time_ms("BM_Format2FirstEditAfterOpen/100000/iterations:3")),
+    ("format 2 open 100k: first peak - before", "MiB",
+     difference(counter(memory2, "first_peak_MiB"), counter(memory2, "before_MiB"))),
+    ("format 2 open 100k: held after - before", "MiB",
+     difference(counter(memory2, "held_after_MiB"), counter(memory2, "before_MiB"))),
+    ("BM_Format2PrintAllEntriesOfOpenVault/10000", "ms", time_ms("BM_Format2PrintAllEntriesOfOpenVault/10000")),
+    ("karvola-cli ls 100k, format 2", "ms", cli["format2"][clock]),
 ]
 
 try:
@@ -115,7 +174,7 @@ except FileNotFoundError:
 
 problems = 0
 print(f"medians of {clock}")
-print(f"{'figure':36} {'unit':>4} {'expected':>10} {'now':>10} {'now/exp':>8}")
+print(f"{'figure':44} {'unit':>4} {'expected':>10} {'now':>10} {'now/exp':>8}")
 for name, unit, value in figures:
     committed = expected.get(name)
     now = f"{value:10.2f}" if value is not None else f"{'-':>10}"
@@ -129,7 +188,7 @@ for name, unit, value in figures:
         flag = "  WORSE BY MORE THAN 30 %"
         problems += 1
     shown = f"{ratio:8.2f}" if ratio is not None else f"{'-':>8}"
-    print(f"{name:36} {unit:>4} {was} {now} {shown}{flag}")
+    print(f"{name:44} {unit:>4} {was} {now} {shown}{flag}")
 
 def ratio_of(a, b):
     return a / b if a is not None and b else None
@@ -138,6 +197,13 @@ window100k = time_ms("BM_OpenVaultToTree/100000")
 edits = [time_ms(f"BM_{kind}Entry/100000") for kind in ("Create", "Edit", "Delete")]
 vault_mib = counter(memory, "vault_file_MiB")
 held = difference(counter(memory, "held_after_MiB"), counter(memory, "before_MiB"))
+window2 = time_ms("BM_Format2OpenVaultToTree/100000")
+edits2 = [time_ms(f"BM_Format2{kind}Entry/100000") for kind in ("Create", "Edit", "Delete")]
+held2 = difference(counter(memory2, "held_after_MiB"), counter(memory2, "before_MiB"))
+# karvola-cli derives on its one thread: its processor time holds the derivation, taken off
+# here; the clock time of the window's derivation is on its worker thread.
+cli2 = cli["format2"][clock]
+cli2_after_key = cli2 - kdf if cli2 is not None and kdf is not None else None
 targets = [
     ("window open 100k / BM_OpenPipeline/100000", ratio_of(window100k, time_ms("BM_OpenPipeline/100000")), 2.0),
     ("window open 10k (ms)", time_ms("BM_OpenVaultToTree/10000"), 25.0),
@@ -147,9 +213,17 @@ targets = [
     ("BM_OpenPipeline/100000 / BM_Floor/100000",
      ratio_of(time_ms("BM_OpenPipeline/100000"), time_ms("BM_Floor/100000")), 3.0),
     ("tray biggest category at 100k (ms)", time_ms("BM_OpenTrayBiggestCategory/100000"), 50.0),
+    ("format 2: reread 100k / legacy BM_OpenPipeline/100000",
+     ratio_of(time_ms("BM_Format2Reread/100000"), time_ms("BM_OpenPipeline/100000")), 1.3),
+    ("format 2: window open 100k less key / legacy window open", ratio_of(window2, window100k), 1.3),
+    ("format 2: slowest of create/edit/delete 100k / its open",
+     ratio_of(max(edits2) if None not in edits2 else None, window2), 1.5),
+    ("format 2: held after opening 100k / vault file size", ratio_of(held2, counter(memory2, "vault_file_MiB")), 1.5),
+    ("format 2: karvola-cli ls 100k less key / window open", ratio_of(cli2_after_key, window2), 1.5),
+    ("legacy: karvola-cli ls 100k / window open", ratio_of(cli["legacy"][clock], window100k), 1.5),
 ]
 print()
-print(f"{'target':56} {'now':>8} {'limit':>6}")
+print(f"{'target (ratios within this one run)':56} {'now':>8} {'limit':>6}")
 for name, value, limit in targets:
     verdict = "ok" if value is not None and value <= limit else "MISSED"
     if verdict != "ok":

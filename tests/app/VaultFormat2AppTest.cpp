@@ -11,6 +11,7 @@
 #include "app/dialogs/NewPasswordDlg.h"
 #include "app/dialogs/RestoreDlg.h"
 
+#include "app/KeyDerivation.h"
 #include "app/MainFrame.h"
 #include "app/Resources.h"
 #include "core/FilePaths.h"
@@ -21,8 +22,14 @@
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdint>
 
 using namespace apptest;
 
@@ -55,10 +62,11 @@ protected:
     void TearDown() override { m_frame.reset(); }
 
     // A format-2 vault of `text` with small figures.
-    std::string MakeStrongVault(const char* name, const std::string& text, const std::string& password = "secret")
+    std::string MakeStrongVault(const char* name, const std::string& text, const std::string& password = "secret",
+                                KdfFigures figures = kSmall)
     {
         const std::string path = Path(name);
-        std::unique_ptr<VaultKey> key = NewVaultKey(password, kSmall);
+        std::unique_ptr<VaultKey> key = NewVaultKey(password, figures);
         EXPECT_TRUE(WriteVaultFile(path, password, text, VaultFormat::Format2, key).IsOk());
         return path;
     }
@@ -373,6 +381,118 @@ TEST_F(Format2WindowTest, PasswordChangeBackupAndRestoreKeepTheFormat)
     EXPECT_EQ(LoadDatabase(restored, "fresh"), kText + "<OriginalPath></OriginalPath>");
     EXPECT_EQ(m_frame->m_strVaultPath, restored);
     EXPECT_EQ(m_frame->m_vaultFormat, VaultFormat::Format2);
+}
+
+// Key figures the user did not choose: a header asking for more work or memory than this user's
+// settings give a new key is opened only after the user agrees, before any work starts; the
+// user's own figures open without a word. A long derivation shows a busy dialog whose Cancel
+// gives up at once.
+
+// The header's figures changed to `iterations` and `memoryKiB` (the tag no longer verifies: only
+// a derivation would find that out).
+void SetKeyFigures(const std::string& path, std::uint32_t iterations, std::uint32_t memoryKiB)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    for (int i = 0; i < 4; ++i) {
+        bytes[8 + i] = static_cast<char>(iterations >> (8 * i));
+        bytes[12 + i] = static_cast<char>(memoryKiB >> (8 * i));
+    }
+    file.seek(0);
+    file.write(bytes);
+}
+
+TEST_F(Format2WindowTest, FiguresAboveTheUsersOwnAreAskedAboutBeforeAnyWork)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t iterations;
+        std::uint32_t memoryKiB;
+        const char* told;
+    };
+    // Either derivation would take minutes (4 GiB would take the machine's memory): a test that
+    // derived before asking would not end.
+    for (const Case& c : {Case{"4 GiB", 1, kMaxKdfMemoryKiB, "1 iterations over 4096 MiB"},
+                          Case{"100 iterations", kMaxKdfIterations, 1u << 20, "100 iterations over 1024 MiB"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = MakeStrongVault("slow.kvf", kText);
+        SetKeyFigures(path, c.iterations, c.memoryKiB);
+        UiScript script;
+        script.AnswerNextMessage(IDNO);
+        EXPECT_FALSE(Open(path, script));
+        // Declining ends the open: no question about the password follows.
+        ASSERT_EQ(script.Messages().size(), 1u);
+        const QString question = script.Messages()[0].text;
+        EXPECT_TRUE(question.contains(QStringLiteral("slow.kvf"))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QString::fromLatin1(c.told))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("more than this computer's settings use")));
+        EXPECT_EQ(script.Messages()[0].buttons, MessageButtons::YesNo);
+        EXPECT_FALSE(m_frame->HasVaultPassword());
+        EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+    }
+}
+
+TEST_F(Format2WindowTest, AgreedFiguresOpenAndTheUsersOwnAskNothing)
+{
+    // One iteration above the defaults: asked, and opened on Yes.
+    const std::string above =
+        MakeStrongVault("above.kvf", kText, "secret", {kDefaultKdfFigures.iterations + 1, kMinKdfMemoryKiB});
+    UiScript script;
+    script.AnswerNextMessage(IDYES);
+    ASSERT_TRUE(Open(above, script));
+    EXPECT_EQ(script.Messages().size(), 1u);
+    EXPECT_EQ(m_frame->m_records.size(), 2u);  // the entry and its category
+
+    // Figures within the user's own: no question.
+    const std::string own = MakeStrongVault("own.kvf", kText);
+    ASSERT_TRUE(Open(own, script));
+    EXPECT_EQ(script.Messages().size(), 1u);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+}
+
+TEST_F(Format2WindowTest, ALongDerivationShowsProgressAndCancelGivesUpAtOnce)
+{
+    // A derivation of several tenths of a second at the least; the progress shows at once here.
+    const KdfFigures figures{8, 65536};
+    bool cancelled = false;
+    QTimer cancelWhenShown;
+    QObject::connect(&cancelWhenShown, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(widget);
+            if (progress && progress->isVisible() && !cancelled) {
+                EXPECT_TRUE(progress->labelText().contains(QStringLiteral("far.kvf")));
+                cancelled = true;
+                QPushButton* cancel = progress->findChild<QPushButton*>();
+                ASSERT_TRUE(cancel);
+                EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+                cancel->click();  // as the user does
+            }
+        }
+    });
+    cancelWhenShown.start(1);
+    UiScript script;
+    script.AnswerNextMessage(IDYES);  // the figures are above the user's own
+    bool declined = false;
+    const std::unique_ptr<VaultKey> key = DeriveVaultKeyInWindow(m_frame.get(), QStringLiteral("far.kvf"), "secret",
+                                                                 NewVaultSalt(), figures, declined, 0);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(key);
+    EXPECT_TRUE(declined);
+    EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
+
+    // Without a cancel the same road gives the key the figures make.
+    cancelWhenShown.stop();
+    declined = true;
+    const VaultSalt salt = NewVaultSalt();
+    const std::unique_ptr<VaultKey> derived = DeriveVaultKeyInWindow(m_frame.get(), QStringLiteral("near.kvf"),
+                                                                     "secret", salt, {1, kMinKdfMemoryKiB}, declined);
+    ASSERT_TRUE(derived);
+    EXPECT_FALSE(declined);
+    const std::unique_ptr<VaultKey> direct = VaultKey::Derive("secret", salt, {1, kMinKdfMemoryKiB});
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(derived->Bytes()), kVaultKeyBytes),
+              std::string(reinterpret_cast<const char*>(direct->Bytes()), kVaultKeyBytes));
 }
 
 }  // namespace

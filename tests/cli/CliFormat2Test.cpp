@@ -234,4 +234,53 @@ TEST_F(CliFormat2Test, UpgradeNamesOlderWeakCopiesBesideTheVault)
     EXPECT_TRUE(std::filesystem::exists(backup));
 }
 
+// A header asking for more than this user's settings give a key is refused before a password
+// is read or any work done, unless --allow-slow-key is given.
+TEST_F(CliFormat2Test, KeyFiguresAboveTheUsersOwnAreRefusedUnlessAllowed)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t iterations;
+        std::uint32_t memoryKiB;
+    };
+    // Deriving either would take minutes (4 GiB, the machine's memory): a command that derived
+    // before refusing would not end.
+    for (const Case& c : {Case{"4 GiB", 1, kMaxKdfMemoryKiB}, Case{"100 iterations", kMaxKdfIterations, 1u << 20}}) {
+        const std::string vault = Path("slow.kvf");
+        std::string bytes = WriteSmallVault(vault);
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[8 + i] = static_cast<char>(c.iterations >> (8 * i));
+            bytes[12 + i] = static_cast<char>(c.memoryKiB >> (8 * i));
+        }
+        WriteFile(vault, bytes);
+        for (const std::vector<std::string>& words : {std::vector<std::string>{"ls", vault},
+                                                      {"show", vault, "Bank"},
+                                                      {"export", vault, "--format", "csv"},
+                                                      {"passwd", vault}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + words[0]);
+            // No password is given: one that was asked for would fail differently.
+            const CliRun run = RunCommand(words, "");
+            EXPECT_EQ(run.exitCode, 3);
+            EXPECT_TRUE(Has(run.err, "--allow-slow-key")) << run.err;
+            EXPECT_TRUE(Has(run.err, "more than this computer's settings use")) << run.err;
+            EXPECT_TRUE(run.out.empty());
+            EXPECT_EQ(ReadFile(vault), bytes);
+        }
+    }
+
+    // Figures one iteration above the defaults: refused, then read when allowed.
+    std::unique_ptr<VaultKey> key = NewVaultKey("pw", {kDefaultKdfFigures.iterations + 1, kMinKdfMemoryKiB});
+    ASSERT_TRUE(key);
+    const std::string above = Path("above.kvf");
+    ASSERT_TRUE(WriteVaultFile(above, "pw", kText, VaultFormat::Format2, key).IsOk());
+    EXPECT_EQ(RunCommand({"ls", above}, "pw\n").exitCode, 3);
+    CliRun run = RunCommand({"ls", "--allow-slow-key", above}, "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Web sites\n  Bank\n");
+    // The user's own figures need nothing.
+    WriteSmallVault(above);
+    run = RunCommand({"ls", above}, "pw\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
 }  // namespace

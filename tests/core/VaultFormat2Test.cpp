@@ -5,6 +5,9 @@
 #include "core/VaultSession.h"
 #include "core/VaultText.h"
 #include "core/VaultTextEncoding.h"
+#include "core/VaultRecordReader.h"
+#include "core/VaultSession.h"
+#include "core/VaultText.h"
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/MemorySettings.h"
@@ -12,6 +15,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -299,6 +303,41 @@ TEST_F(VaultFormat2Test, UpgradeKeepsTheLegacyFileBesideAndWritesFormat2)
     EXPECT_FALSE(fs::exists(Path("cut.kvf.legacy")));
 }
 
+// The program's own XChaCha20-Poly1305, made a piece at a time, is libsodium's AEAD byte for
+// byte: each reads what the other wrote, for texts that end anywhere in a block.
+TEST_F(VaultFormat2Test, FilesAreLibsodiumsAeadBothWays)
+{
+    std::unique_ptr<VaultKey> key = NewVaultKey("pw", kSmall);
+    ASSERT_TRUE(key);
+    for (const std::size_t length : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 1000u, 70000u}) {
+        SCOPED_TRACE(length);
+        const std::string plain = kText + std::string(length, 'z');
+        const std::optional<std::string> sealed = SealFormat2(plain, *key);
+        ASSERT_TRUE(sealed);
+        auto* bytes = reinterpret_cast<const unsigned char*>(sealed->data());
+        std::string opened(plain.size(), '\0');
+        ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(opened.data()), nullptr,
+                                                             nullptr, bytes + 56, sealed->size() - 56, bytes, 56,
+                                                             bytes + 32, key->Bytes()),
+                  0);
+        EXPECT_EQ(opened, plain);
+
+        // libsodium's file, read whole and a piece at a time.
+        std::string file = sealed->substr(0, 56) + std::string(plain.size() + 16, '\0');
+        auto* out = reinterpret_cast<unsigned char*>(file.data());
+        crypto_aead_xchacha20poly1305_ietf_encrypt(out + 56, nullptr,
+                                                   reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                                                   out, 56, nullptr, out + 32, key->Bytes());
+        WriteFile(Path("v.kvf"), file);
+        std::string text;
+        EXPECT_TRUE(ReadVaultFile(Path("v.kvf"), "pw", text, key).IsRead());
+        EXPECT_EQ(text, plain);
+        VaultRecords records;
+        EXPECT_TRUE(ReadVaultFileRecords(Path("v.kvf"), "pw", records, key, {}, 100).IsRead());
+        EXPECT_EQ(records.records, SplitRecords(plain));
+    }
+}
+
 TEST(KdfFiguresSetting, RaisesTheDefaultsAndNeverLowersThem)
 {
     testsupport::MemorySettings settings;
@@ -317,6 +356,27 @@ TEST(KdfFiguresSetting, RaisesTheDefaultsAndNeverLowersThem)
     }
     SetSettingsBackend(nullptr);
     EXPECT_EQ(ConfiguredKdfFigures(), kDefaultKdfFigures);
+}
+
+// Figures above the user's own are the ones asked about (window) or refused (karvola-cli).
+TEST(KdfFiguresSetting, FiguresAboveTheUsersOwnAreTold)
+{
+    testsupport::MemorySettings settings;
+    SetSettingsBackend(&settings);
+    EXPECT_FALSE(KdfFiguresAboveConfigured(kDefaultKdfFigures));
+    EXPECT_FALSE(KdfFiguresAboveConfigured({1, kMinKdfMemoryKiB}));
+    EXPECT_TRUE(KdfFiguresAboveConfigured({4, 65536}));
+    EXPECT_TRUE(KdfFiguresAboveConfigured({3, 65537}));
+    EXPECT_TRUE(KdfFiguresAboveConfigured({1, kMaxKdfMemoryKiB}));
+    EXPECT_TRUE(KdfFiguresAboveConfigured({kMaxKdfIterations, kMinKdfMemoryKiB}));
+    WriteSettingDword(Setting::VaultKeyIterations, 4);
+    WriteSettingDword(Setting::VaultKeyMemoryKiB, 131072);
+    EXPECT_FALSE(KdfFiguresAboveConfigured({4, 131072}));
+    EXPECT_TRUE(KdfFiguresAboveConfigured({5, 131072}));
+    SetSettingsBackend(nullptr);
+    // About a second per GiB and iteration: the defaults a fifth of a second, the largest minutes.
+    EXPECT_NEAR(EstimatedDerivationSeconds(kDefaultKdfFigures), 0.19, 0.01);
+    EXPECT_GT(EstimatedDerivationSeconds({kMaxKdfIterations, kMaxKdfMemoryKiB}), 60.0);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // pieces happen to cut the text.
 
 #include "core/VaultFile.h"
+#include "core/VaultFormat2.h"
 #include "core/VaultRecordReader.h"
 #include "core/VaultText.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +92,31 @@ TEST_P(VaultRecordReaderTest, GivesWhatTheWholeTextGives)
     }
 }
 
+// The smallest figures a header may name: keys in milliseconds.
+constexpr KdfFigures kSmall{1, kMinKdfMemoryKiB};
+
+TEST_P(VaultRecordReaderTest, Format2GivesWhatTheWholeTextGives)
+{
+    std::unique_ptr<VaultKey> key = NewVaultKey("secret", kSmall);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(WriteVaultFile(m_path, "secret", GetParam().text, VaultFormat::Format2, key).IsOk());
+    std::string whole;
+    const VaultRead wholeRead = ReadVaultFile(m_path, "secret", whole, key);
+    const std::vector<std::string> expected = SplitRecords(whole);
+
+    for (const std::size_t piece : {1u, 63u, 4096u, static_cast<unsigned>(kVaultPieceBytes)}) {
+        SCOPED_TRACE("piece of " + std::to_string(piece) + " bytes");
+        std::unique_ptr<VaultKey> fresh;
+        VaultRecords read;
+        const VaultRead result = ReadVaultFileRecords(m_path, "secret", read, fresh, {}, piece);
+        EXPECT_EQ(result.result, wholeRead.result);
+        EXPECT_EQ(result.format, VaultFormat::Format2);
+        EXPECT_EQ(read.records, result.IsRead() ? expected : std::vector<std::string>());
+        ASSERT_TRUE(fresh);
+        EXPECT_TRUE(fresh->Fits(key->Salt(), kSmall));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, VaultRecordReaderTest,
     ::testing::Values(ReadCase{"Vault",
@@ -145,6 +172,87 @@ TEST_F(VaultRecordReaderFailureTest, NoVaultWhereTheWholeTextIsNone)
     EXPECT_EQ(missing.Problem(), FileProblem::Missing);
     EXPECT_EQ(ReadVaultRecords(m_temp.Path().string(), "secret", read).Problem(), FileProblem::IsFolder);
     EXPECT_FALSE(read.isVault);
+}
+
+TEST_F(VaultRecordReaderFailureTest, Format2HandsOutNoRecordUnlessTheTagVerifies)
+{
+    std::unique_ptr<VaultKey> key = NewVaultKey("secret", kSmall);
+    ASSERT_TRUE(key);
+    const std::string text = ManyRecords();
+    ASSERT_TRUE(WriteVaultFile(m_path, "secret", text, VaultFormat::Format2, key).IsOk());
+    const std::string good = ReadFile(m_path);
+
+    // Every byte of header, text and tag, flipped: records are split from the unverified text
+    // as it is decrypted, and none may come out. Pieces of 4 KiB cut the text many times.
+    const auto readBack = [&](VaultRecords& read) {
+        read.records = {"left from before"};
+        return ReadVaultFileRecords(m_path, "secret", read, key, {}, 4096);
+    };
+    std::vector<std::size_t> positions;
+    for (std::size_t at = 0; at < 80; ++at)
+        positions.push_back(at);
+    for (std::size_t at = 80; at < good.size(); at += 997)
+        positions.push_back(at);
+    for (std::size_t at = good.size() - 40; at < good.size(); ++at)
+        positions.push_back(at);
+    for (const std::size_t at : positions) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ 0x01);
+        WriteFile(m_path, bad);
+        VaultRecords read;
+        const VaultRead result = readBack(read);
+        EXPECT_FALSE(result.IsRead()) << "byte " << at;
+        EXPECT_TRUE(read.records.empty()) << "byte " << at;
+        if (at >= 16) {
+            EXPECT_EQ(result.result, VaultReadResult::WrongPassword) << "byte " << at;
+        }
+    }
+    // Cut short anywhere, or grown by a byte.
+    for (const std::size_t length : {std::size_t{0}, std::size_t{8}, std::size_t{71}, std::size_t{72},
+                                     std::size_t{5000}, good.size() - 16, good.size() - 1}) {
+        WriteFile(m_path, good.substr(0, length));
+        VaultRecords read;
+        EXPECT_FALSE(readBack(read).IsRead()) << length;
+        EXPECT_TRUE(read.records.empty()) << length;
+    }
+    WriteFile(m_path, good + "x");
+    VaultRecords grown;
+    EXPECT_FALSE(readBack(grown).IsRead());
+    EXPECT_TRUE(grown.records.empty());
+
+    // A wrong password is a tag that fails too.
+    WriteFile(m_path, good);
+    std::unique_ptr<VaultKey> none;
+    VaultRecords read;
+    EXPECT_EQ(ReadVaultFileRecords(m_path, "Secret", read, none).result, VaultReadResult::WrongPassword);
+    EXPECT_TRUE(read.records.empty());
+    EXPECT_EQ(readBack(read).result, VaultReadResult::Read);
+    EXPECT_EQ(read.records, SplitRecords(text));
+}
+
+TEST_F(VaultRecordReaderFailureTest, Format2KeyComesFromTheDeriverWhichMayDecline)
+{
+    std::unique_ptr<VaultKey> key = NewVaultKey("secret", kSmall);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(WriteVaultFile(m_path, "secret", ManyRecords(), VaultFormat::Format2, key).IsOk());
+    int asked = 0;
+    KdfFigures askedFor;
+    const VaultKeyDeriver decline = [&](std::string_view, const VaultSalt&, KdfFigures figures, bool& declined) {
+        ++asked;
+        askedFor = figures;
+        declined = true;
+        return std::unique_ptr<VaultKey>();
+    };
+    std::unique_ptr<VaultKey> none;
+    VaultRecords read;
+    EXPECT_EQ(ReadVaultFileRecords(m_path, "secret", read, none, decline).result, VaultReadResult::KeyDeclined);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(askedFor, kSmall);
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(read.records.empty());
+    // A key that fits the header needs no deriver.
+    EXPECT_EQ(ReadVaultFileRecords(m_path, "secret", read, key, decline).result, VaultReadResult::Read);
+    EXPECT_EQ(asked, 1);
 }
 
 }  // namespace
