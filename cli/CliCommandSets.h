@@ -6,3 +6,9 @@
 #include "cli/CliSupport.h"
 
 #include <vector>
+
+// merge (cli/CliMerge.cpp).
+std::vector<Command> MergeCommands();
+// Says on standard error which conflict copies of sync tools lie beside the vault at `path`
+// and how to merge them (cli/CliMerge.cpp).
+void ReportConflictCopies(CommandContext& ctx, const std::string& path);

@@ -4,6 +4,7 @@
 #include "cli/CliSupport.h"
 #include "cli/CliTerminal.h"
 #include "cli/TerminalText.h"
+#include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/EntryFields.h"
 #include "core/Expiry.h"
@@ -11,6 +12,8 @@
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
 #include "core/VaultFileGuard.h"
+#include "core/VaultPassword.h"
+#include "core/VaultRevision.h"
 #include "core/VaultText.h"
 #include "core/Version.h"
 
@@ -35,11 +38,16 @@ constexpr const char* kUsage =
     "  create VAULT                    create a new vault\n"
     "  passwd VAULT                    give a vault a new password\n"
     "  upgrade VAULT                   rewrite a legacy vault in the strong format\n"
+    "  merge VAULT OTHER [--dry-run]   merge another copy of the vault into it\n"
     "\n"
     "'karvola-cli COMMAND --help' describes one command; 'karvola-cli --version' prints the\n"
     "version.\n"
     "Passwords are read from the terminal without echo or, when standard input is not a\n"
     "terminal, one per line.\n";
+
+constexpr const char* kLegacyPasswordText =
+    "Error, a legacy vault holds Western European characters only, and so does its password. "
+    "'karvola-cli upgrade VAULT' strengthens the vault to hold any text.\n";
 
 int CommandList(CommandContext& ctx)
 {
@@ -50,6 +58,7 @@ int CommandList(CommandContext& ctx)
     const auto list = ReadRecordList(ctx, ctx.call.words[0]);
     if (!list)
         return kExitFailed;
+    ReportConflictCopies(ctx, ctx.call.words[0]);
     for (const auto& category : list->categories) {
         ctx.out << Shown(ctx, category.name) << "\n";
         for (const auto& entry : category.entries) {
@@ -110,10 +119,11 @@ int CommandShow(CommandContext& ctx)
         ctx.err << "usage: karvola-cli show [--show-password] VAULT DESCRIPTION\n";
         return kExitUsage;
     }
-    const auto wanted = Utf8ToCp1252(ctx.call.words[1]);
     const auto list = ReadRecordList(ctx, ctx.call.words[0]);
     if (!list)
         return kExitFailed;
+    ReportConflictCopies(ctx, ctx.call.words[0]);
+    const auto wanted = Utf8ToVaultText(ctx.call.words[1], list->encoding);
     for (const auto& record : list->records) {
         if (!wanted || !IsEntryRecord(record) || GetTagValue(record, Tag::Description) != *wanted)
             continue;
@@ -139,7 +149,7 @@ int CommandExport(CommandContext& ctx)
     if (!list)
         return kExitFailed;
 
-    WriteEntriesCsv(ctx.out, list->records);
+    WriteEntriesCsv(ctx.out, list->records, list->encoding);
     return kExitOk;
 }
 
@@ -185,12 +195,20 @@ int CommandCreate(CommandContext& ctx)
     }
     const bool withCategories = ctx.call.options.count("--no-default-categories") == 0;
     const bool legacy = ctx.call.options.count("--legacy") != 0;
+    if (legacy && !Utf8ToCp1252(PasswordAsUtf8(password.Value()))) {
+        ctx.err << kLegacyPasswordText;
+        return kExitFailed;
+    }
     if (legacy)
         ctx.err << "Warning: a legacy vault uses only the first 32 bytes of its password; any further characters "
                    "do not count.\n";
     std::unique_ptr<VaultKey> key;
-    if (const FileStatus saved = WriteVaultFile(path, password.Value(), MakeNewVaultText(withCategories),
-                                                legacy ? VaultFormat::Legacy : VaultFormat::Format2, key);
+    // A format-2 vault starts in the UTF-8 revision; a legacy one stays Windows-1252.
+    std::string text = MakeNewVaultText(withCategories);
+    if (!legacy)
+        text = ConvertVaultTextToUtf8Revision(text);
+    if (const FileStatus saved =
+            WriteVaultFile(path, password.Value(), text, legacy ? VaultFormat::Legacy : VaultFormat::Format2, key);
         !saved.IsOk()) {
         ctx.err << "Error, failed to save database... " << path << "\n";
         ReportWriteFailure(ctx, path, saved, false);
@@ -242,17 +260,25 @@ int CommandPasswd(CommandContext& ctx)
         ReportReadFailure(ctx, path, read);
         return kExitFailed;
     }
+    if (read.format == VaultFormat::Legacy && !Utf8ToCp1252(PasswordAsUtf8(fresh.Value()))) {
+        ctx.err << kLegacyPasswordText;
+        return kExitFailed;
+    }
     // The vault keeps its format; a format-2 vault gets a new salt, with figures no weaker
-    // than it had.
+    // than it had, its text the UTF-8 revision and the time of the change, which a merge with
+    // a copy under the old password goes by.
     std::unique_ptr<VaultKey> freshKey;
+    std::string marked;
     if (read.format == VaultFormat::Format2) {
+        marked = MarkPasswordChanged(ConvertVaultTextToUtf8Revision(vault.Text()), Clock::Now());
         freshKey = NewVaultKey(fresh.Value(), StrongerKdfFigures(key->Figures(), ConfiguredKdfFigures()));
         if (!freshKey) {
             ctx.err << "karvola-cli: not enough memory to derive the new key; the vault was left as it was\n";
             return kExitFailed;
         }
     }
-    if (const FileStatus saved = WriteVaultFile(path, fresh.Value(), vault.Text(), read.format, freshKey);
+    const DecryptedVault written(read.format == VaultFormat::Format2 ? std::move(marked) : vault.Text());
+    if (const FileStatus saved = WriteVaultFile(path, fresh.Value(), written.Text(), read.format, freshKey);
         !saved.IsOk()) {
         ctx.err << "Error saving new password.\n";
         ReportWriteFailure(ctx, path, saved, true);
@@ -358,6 +384,8 @@ const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = [] {
         std::vector<Command> all = BasicCommands();
+        for (Command& command : MergeCommands())
+            all.push_back(std::move(command));
         return all;
     }();
     return commands;

@@ -6,15 +6,15 @@
 
 #include <ostream>
 
-std::string ToUtf8(std::string_view bytes)
+std::string ToUtf8(std::string_view bytes, VaultTextEncoding encoding)
 {
-    return Cp1252ToUtf8(bytes);
+    return VaultTextToUtf8(bytes, encoding);
 }
 
 // Vault text for `out`: escaped where it is a terminal (TerminalText), else exactly as it is.
 std::string Shown(const CommandContext& ctx, std::string_view bytes, bool lineBreaks)
 {
-    return ctx.outIsTerminal ? TerminalText(bytes, lineBreaks) : ToUtf8(bytes);
+    return ctx.outIsTerminal ? TerminalText(bytes, lineBreaks, ctx.encoding) : ToUtf8(bytes, ctx.encoding);
 }
 
 bool ReadPassword(CommandContext& ctx, const char* prompt, Secret& into)
@@ -140,5 +140,7 @@ std::optional<RecordList> ReadRecordList(CommandContext& ctx, const std::string&
     auto text = OpenVault(ctx, path);
     if (!text)
         return std::nullopt;
-    return BuildRecordListConsuming(std::move(*text));
+    RecordList list = BuildRecordListConsuming(std::move(*text));
+    ctx.encoding = list.encoding;
+    return list;
 }

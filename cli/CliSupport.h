@@ -7,6 +7,7 @@
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
 #include "core/VaultFileGuard.h"
+#include "core/VaultTextEncoding.h"
 
 #include <functional>
 #include <iosfwd>
@@ -68,6 +69,8 @@ struct CommandContext {
     std::ostream& out;
     std::ostream& err;
     bool outIsTerminal = false;
+    // The encoding of the vault text the command read (RecordList::encoding).
+    VaultTextEncoding encoding = VaultTextEncoding::Cp1252;
 };
 
 struct Command {
@@ -78,8 +81,8 @@ struct Command {
     const char* help;
 };
 
-// Vault text as UTF-8.
-std::string ToUtf8(std::string_view bytes);
+// Vault text of `encoding` as UTF-8.
+std::string ToUtf8(std::string_view bytes, VaultTextEncoding encoding = VaultTextEncoding::Cp1252);
 // Vault text for `out`: escaped where it is a terminal (TerminalText), else exactly as it is.
 std::string Shown(const CommandContext& ctx, std::string_view bytes, bool lineBreaks = false);
 bool ReadPassword(CommandContext& ctx, const char* prompt, Secret& into);

@@ -2,6 +2,12 @@
 
 #include "core/Cp1252.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <cstdio>
+
 namespace {
 
 bool IsControl(char32_t codePoint)
@@ -11,8 +17,55 @@ bool IsControl(char32_t codePoint)
 
 }  // namespace
 
-std::string TerminalText(std::string_view bytes, bool lineBreaks)
+namespace {
+
+// Invisible characters that change how the terminal lays out what follows.
+bool IsHiddenFormat(UChar32 codePoint)
 {
+    if (codePoint == 0x200C || codePoint == 0x200D)
+        return false;  // joiners of emoji and of scripts that need them
+    return u_charType(codePoint) == U_FORMAT_CHAR;
+}
+
+std::string Utf8TerminalText(std::string_view bytes, bool lineBreaks)
+{
+    std::string text;
+    text.reserve(bytes.size() * 4);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    std::int32_t i = 0;
+    char escaped[16];
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 codePoint = 0;
+        U8_NEXT(data, i, length, codePoint);
+        if (codePoint < 0) {
+            for (std::int32_t k = start; k < i; ++k) {
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", data[k]);
+                text += escaped;
+            }
+            continue;
+        }
+        const bool kept = lineBreaks && (codePoint == '\n' || codePoint == '\r' || codePoint == '\t');
+        if (!kept && IsControl(static_cast<char32_t>(codePoint))) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(codePoint));
+            text += escaped;
+        } else if (IsHiddenFormat(codePoint)) {
+            std::snprintf(escaped, sizeof escaped, "\\u{%04X}", static_cast<unsigned>(codePoint));
+            text += escaped;
+        } else {
+            text.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string TerminalText(std::string_view bytes, bool lineBreaks, VaultTextEncoding encoding)
+{
+    if (encoding == VaultTextEncoding::Utf8)
+        return Utf8TerminalText(bytes, lineBreaks);
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string text;
     // Room for the longest result up front: no copy of a secret is left behind by a regrowth.

@@ -64,7 +64,7 @@ void AppendCsvField(std::string& row, const std::string& value)
 
 }  // namespace
 
-void WriteEntriesCsv(std::ostream& out, const std::vector<std::string>& records)
+void WriteEntriesCsv(std::ostream& out, const std::vector<std::string>& records, VaultTextEncoding encoding)
 {
     std::string row;
     for (std::size_t i = 0; i < kEntryFieldTags.size(); ++i) {
@@ -80,7 +80,7 @@ void WriteEntriesCsv(std::ostream& out, const std::vector<std::string>& records)
         for (std::size_t i = 0; i < kEntryFieldTags.size(); ++i) {
             if (i)
                 row += ',';
-            std::string value = Cp1252ToUtf8(GetTagValue(record, kEntryFieldTags[i]));
+            std::string value = VaultTextToUtf8(GetTagValue(record, kEntryFieldTags[i]), encoding);
             AppendCsvField(row, value);
             SecureWipe(value);
         }

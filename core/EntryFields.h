@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/VaultText.h"
+#include "core/VaultTextEncoding.h"
 
 // How an entry is shown: which fields, in what order, under which label, and which of them
 // are secrets. The detail view, karvola-cli, printing and any export read this one table.
@@ -84,4 +85,6 @@ std::string ExpiryDisplayText(std::string_view expires, bool& expired);
 // Writes every entry record of `records` (category records are skipped) as RFC 4180 CSV in
 // UTF-8: a header row of every field tag (kEntryFieldTags), then one row per entry, in the
 // order given, rows ending in CR LF. The output holds the passwords in the clear.
-void WriteEntriesCsv(std::ostream& out, const std::vector<std::string>& records);
+// `encoding` is the records' (RecordList::encoding).
+void WriteEntriesCsv(std::ostream& out, const std::vector<std::string>& records,
+                     VaultTextEncoding encoding = VaultTextEncoding::Cp1252);
