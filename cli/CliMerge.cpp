@@ -86,7 +86,8 @@ int CommandMerge(CommandContext& ctx)
     if (merged.passwordFromOther)
         ctx.out << "password: the other vault's password is newer and becomes the vault's\n";
     if (!merged.changed) {
-        ctx.err << "Nothing to merge: " << path << " holds everything " << otherPath << " holds. Nothing was written.\n";
+        ctx.err << "Nothing to merge: " << path << " holds everything " << otherPath
+                << " holds. Nothing was written.\n";
         return kExitOk;
     }
     if (dryRun) {

@@ -26,10 +26,13 @@ TEST(UnicodeText, NfcValidityAndFolding)
     EXPECT_TRUE(IsValidUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"));
     for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xFF"})
         EXPECT_FALSE(IsValidUtf8(bad)) << bad;
-    EXPECT_EQ(FoldUnicodeCase("Stra\xC3\x9F" "e"), FoldUnicodeCase("STRASSE"));
+    EXPECT_EQ(FoldUnicodeCase("Stra\xC3\x9F"
+                              "e"),
+              FoldUnicodeCase("STRASSE"));
     EXPECT_EQ(FoldUnicodeCase("\xC3\x89mile"), FoldUnicodeCase("\xC3\xA9MILE"));
     EXPECT_NE(FoldUnicodeCase("\xC3\x89mile"), FoldUnicodeCase("Emile"));
-    EXPECT_EQ(FoldUnicodeCase("\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91"), FoldUnicodeCase("\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1"));
+    EXPECT_EQ(FoldUnicodeCase("\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91"),
+              FoldUnicodeCase("\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1"));
 }
 
 TEST(UnicodeText, CollationPutsAccentedNamesBesideTheirLettersAndLeavesTurkishIToTheLocale)
@@ -61,7 +64,8 @@ TEST(UnicodeText, TreeOfAUtf8VaultFoldsAndSortsByUnicodeRules)
         "<Entry><Id>00000000000000000000000000000004</Id><Changed>x</Changed><Header>\xC3\x89tudes</Header>"
         "<Description>Emile</Description></Entry>"
         "<Entry><Id>00000000000000000000000000000005</Id><Changed>x</Changed><Header>Fun</Header>"
-        "<Description>Stra\xC3\x9F" "e</Description></Entry>";
+        "<Description>Stra\xC3\x9F"
+        "e</Description></Entry>";
     const RecordList list = BuildRecordList(text);
     ASSERT_EQ(list.categories.size(), 2u);  // "Études" and "éTUDES" are one category
     EXPECT_EQ(list.categories[0].name, "\xC3\x89tudes");

@@ -96,7 +96,8 @@ TEST(VaultRevision, ConversionGivesUtf8IdsAndTheSameIdsOnEveryDevice)
 
 TEST(VaultRevision, IdsSurviveEditsMovesRenamesAndBackups)
 {
-    const std::string start = StampRevision({}, ConvertVaultTextToUtf8Revision(kFirstRevision), At("2026-01-01T00:00:00.000Z"));
+    const std::string start =
+        StampRevision({}, ConvertVaultTextToUtf8Revision(kFirstRevision), At("2026-01-01T00:00:00.000Z"));
     const auto ids = IdsOf(start);
     const std::string mail = RecordOf(start, "Caf\xC3\xA9");
 
@@ -134,7 +135,8 @@ TEST(VaultRevision, IdsSurviveEditsMovesRenamesAndBackups)
     // A category's own record keeps its id too.
     const std::optional<std::string> renamedWeb = RenameCategory(afterRename, "Web", "Sites");
     ASSERT_TRUE(renamedWeb);
-    EXPECT_EQ(IdsOf(StampRevision(afterRename, *renamedWeb, At("2026-01-04T00:00:00.000Z"))).at("Sites"), ids.at("Web"));
+    EXPECT_EQ(IdsOf(StampRevision(afterRename, *renamedWeb, At("2026-01-04T00:00:00.000Z"))).at("Sites"),
+              ids.at("Web"));
 
     // Backup and restore carry the text as it is.
     const std::string backup = MakeBackupText(afterRename, "/home/me/v.kvf");
@@ -192,7 +194,8 @@ TEST(VaultRevision, PasswordChangeHasATime)
     EXPECT_EQ(PasswordChangedOf(StampRevision(marked, MakeSavedDocument(BuildRecordList(marked).records),
                                               At("2026-03-02T00:00:00.000Z"))),
               "2026-03-01T12:00:00.000Z");
-    EXPECT_EQ(PasswordChangedOf(MarkPasswordChanged(marked, At("2026-04-01T00:00:00.000Z"))), "2026-04-01T00:00:00.000Z");
+    EXPECT_EQ(PasswordChangedOf(MarkPasswordChanged(marked, At("2026-04-01T00:00:00.000Z"))),
+              "2026-04-01T00:00:00.000Z");
     EXPECT_EQ(BuildRecordList(marked).records.size(), BuildRecordList(start).records.size());
 }
 
@@ -206,8 +209,8 @@ TEST(VaultPassword, BytesForEachRevisionAndWhatAReaderTries)
         {"plain", {"plain"}},
         {"p\xC3\xA4ss\xE2\x82\xAC", {"p\xC3\xA4ss\xE2\x82\xAC", "p\xE4ss\x80"}},
         {"p\xE4ss\x80", {"p\xC3\xA4ss\xE2\x82\xAC", "p\xE4ss\x80"}},  // Windows-1252 from an older caller
-        {"\xD0\x9F\xD0\xB0", {"\xD0\x9F\xD0\xB0"}},                     // Cyrillic: no Windows-1252 form
-        {"e\xCC\x81", {"\xC3\xA9", "\xE9"}},                           // NFD typed, NFC stored
+        {"\xD0\x9F\xD0\xB0", {"\xD0\x9F\xD0\xB0"}},                   // Cyrillic: no Windows-1252 form
+        {"e\xCC\x81", {"\xC3\xA9", "\xE9"}},                          // NFD typed, NFC stored
     };
     for (const Case& c : cases)
         EXPECT_EQ(Format2PasswordCandidates(c.typed), c.candidates) << c.typed;
