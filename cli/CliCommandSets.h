@@ -19,3 +19,8 @@ std::vector<Command> SearchCommands();
 std::vector<Command> ImportCommands();
 // karvola-cli report (cli/CliReport.cpp).
 std::vector<Command> ReportCommands();
+// merge (cli/CliMerge.cpp).
+std::vector<Command> MergeCommands();
+// Says on standard error which conflict copies of sync tools lie beside the vault at `path`
+// and how to merge them (cli/CliMerge.cpp).
+void ReportConflictCopies(CommandContext& ctx, const std::string& path);

@@ -6,6 +6,7 @@
 #include "cli/CliSupport.h"
 #include "cli/CliTerminal.h"
 #include "cli/TerminalText.h"
+#include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/EntryFields.h"
 #include "core/Expiry.h"
@@ -15,6 +16,8 @@
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
 #include "core/VaultFileGuard.h"
+#include "core/VaultPassword.h"
+#include "core/VaultRevision.h"
 #include "core/VaultText.h"
 #include "core/Version.h"
 
@@ -52,6 +55,7 @@ constexpr const char* kUsage =
     "  search VAULT TERMS...           find entries as the window's search box does\n"
     "  import VAULT FILE               bring in entries from a browser's or manager's export\n"
     "  report [--json] VAULT           list weak, reused and expiring passwords\n"
+    "  merge VAULT OTHER [--dry-run]   merge another copy of the vault into it\n"
     "\n"
     "'karvola-cli COMMAND --help' describes one command; 'karvola-cli --version' prints the\n"
     "version.\n"
@@ -67,11 +71,11 @@ constexpr const char* kUsage =
 // cannot be opened (already reported, ctx.failure set).
 std::optional<RecordList> ReadListOf(CommandContext& ctx, const std::string& path, VaultTextEncoding& encoding)
 {
-    auto text = OpenVault(ctx, path);
-    if (!text)
-        return std::nullopt;
-    encoding = VaultEncodingOf(*text);
-    return BuildRecordListConsuming(std::move(*text));
+    // The window's open pipeline: read a piece at a time, the tag verified before any record.
+    auto list = ReadRecordList(ctx, path);
+    if (list)
+        encoding = ctx.encoding;
+    return list;
 }
 
 bool WantsSecrets(const CommandContext& ctx)
@@ -92,6 +96,10 @@ bool RefuseWeakVaultPassword(CommandContext& ctx, const std::string& password, c
     return true;
 }
 
+constexpr const char* kLegacyPasswordText =
+    "Error, a legacy vault holds Western European characters only, and so does its password. "
+    "'karvola-cli upgrade VAULT' strengthens the vault to hold any text.\n";
+
 int CommandList(CommandContext& ctx)
 {
     if (ctx.call.words.size() != 1) {
@@ -102,6 +110,7 @@ int CommandList(CommandContext& ctx)
     const auto list = ReadListOf(ctx, ctx.call.words[0], encoding);
     if (!list)
         return ctx.failure;
+    ReportConflictCopies(ctx, ctx.call.words[0]);
     if (ctx.call.options.count("--json") != 0) {
         std::vector<std::string_view> entries;
         for (const auto& category : list->categories) {
@@ -175,20 +184,13 @@ int CommandShow(CommandContext& ctx)
     const auto list = ReadListOf(ctx, ctx.call.words[0], encoding);
     if (!list)
         return ctx.failure;
+    ReportConflictCopies(ctx, ctx.call.words[0]);
     const std::optional<std::size_t> index = ResolveEntry(ctx, list->records, ctx.call.words[1], encoding, true);
     if (!index)
         return ctx.failure;
     if (ctx.call.options.count("--json") != 0) {
         WriteEntryJson(ctx.out, list->records[*index], encoding, WantsSecrets(ctx));
         ctx.out << "\n";
-    const auto list = ReadRecordList(ctx, ctx.call.words[0]);
-    if (!list)
-        return ctx.failure;
-    const auto wanted = Utf8ToVaultText(ctx.call.words[1], ctx.encoding);
-    for (const auto& record : list->records) {
-        if (!wanted || !IsEntryRecord(record) || GetTagValue(record, Tag::Description) != *wanted)
-            continue;
-        PrintEntry(ctx, record, ctx.call.options.count("--show-password") != 0);
         return kExitOk;
     }
     PrintEntry(ctx, list->records[*index], WantsSecrets(ctx));
@@ -290,12 +292,20 @@ int CommandCreate(CommandContext& ctx)
     }
     const bool withCategories = ctx.call.options.count("--no-default-categories") == 0;
     const bool legacy = ctx.call.options.count("--legacy") != 0;
+    if (legacy && !Utf8ToCp1252(PasswordAsUtf8(password.Value()))) {
+        ctx.err << kLegacyPasswordText;
+        return kExitFailed;
+    }
     if (legacy)
         ctx.err << "Warning: a legacy vault uses only the first 32 bytes of its password; any further characters "
                    "do not count.\n";
     std::unique_ptr<VaultKey> key;
-    if (const FileStatus saved = WriteVaultFile(path, password.Value(), MakeNewVaultText(withCategories),
-                                                legacy ? VaultFormat::Legacy : VaultFormat::Format2, key);
+    // A format-2 vault starts in the UTF-8 revision; a legacy one stays Windows-1252.
+    std::string text = MakeNewVaultText(withCategories);
+    if (!legacy)
+        text = ConvertVaultTextToUtf8Revision(text);
+    if (const FileStatus saved =
+            WriteVaultFile(path, password.Value(), text, legacy ? VaultFormat::Legacy : VaultFormat::Format2, key);
         !saved.IsOk()) {
         ctx.err << "Error, failed to save database... " << path << "\n";
         ReportWriteFailure(ctx, path, saved, false);
@@ -351,17 +361,25 @@ int CommandPasswd(CommandContext& ctx)
         ReportReadFailure(ctx, path, read);
         return ctx.failure;
     }
+    if (read.format == VaultFormat::Legacy && !Utf8ToCp1252(PasswordAsUtf8(fresh.Value()))) {
+        ctx.err << kLegacyPasswordText;
+        return kExitFailed;
+    }
     // The vault keeps its format; a format-2 vault gets a new salt, with figures no weaker
-    // than it had.
+    // than it had, its text the UTF-8 revision and the time of the change, which a merge with
+    // a copy under the old password goes by.
     std::unique_ptr<VaultKey> freshKey;
+    std::string marked;
     if (read.format == VaultFormat::Format2) {
+        marked = MarkPasswordChanged(ConvertVaultTextToUtf8Revision(vault.Text()), Clock::Now());
         freshKey = NewVaultKey(fresh.Value(), StrongerKdfFigures(key->Figures(), ConfiguredKdfFigures()));
         if (!freshKey) {
             ctx.err << "karvola-cli: not enough memory to derive the new key; the vault was left as it was\n";
             return kExitIo;
         }
     }
-    if (const FileStatus saved = WriteVaultFile(path, fresh.Value(), vault.Text(), read.format, freshKey);
+    const DecryptedVault written(read.format == VaultFormat::Format2 ? std::move(marked) : vault.Text());
+    if (const FileStatus saved = WriteVaultFile(path, fresh.Value(), written.Text(), read.format, freshKey);
         !saved.IsOk()) {
         ctx.err << "Error saving new password.\n";
         ReportWriteFailure(ctx, path, saved, true);
@@ -514,7 +532,7 @@ const std::vector<Command>& Commands()
     static const std::vector<Command> commands = [] {
         std::vector<Command> all = BasicCommands();
         for (auto set : {WriteCommands, GenerateCommands, ClipCommands, SearchCommands, ImportCommands,
-                          ReportCommands}) {
+                          ReportCommands, MergeCommands}) {
             std::vector<Command> more = set();
             all.insert(all.end(), more.begin(), more.end());
         }

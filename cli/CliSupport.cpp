@@ -13,7 +13,7 @@
 
 std::string ToUtf8(std::string_view bytes, VaultTextEncoding encoding)
 {
-    return encoding == VaultTextEncoding::Utf8 ? std::string(bytes) : Cp1252ToUtf8(bytes);
+    return VaultTextToUtf8(bytes, encoding);
 }
 
 // Vault text for `out`: escaped where it is a terminal (TerminalText), else exactly as it is.

@@ -1,6 +1,5 @@
 #include "cli/CliTerminal.h"
 
-#include "core/Cp1252.h"
 #include "core/SecureWipe.h"
 
 #include <termios.h>
@@ -83,13 +82,9 @@ std::optional<std::string> PasswordReader::Read(const char* prompt, std::string&
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    auto bytes = Utf8ToCp1252(line);
+    std::optional<std::string> password(std::move(line));
     SecureWipe(line);
-    if (!bytes) {
-        error = "the password holds characters that Windows-1252 cannot hold";
-        return std::nullopt;
-    }
-    return bytes;
+    return password;
 }
 
 StdinPasswordReader::StdinPasswordReader() : m_bTerminal(isatty(STDIN_FILENO) != 0)

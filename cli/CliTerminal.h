@@ -11,8 +11,8 @@ public:
     virtual ~PasswordReader() = default;
 
     // Reads one password after showing `prompt` (on a terminal only). The result is the
-    // password as Windows-1252 bytes; nothing when input ended or the text cannot be held
-    // by the code page (error says which). Every other copy of the line is wiped.
+    // password as typed, UTF-8 (the core picks its bytes, core/VaultPassword.h); nothing when
+    // input ended (error says so). Every other copy of the line is wiped.
     std::optional<std::string> Read(const char* prompt, std::string& error);
     // True when passwords come from a terminal (and are asked for with prompts).
     virtual bool IsTerminal() const = 0;

@@ -91,8 +91,7 @@ bool IsConflictCopyName(std::string_view name, std::string_view vaultName, Confl
     if (middle.substr(0, kSyncthing.size()) == kSyncthing) {
         const std::string_view rest = middle.substr(kSyncthing.size());
         if (rest.size() == 8 + 1 + 6 + 1 + 7 && AllDigits(rest.substr(0, 8)) && rest[8] == '-' &&
-            AllDigits(rest.substr(9, 6)) && rest[15] == '-' &&
-            std::all_of(rest.begin() + 16, rest.end(), [](char c) {
+            AllDigits(rest.substr(9, 6)) && rest[15] == '-' && std::all_of(rest.begin() + 16, rest.end(), [](char c) {
                 return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
             })) {
             if (tool)
@@ -150,8 +149,8 @@ std::vector<ConflictCopy> FindConflictCopies(const std::string& vaultPath)
         if (::fstatat(dirFd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
             continue;
         const std::string prefix = FolderOfPath(vaultPath);
-        copies.push_back(ConflictCopy{(prefix.empty() ? std::string() : prefix + "/") + std::string(name),
-                                      std::string(name), tool});
+        copies.push_back(
+            ConflictCopy{(prefix.empty() ? std::string() : prefix + "/") + std::string(name), std::string(name), tool});
     }
     ::closedir(dir);
     std::sort(copies.begin(), copies.end(),

@@ -32,12 +32,12 @@ bool IsConflictCopyName(std::string_view name, std::string_view vaultName, Confl
 std::vector<ConflictCopy> FindConflictCopies(const std::string& vaultPath);
 
 enum class ConflictMergeOutcome {
-    Merged,         // merged, written, read back and checked; the copy was removed
-    NothingNew,     // the vault held everything the copy holds; the copy was removed
-    NotOpened,      // the copy opens with neither the vault's key nor its password; kept
-    CopyUnreadable, // the copy could not be read (see `file`) or is no vault; kept
-    WriteFailed,    // the road did not write (see `road`); the copy is kept
-    CheckFailed,    // the merged vault did not read back as written; the copy is kept
+    Merged,          // merged, written, read back and checked; the copy was removed
+    NothingNew,      // the vault held everything the copy holds; the copy was removed
+    NotOpened,       // the copy opens with neither the vault's key nor its password; kept
+    CopyUnreadable,  // the copy could not be read (see `file`) or is no vault; kept
+    WriteFailed,     // the road did not write (see `road`); the copy is kept
+    CheckFailed,     // the merged vault did not read back as written; the copy is kept
 };
 
 struct ConflictMergeReport {

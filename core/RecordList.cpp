@@ -512,6 +512,7 @@ RecordList BuildFromRecords(std::vector<std::string> read, bool unicode)
 
     const FieldReader::HeaderRanks ranks = reader.RankHeaders();
     RecordList list;
+    list.encoding = unicode ? VaultTextEncoding::Utf8 : VaultTextEncoding::Cp1252;
     std::vector<bool> keep;
     list.resaveNeeded = SelectRecords(fields, ranks, keep, unicode);
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/VaultTextEncoding.h"
+
 // What a vault text means as the main window shows it: the record list that tree items
 // and tray menu commands index, and the category tree built over it. Computed here once
 // for the main frame, the printing and the command-line tool alike.
@@ -39,6 +41,9 @@ struct RecordList {
     std::vector<std::string> records;
     std::vector<RecordTreeCategory> categories;  // root items in tree order
     std::vector<ListedWebSite> webSites;         // in the order of records
+    // The encoding of the records: UTF-8 for a text of the UTF-8 revision (its records carry ids;
+    // deletion records and the vault record are never in `records`).
+    VaultTextEncoding encoding = VaultTextEncoding::Cp1252;
     bool anyExpired = false;
     // A category record stood before an entry of its category and was dropped, so the
     // vault must be written back; resaveDocument is then what to write (the records as

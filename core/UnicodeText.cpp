@@ -33,12 +33,31 @@ const icu::Normalizer2* Nfc()
     return U_SUCCESS(status) ? nfc : nullptr;
 }
 
-// Well-formed UTF-8 as it stands; ill-formed UTF-8 with each byte read as Windows-1252.
+// Well-formed UTF-8 as it stands; in ill-formed UTF-8 each byte that starts no well-formed
+// sequence is read as Windows-1252.
 std::string WellFormed(std::string_view text)
 {
     if (IsValidUtf8(text))
         return std::string(text);
-    return Cp1252ToUtf8(text);
+    std::string mended;
+    mended.reserve(text.size() + text.size() / 2);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xC2 && lead <= 0xF4)
+            length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (lead >= 0x80 && (i + length > text.size() || !IsValidUtf8(text.substr(i, length))))
+            length = 0;
+        if (length == 0) {
+            mended.append(Cp1252ToUtf8(text.substr(i, 1)));
+            ++i;
+        } else {
+            mended.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return mended;
 }
 
 }  // namespace

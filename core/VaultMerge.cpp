@@ -114,11 +114,10 @@ void ApplyCategoryRenames(MergeSide& ours, MergeSide& theirs)
         const MergeRecord& loser = theirsNewer ? o : t;
         const MergeSide& winnerSide = theirsNewer ? theirs : ours;
         const std::string loserName = FoldUnicodeCase(loser.header);
-        const bool stillThere = std::any_of(winnerSide.records.begin(), winnerSide.records.end(),
-                                            [&](const MergeRecord& r) {
-                                                return !r.IsEntry() && r.id != winner.id &&
-                                                       FoldUnicodeCase(r.header) == loserName;
-                                            });
+        const bool stillThere =
+            std::any_of(winnerSide.records.begin(), winnerSide.records.end(), [&](const MergeRecord& r) {
+                return !r.IsEntry() && r.id != winner.id && FoldUnicodeCase(r.header) == loserName;
+            });
         if (!stillThere)
             renamed[loserName] = winner.header;
     }
@@ -250,8 +249,7 @@ VaultMergeResult MergeVaultTexts(std::string_view oursText, std::string_view the
             result.changes.erase(std::remove_if(result.changes.begin(), result.changes.end(),
                                                 [&body](const MergeChange& change) {
                                                     return change.kind == MergeChangeKind::ConflictCopy &&
-                                                           change.description ==
-                                                               GetTagValue(body, Tag::Description);
+                                                           change.description == GetTagValue(body, Tag::Description);
                                                 }),
                                  result.changes.end());
         } else {

@@ -25,10 +25,12 @@ std::string PasswordBytesFor(std::string_view password, VaultTextEncoding encodi
         SecureWipe(utf8);
         return nfc;
     }
-    std::optional<std::string> cp1252 = Utf8ToCp1252(utf8);
-    if (!cp1252)
-        return utf8;
+    std::string nfc = ToNfc(utf8);
     SecureWipe(utf8);
+    std::optional<std::string> cp1252 = Utf8ToCp1252(nfc);
+    if (!cp1252)
+        return nfc;
+    SecureWipe(nfc);
     return std::move(*cp1252);
 }
 

@@ -14,9 +14,9 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
-#include <unordered_map>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -375,7 +375,8 @@ std::string StampRevision(std::string_view before, std::string_view after, Clock
             // gets the same ids, and a record this save did not change keeps the earliest time.
             id = ConvertedRecordId(body, converted);
             const Digest digest = DigestOf(identity.body);
-            changed = unchangedBefore.count(std::make_pair(digest.low64, digest.high64)) ? std::string(kConvertedTime) : nowText;
+            changed = unchangedBefore.count(std::make_pair(digest.low64, digest.high64)) ? std::string(kConvertedTime)
+                                                                                         : nowText;
         }
         if (id.empty() || !alive.insert(id).second) {
             id = NewRecordId();
@@ -435,5 +436,6 @@ std::string ConvertVaultTextToUtf8Revision(std::string_view text)
 {
     if (VaultTextEncodingOf(text) == VaultTextEncoding::Utf8)
         return std::string(text);
-    return StampRevision({}, text, Clock::Now());
+    // Nothing changed: every record keeps the conversion's earliest time.
+    return StampRevision(text, text, Clock::Now());
 }

@@ -1,8 +1,11 @@
 #include "cli/CliCommands.h"
 #include "cli/CliSupport.h"
 #include "cli/CliTerminal.h"
+#include "core/RecordList.h"
 #include "core/VaultFile.h"
 #include "core/VaultFormat2.h"
+#include "core/VaultRevision.h"
+#include "core/VaultTextEncoding.h"
 #include "tests/support/OpenSslVault.h"
 
 #include <QTemporaryDir>
@@ -91,7 +94,10 @@ TEST_F(CliFormat2Test, CreateWritesFormat2UnlessLegacyIsAsked)
     EXPECT_EQ(Le32At(bytes, 8), 3u);
     EXPECT_EQ(Le32At(bytes, 12), 65536u);
     EXPECT_FALSE(Has(run.err, "32 bytes"));
-    EXPECT_EQ(LoadDatabase(strong, "pw").substr(0, 12), "<Version>1.1");
+    // A new format-2 vault is of the UTF-8 revision, its categories with ids.
+    const std::string made = LoadDatabase(strong, "pw");
+    EXPECT_EQ(VaultTextEncodingOf(made), VaultTextEncoding::Utf8);
+    EXPECT_EQ(BuildRecordList(made).categories.size(), 3u);
 
     const std::string legacy = Path("legacy.kvf");
     run =
@@ -165,7 +171,11 @@ TEST_F(CliFormat2Test, PasswdKeepsFormat2WithANewSaltAndFiguresNoWeaker)
     EXPECT_NE(after.substr(16, 16), before.substr(16, 16));
     EXPECT_EQ(Le32At(after, 8), 3u);
     EXPECT_EQ(Le32At(after, 12), 65536u);
-    EXPECT_EQ(LoadDatabase(vault, "new"), kText);
+    // The same records in the UTF-8 revision, with the time of the password change.
+    const std::string rekeyed = LoadDatabase(vault, "new");
+    EXPECT_EQ(VaultTextEncodingOf(rekeyed), VaultTextEncoding::Utf8);
+    EXPECT_FALSE(PasswordChangedOf(rekeyed).empty());
+    EXPECT_EQ(BuildRecordList(rekeyed).records, BuildRecordList(ConvertVaultTextToUtf8Revision(kText)).records);
     EXPECT_EQ(RunCommand({"ls", vault}, "pw\n").exitCode, kExitWrongPassword);
 }
 
