@@ -125,11 +125,9 @@ VaultRead CMainFrame::LoadTakenVault()
         CWaitCursor wait;
         read = ReadOpenVaultRecords(records);
     }
-    if (read.IsRead())
-        AdoptRecordsTextEncoding(records.records);
-    }
     if (!read.IsRead())
         return read;
+    AdoptRecordsTextEncoding(records.records);
     RebuildTree(std::move(records.records));
     SetMessageText(LoadedMessage(m_strVaultPath));
     ShowVaultFormatNotice();

@@ -485,11 +485,11 @@ std::vector<Command> BasicCommands()
          "usage: karvola-cli export VAULT --format csv [--encoding utf-8|windows-1252]\n\n"
          "Writes every entry as RFC 4180 CSV (UTF-8) to standard output: a header row of the field\n"
          "tags, then one row per entry in the order the program shows them. The output holds the\n"
-         "passwords in the clear: keep it safe. The vault is only read.\n"
+         "passwords in the clear: keep it safe. The vault is only read. The expiry is written as a\n"
+         "date, YYYY-MM-DD. --encoding windows-1252 writes Windows-1252 instead, for programs that\n"
+         "read nothing else; when an entry holds characters outside it, nothing is written and the\n"
+         "entries and fields are named.\n"
          "Example: karvola-cli export v.kvf --format csv > entries.csv\n"},
-         "--encoding windows-1252 writes Windows-1252 instead, for programs that read nothing\n"
-         "else; when an entry holds characters outside it, nothing is written and the entries\n"
-         "and fields are named.\n"},
         {"create",
          CommandCreate,
          {{"--no-default-categories", false}, {"--legacy", false}, {"--weak-password-ok", false}},

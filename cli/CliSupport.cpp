@@ -230,6 +230,8 @@ int ExitCodeOf(const VaultRead& read)
     case VaultReadResult::Damaged:
     case VaultReadResult::BadHeader:
         return kExitWrongPassword;
+    case VaultReadResult::KeyDeclined:
+        return kExitWrongPassword;  // refused before any work, as --allow-slow-key says
     case VaultReadResult::FileError:
     case VaultReadResult::NoMemory:
         break;
