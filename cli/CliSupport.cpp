@@ -245,11 +245,6 @@ VaultTextEncoding VaultEncodingOf(std::string_view vaultText)
     return VaultTextEncodingOf(vaultText);
 }
 
-std::string ToUtf8(std::string_view bytes, VaultTextEncoding encoding)
-{
-    return encoding == VaultTextEncoding::Utf8 ? std::string(bytes) : Cp1252ToUtf8(bytes);
-}
-
 std::optional<std::string> FromArgument(std::string_view utf8, VaultTextEncoding encoding)
 {
     if (encoding == VaultTextEncoding::Cp1252)
