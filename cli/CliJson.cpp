@@ -120,17 +120,6 @@ void WriteTextMembers(std::ostream& out, bool& first, std::string_view record, V
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8SequenceLength(text.substr(i));
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 std::string JsonString(std::string_view text)
 {
     std::string json;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/UnicodeText.h"
 #include "core/VaultTextEncoding.h"
 
 #include <iosfwd>
@@ -21,8 +22,7 @@
 // `text` (UTF-8) as a JSON string, quotes included: control characters, quotes and back
 // slashes escaped, invalid UTF-8 replaced by U+FFFD so the output always parses.
 std::string JsonString(std::string_view text);
-// Whether `text` is valid UTF-8 (no overlong forms, no surrogates).
-bool IsValidUtf8(std::string_view text);
+
 // One entry record as a JSON object, its text read in `encoding`.
 void WriteEntryJson(std::ostream& out, std::string_view record, VaultTextEncoding encoding, bool showSecrets);
 // {"entries":[...]} of the entry records among `records` (category records are left out).

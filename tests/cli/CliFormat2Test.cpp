@@ -188,7 +188,7 @@ TEST_F(CliFormat2Test, UpgradeDeletesTheWeakCopyOnceTheStrongVaultReadsUnlessKep
         const std::string legacy = ReadFile(vault);
 
         CliRun run = RunCommand({"upgrade", vault}, "wrong\n");
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, kExitWrongPassword);
         EXPECT_EQ(ReadFile(vault), legacy);
 
         std::vector<std::string> arguments = {"upgrade", vault};
@@ -230,11 +230,7 @@ TEST_F(CliFormat2Test, UpgradeNamesOlderWeakCopiesBesideTheVault)
     const std::string other = Path("other.kvf");
     WriteFile(other, testvault::OpenSslCrypt(kText + "<OriginalPath>/else.kvf</OriginalPath>", "pw", true));
 
-    CliRun run = RunCommand({"upgrade", vault}, "wrong\n");
-    EXPECT_EQ(run.exitCode, kExitWrongPassword);
-    EXPECT_EQ(ReadFile(vault), legacy);
-
-    run = RunCommand({"upgrade", vault}, "pw\n");
+    const CliRun run = RunCommand({"upgrade", vault}, "pw\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Has(run.err, "Warning: " + backup + " is an older copy")) << run.err;
     EXPECT_TRUE(Has(run.err, "Warning: " + earlier + " is an older copy")) << run.err;
