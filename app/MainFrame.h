@@ -301,7 +301,7 @@ private:
     // of the first revision is converted to the UTF-8 revision and written back first.
     void AdoptVaultTextEncoding(std::string& text);
     // The same for a vault read as records: the encoding their ids tell.
-    void AdoptRecordsTextEncoding(std::vector<std::string>& records);
+    void AdoptRecordsTextEncoding(std::vector<std::string>& records, const std::string& version);
     // The record selected in the tree: its index in m_records, or nothing.
     std::optional<std::size_t> SelectedRecordIndex() const;
     // The guard of every command that needs the open vault: asks for the vault when its

@@ -127,7 +127,7 @@ VaultRead CMainFrame::LoadTakenVault()
     }
     if (!read.IsRead())
         return read;
-    AdoptRecordsTextEncoding(records.records);
+    AdoptRecordsTextEncoding(records.records, records.version);
     RebuildTree(std::move(records.records));
     SetMessageText(LoadedMessage(m_strVaultPath));
     ShowVaultFormatNotice();

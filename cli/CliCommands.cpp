@@ -39,7 +39,6 @@ constexpr const char* kUsage =
     "  ls VAULT                        list categories and entries\n"
     "  show VAULT ENTRY                show one entry's fields\n"
     "  export VAULT --format csv       write every entry as CSV to standard output\n"
-    "    [--encoding utf-8|windows-1252]\n"
     "  create VAULT                    create a new vault\n"
     "  passwd VAULT                    give a vault a new password\n"
     "  upgrade [--keep-legacy] VAULT   rewrite a legacy vault in the strong format\n"

@@ -139,6 +139,7 @@ std::vector<Command> MergeCommands()
          "and the other stays as a second entry marked '(conflict copy from ...)'; a deletion newer\n"
          "than the other side's change removes the entry. OTHER is read with VAULT's password, or\n"
          "with its own when that does not open it; the newer of the two passwords becomes VAULT's.\n"
-         "With --dry-run nothing is written. VAULT must use the strong format.\n"},
+         "With --dry-run nothing is written. VAULT must use the strong format.\n"
+         "Example: karvola-cli merge --dry-run v.kvf \"v.sync-conflict-20261217-101500-ABCDEFG.kvf\"\n"},
     };
 }

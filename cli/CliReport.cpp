@@ -177,6 +177,7 @@ std::vector<Command> ReportCommands()
          "weakest first; the entries that share a password; the passwords expired or expiring\n"
          "within 30 days; and, where the vault records when passwords change, those unchanged for\n"
          "over a year. Entries are named by category and description; no password is ever printed.\n"
-         "--json writes the same as one JSON object (UTF-8). The vault is only read.\n"},
+         "--json writes the same as one JSON object (UTF-8). The vault is only read.\n"
+         "Example: karvola-cli report --json v.kvf | python3 -m json.tool\n"},
     };
 }

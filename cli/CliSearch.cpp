@@ -107,6 +107,7 @@ std::vector<Command> SearchCommands()
          "--json prints the entries' fields instead, in karvola-cli's one JSON shape; the secret\n"
          "fields only with --show-secrets. Passwords and card numbers are searched only with\n"
          "--secrets. Exit status: 0 when an entry matches, 1 when none does. The vault is only\n"
-         "read.\n"},
+         "read.\n"
+         "Example: karvola-cli search v.kvf mail user:alice -- -old\n"},
     };
 }

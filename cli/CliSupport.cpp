@@ -213,11 +213,8 @@ std::optional<RecordList> ReadRecordList(CommandContext& ctx, const std::string&
         ReportReadFailure(ctx, path, read);
         return std::nullopt;
     }
-    // Records of the UTF-8 revision carry ids.
-    ctx.encoding = std::any_of(records.records.begin(), records.records.end(),
-                               [](const std::string& record) { return !RecordIdOf(record).empty(); })
-                       ? VaultTextEncoding::Utf8
-                       : VaultTextEncoding::Cp1252;
+    // The Version value tells the text's revision and encoding.
+    ctx.encoding = VaultTextEncodingOf("<Version>" + records.version + "</Version>");
     return BuildRecordListFromRecords(std::move(records.records));
 }
 

@@ -355,7 +355,8 @@ void RecordStreamSplitter::SearchVersion(bool final)
             m_nVersionFrom = m_nVersionValue;
             continue;
         }
-        m_bVersionFound = !tagscan::TrimmedValue(Text(m_nVersionValue, m_nBase + at)).empty();
+        m_strVersion = std::string(tagscan::TrimmedValue(Text(m_nVersionValue, m_nBase + at)));
+        m_bVersionFound = !m_strVersion.empty();
         m_bVersionDecided = true;
     }
 }
@@ -426,6 +427,7 @@ VaultRead ReadWholeFormat2Records(const std::string& path, const std::string& pa
     if (read.IsRead()) {
         records.records = SplitRecords(text);
         records.isVault = true;
+        records.version = GetTagValue(text, Tag::Version);
     }
     SecureWipe(text);
     return read;
@@ -486,6 +488,7 @@ VaultRead ReadVaultFileRecords(const std::string& path, const std::string& passw
             return read;  // the splitter wipes what it read
         splitter.Finish();
         records.isVault = splitter.IsVault();
+        records.version = splitter.Version();
         if (read.format == VaultFormat::Legacy) {
             // A legacy text that fails the version test was read with a wrong password; one
             // that ends at a zero byte before its end was cut or altered.

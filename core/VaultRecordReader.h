@@ -36,6 +36,8 @@ public:
 
     // After Finish: whether the text's Version value is not empty.
     bool IsVault() const { return m_bVersionFound; }
+    // The text's Version value, trimmed (empty until it is found).
+    const std::string& Version() const { return m_strVersion; }
     // The records read so far; the caller takes them over.
     std::vector<std::string>& Records() { return m_records; }
 
@@ -89,6 +91,7 @@ private:
     // closing tag after m_nVersionValue.
     bool m_bVersionDecided = false;
     bool m_bVersionFound = false;
+    std::string m_strVersion;
     std::size_t m_nVersionFrom = 0;
     std::size_t m_nVersionValue = kNone;
 };
@@ -101,6 +104,8 @@ struct VaultRecords {
     // was cut or altered: the records read up to it are not the vault.
     bool endedEarly = false;
     std::vector<std::string> records;
+    // The text's Version value: it tells the text's revision and encoding.
+    std::string version;
 
     VaultRecords() = default;
     VaultRecords(VaultRecords&&) = default;

@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_vault = m_dir.filePath(QStringLiteral("vault.kvf")).toStdString();
         // A legacy vault opens at once; the write road is the same for both formats.
-        ASSERT_EQ(Cli({"create", "--legacy", "--no-default-categories", m_vault}, "pw\n").exitCode, 0);
+        ASSERT_EQ(Cli({"create", "--legacy", "--no-default-categories", "--weak-password-ok", m_vault}, "pw\n").exitCode, 0);
     }
 
     std::string Write(const std::string& name, const std::string& bytes) const
