@@ -134,7 +134,7 @@ TEST_F(DialogKeysTest, TabFollowsTheScreen)
         EXPECT_EQ(
             (std::vector<int>(ids.begin(), ids.begin() + 4)),
             (std::vector<int>{CCreateNewEntryDlg::IDC_CATEGORY, IDOK, IDCANCEL, CCreateNewEntryDlg::IDC_DESCRIPTION}));
-        EXPECT_EQ(ids.back(), CCreateNewEntryDlg::IDC_GENERATE);
+        EXPECT_EQ(ids.back(), CCreateNewEntryDlg::IDC_WORD_COUNT);
     }
     {
         SCOPED_TRACE("card editor: the boxes row by row, Save and Cancel below them");

@@ -70,7 +70,7 @@ TEST_F(FrameTest, MenuIsLaidOutAsDesigned)
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&File",
          {"&Open Database\tCtrl+O", "Create New &Database\tCtrl+D", "Change Database Password", "Backup Database",
-          "Restore Database", "", "Create &New Category\tCtrl+N", "Create New &Entry\tCtrl+E", "", "&Print...",
+          "Restore Database", "Import...", "Merge Database...", "", "Create &New Category\tCtrl+N", "Create New &Entry\tCtrl+E", "", "&Print...",
           "Print Pre&view", "P&rint Setup...", "", "E&xit"}},
         {"&Edit",
          {"&Copy Username to Clipboard\tCtrl+C", "Copy &Password to Clipboard\tCtrl+P", "Empty Password from Clipboard",
@@ -83,7 +83,7 @@ TEST_F(FrameTest, MenuIsLaidOutAsDesigned)
         {"&Help", {"&About Karvola...", "Online Help Page"}},
     };
     const std::vector<std::vector<int>> ids = {
-        {57601, 57600, 32802, 32787, 32786, 0, 32774, 32772, 0, 32803, 57609, 57606, 0, 57665},
+        {57601, 57600, 32802, 32787, 32786, 33300, 33200, 0, 32774, 32772, 0, 32803, 57609, 57606, 0, 57665},
         {57634, 32785, 32798, 0, 32789, 32790, 32791, 0, 33220},
         {33221, 33222},
         {32820, 32821, 1033, 32822, 0, 32827, 33240, 0, 32826},

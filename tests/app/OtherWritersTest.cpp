@@ -268,7 +268,8 @@ TEST_F(OtherWritersTest, DeletingWhatAnotherProgramRemovedDeletesNothing)
     EXPECT_EQ(ReadBytes(m_path), synced);
     EXPECT_FALSE(Tree().contains(QStringLiteral("  Chase")));
     EXPECT_TRUE(Tree().contains(QStringLiteral("  Amex")));
-    EXPECT_EQ(m_frame->GetMessageText(), CMainFrame::UpdatedFromFileMessage(m_path));
+    // The status line names the entry the other program's change took away.
+    EXPECT_TRUE(m_frame->GetMessageText().contains(QStringLiteral("Chase"))) << m_frame->GetMessageText().toStdString();
 }
 
 // The window and a second writer that takes the same lock save the same vault 500 times each:

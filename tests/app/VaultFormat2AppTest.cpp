@@ -16,7 +16,10 @@
 #include "app/Resources.h"
 #include "core/FilePaths.h"
 #include "core/SettingsTable.h"
+#include "core/VaultEdits.h"
 #include "core/VaultFile.h"
+#include "core/VaultRevision.h"
+#include "core/VaultTextEncoding.h"
 #include "core/VaultFormat2.h"
 #include "core/VaultText.h"
 #include "ui/Dialog.h"
@@ -34,6 +37,20 @@
 using namespace apptest;
 
 namespace {
+
+// What a vault text holds, without the identity the strong format's text revision adds (ids,
+// change times, its Version): each record's fields, and a backup's original path.
+std::string Contents(std::string_view text)
+{
+    std::string contents;
+    for (const std::string& record : SplitRecords(text)) {
+        const RecordIdentity identity = ReadRecordIdentity(record);
+        if (identity.IsDeletion() || identity.IsVaultRecord())
+            continue;
+        contents.append(identity.body).append("|");
+    }
+    return contents + BackupOriginalPath(text);
+}
 
 constexpr KdfFigures kSmall{1, kMinKdfMemoryKiB};
 const QString kWrongPassword = QStringLiteral("Error, incorrect password. Would you like to try again?");
@@ -207,7 +224,7 @@ TEST_F(Format2WindowTest, EditsReuseTheOpenVaultsKey)
     const std::string after = ReadAll(path);
     EXPECT_EQ(after.substr(0, 32), before.substr(0, 32));
     EXPECT_NE(after.substr(32, 24), before.substr(32, 24));
-    EXPECT_EQ(LoadDatabase(path, "secret"), kText + "<Entry><Header>Travel</Header></Entry>");
+    EXPECT_EQ(Contents(LoadDatabase(path, "secret")), Contents(kText + "<Entry><Header>Travel</Header></Entry>"));
     // Forgetting the password forgets the key.
     m_frame->ForgetVaultPassword();
     EXPECT_FALSE(m_frame->m_pVaultKey);
@@ -235,7 +252,8 @@ TEST_F(Format2WindowTest, NewVaultsAreFormat2UnlessTheSettingAsksForLegacy)
         EXPECT_EQ(IsFormat2File(bytes), !legacy);
         EXPECT_EQ(m_frame->m_vaultFormat, legacy ? VaultFormat::Legacy : VaultFormat::Format2);
         EXPECT_EQ(NoticeShown(), legacy);
-        EXPECT_EQ(LoadDatabase(path, "pw"), MakeNewVaultText(true));
+        // A strong vault is kept in the text revision with record ids and UTF-8 from the start.
+        EXPECT_EQ(Contents(LoadDatabase(path, "pw")), Contents(MakeNewVaultText(true)));
         if (!legacy) {
             // The dialog's key came along: the open that followed derived none.
             ASSERT_TRUE(m_frame->m_pVaultKey);
@@ -289,7 +307,7 @@ TEST_F(Format2WindowTest, StrengthenRewritesALegacyVaultAfterKeepingACopy)
     EXPECT_EQ(m_frame->m_vaultFormat, VaultFormat::Format2);
     EXPECT_FALSE(NoticeShown());
     ASSERT_TRUE(m_frame->m_pVaultKey);
-    EXPECT_EQ(LoadDatabase(path, "secret"), kText);
+    EXPECT_EQ(Contents(LoadDatabase(path, "secret")), Contents(kText));
 
     script.ExpectMessage(
         QStringLiteral("The database file %1 already uses the strong format.").arg(QString::fromStdString(path)));
@@ -325,7 +343,7 @@ TEST_F(Format2WindowTest, StrengthenOffersToDeleteTheWeakCopyAndNamesOlderOnes)
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
     EXPECT_FALSE(FileExists(kept));
     EXPECT_TRUE(IsFormat2File(ReadAll(path)));
-    EXPECT_EQ(LoadDatabase(path, "secret"), kText);
+    EXPECT_EQ(Contents(LoadDatabase(path, "secret")), Contents(kText));
     for (const std::string& left : {earlierCopy, backup, otherBackup, otherPassword})
         EXPECT_TRUE(FileExists(left)) << left;
 }
@@ -349,7 +367,7 @@ TEST_F(Format2WindowTest, PasswordChangeBackupAndRestoreKeepTheFormat)
     const std::string rekeyed = ReadAll(path);
     ASSERT_TRUE(IsFormat2File(rekeyed));
     EXPECT_NE(rekeyed.substr(16, 16), before.substr(16, 16)) << "a new password gets a new salt";
-    EXPECT_EQ(LoadDatabase(path, "fresh"), kText);
+    EXPECT_EQ(Contents(LoadDatabase(path, "fresh")), Contents(kText));
     ASSERT_TRUE(m_frame->m_pVaultKey);
     EXPECT_EQ(m_frame->m_strVaultPassword, "fresh");
 
@@ -364,7 +382,7 @@ TEST_F(Format2WindowTest, PasswordChangeBackupAndRestoreKeepTheFormat)
     const std::string backupBytes = ReadAll(backup);
     ASSERT_TRUE(IsFormat2File(backupBytes));
     EXPECT_EQ(backupBytes.substr(0, 32), rekeyed.substr(0, 32));
-    EXPECT_EQ(LoadDatabase(backup, "fresh"), kText + "<OriginalPath>" + path + "</OriginalPath>");
+    EXPECT_EQ(Contents(LoadDatabase(backup, "fresh")), Contents(kText + "<OriginalPath>" + path + "</OriginalPath>"));
 
     // The restore finds the format by the magic and keeps it.
     const std::string restored = Path("restored.kvf");
@@ -378,7 +396,7 @@ TEST_F(Format2WindowTest, PasswordChangeBackupAndRestoreKeepTheFormat)
     m_frame->OnRestoreDatabase();
     EXPECT_TRUE(script.Problems().isEmpty()) << script.Problems().join('\n').toStdString();
     EXPECT_TRUE(IsFormat2File(ReadAll(restored)));
-    EXPECT_EQ(LoadDatabase(restored, "fresh"), kText + "<OriginalPath></OriginalPath>");
+    EXPECT_EQ(Contents(LoadDatabase(restored, "fresh")), Contents(kText + "<OriginalPath></OriginalPath>"));
     EXPECT_EQ(m_frame->m_strVaultPath, restored);
     EXPECT_EQ(m_frame->m_vaultFormat, VaultFormat::Format2);
 }

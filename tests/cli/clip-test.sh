@@ -55,7 +55,7 @@ esac
 export XDG_RUNTIME_DIR="$work" HOME="$work"
 vault="$work/v.kvf"
 secret='clip-s3cret with spaces & ünïcode'
-printf 'pw\n' | "$cli" create --legacy --no-default-categories "$vault" 2>/dev/null
+printf 'pw\n' | "$cli" create --legacy --no-default-categories --weak-password-ok "$vault" 2>/dev/null
 printf 'pw\n%s\n' "$secret" | "$cli" add "$vault" --category 'Web sites' --description Forum --user someone \
   --url https://forum.example 2>/dev/null
 

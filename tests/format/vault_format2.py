@@ -111,7 +111,7 @@ def check_round_trip(cli, folder):
               "%s: export %r" % (name, result.stderr))
         # Written back by karvola-cli under a new password in the same script: every field as it was.
         fresh = sample + " 2"
-        result = run_cli(cli, ["passwd", path], sample + "\n" + fresh + "\n" + fresh + "\n")
+        result = run_cli(cli, ["passwd", "--weak-password-ok", path], sample + "\n" + fresh + "\n" + fresh + "\n")
         check(result.returncode == 0, "%s: passwd %r" % (name, result.stderr))
         text = read_vault(open(path, "rb").read(), unicodedata.normalize("NFC", fresh).encode("utf-8"))
         check(version_of(text) == b"1.2", "%s: revision" % name)
