@@ -17,8 +17,7 @@
 
 namespace {
 
-constexpr const char* kImportFilter =
-    "Password exports (*.csv;*.json;*.xml)|*.csv;*.json;*.xml|All Files (*.*)|*.*||";
+constexpr const char* kImportFilter = "Password exports (*.csv;*.json;*.xml)|*.csv;*.json;*.xml|All Files (*.*)|*.*||";
 
 }  // namespace
 
@@ -62,8 +61,9 @@ void CMainFrame::OnImport()
             done = result.plan;
             planned = true;
             if (!result.plan.problems.empty())
-                refusal = QStringLiteral("The vault changed meanwhile and %1 entries can no longer go into it; "
-                                         "nothing was imported.")
+                refusal = QStringLiteral(
+                              "The vault changed meanwhile and %1 entries can no longer go into it; "
+                              "nothing was imported.")
                               .arg(result.plan.problems.size());
             return std::move(result.text);
         },
@@ -75,6 +75,7 @@ void CMainFrame::OnImport()
                               .arg(done.updated.size())
                               .arg(done.skipped.size()));
     else if (planned && done.problems.empty() && done.added.empty() && done.updated.empty())
-        ShowMessage(this, QStringLiteral("Nothing was imported: every entry of %1 is in the vault already.")
-                              .arg(info.fileName()));
+        ShowMessage(
+            this,
+            QStringLiteral("Nothing was imported: every entry of %1 is in the vault already.").arg(info.fileName()));
 }

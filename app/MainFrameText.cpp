@@ -40,9 +40,9 @@ void CMainFrame::AdoptRecordsTextEncoding(std::vector<std::string>& records, con
 {
     // Records of the UTF-8 revision carry ids; a format-2 vault whose records carry none is of
     // the first revision (or empty) and is written back in the UTF-8 revision as its text is.
-    const bool carriesIds =
-        VaultTextEncodingOf("<Version>" + version + "</Version>") == VaultTextEncoding::Utf8 ||
-        std::any_of(records.begin(), records.end(), [](const std::string& record) { return !RecordIdOf(record).empty(); });
+    const bool carriesIds = VaultTextEncodingOf("<Version>" + version + "</Version>") == VaultTextEncoding::Utf8 ||
+                            std::any_of(records.begin(), records.end(),
+                                        [](const std::string& record) { return !RecordIdOf(record).empty(); });
     if (carriesIds || m_vaultFormat != VaultFormat::Format2) {
         SetOpenVaultTextEncoding(carriesIds ? VaultTextEncoding::Utf8 : VaultTextEncoding::Cp1252);
         return;

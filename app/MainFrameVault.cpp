@@ -3,8 +3,8 @@
 
 #include "app/MainFrame.h"
 
-#include "app/CategoryTreeModel.h"
 #include <QTimer>
+#include "app/CategoryTreeModel.h"
 
 #include "app/KarvolaDoc.h"
 #include "app/KarvolaView.h"

@@ -50,9 +50,9 @@ inline constexpr int ID_PASSWORD_REPORT = 33240;   // Tools > "Password Report..
 inline constexpr int ID_TRAY_ENTRY_FIRST = 32900;  // tray "Load web site:" items
 inline constexpr int ID_TRAY_ENTRY_LAST = 33100;
 // Searching and the tree's view (33220 to 33239).
-inline constexpr int ID_FIND_ENTRY = 33220;    // Ctrl+F and "/": the search box above the tree
-inline constexpr int ID_EXPAND_ALL = 33221;    // View > Expand All
-inline constexpr int ID_COLLAPSE_ALL = 33222;  // View > Collapse All
+inline constexpr int ID_FIND_ENTRY = 33220;      // Ctrl+F and "/": the search box above the tree
+inline constexpr int ID_EXPAND_ALL = 33221;      // View > Expand All
+inline constexpr int ID_COLLAPSE_ALL = 33222;    // View > Collapse All
 inline constexpr int ID_MERGE_DATABASE = 33200;  // merges another vault file into the open one
 
 // Images of the tree strip.

@@ -52,7 +52,8 @@ CStrengthMeter::CStrengthMeter(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     // The text keeps room for its longest form, so the bar never jumps as the text changes.
-    m_pText->setMinimumWidth(m_pText->fontMetrics().horizontalAdvance(QStringLiteral("Strength: Excellent (999 bits)")));
+    m_pText->setMinimumWidth(
+        m_pText->fontMetrics().horizontalAdvance(QStringLiteral("Strength: Excellent (999 bits)")));
     row->addWidget(m_pBar, 1);
     row->addWidget(m_pText, 0);
     setAccessibleName(QStringLiteral("Password strength"));
@@ -94,8 +95,8 @@ void CStrengthMeter::Show(const PasswordStrength& strength, bool empty)
                                : QStringLiteral("Strength: ") + QString::fromStdString(StrengthText(strength));
     m_pText->setText(text);
     m_pBar->setValue(std::min(ShownBits(strength.bits), kFullBarBits));
-    m_pBar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: %1; }")
-                              .arg(QLatin1String(BandColour(strength.band))));
+    m_pBar->setStyleSheet(
+        QStringLiteral("QProgressBar::chunk { background-color: %1; }").arg(QLatin1String(BandColour(strength.band))));
     m_pBar->setAccessibleDescription(text);
     setAccessibleDescription(text);
 }

@@ -30,7 +30,8 @@ const std::string& ChromiumCsv(int rows)
 void BM_ImportCsv(benchmark::State& state)
 {
     const int vaultEntries = static_cast<int>(state.range(0));
-    const std::string vaultText = vaultEntries == 0 ? MakeNewVaultText(false) : benchvault::MakeText(vaultEntries, false);
+    const std::string vaultText =
+        vaultEntries == 0 ? MakeNewVaultText(false) : benchvault::MakeText(vaultEntries, false);
     const std::string& csv = ChromiumCsv(100000);
     for (auto _ : state) {
         const ImportRead read = ReadImportData(csv, {});

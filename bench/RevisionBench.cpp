@@ -33,7 +33,7 @@ std::string Utf8Text(int entries)
 {
     std::string text = benchvault::MakeText(entries, false);
     text = ReplaceAll(text, "Entry ", "\xD0\x97\xD0\xB0\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C ");  // Запись
-    text = ReplaceAll(text, " of the vault", " \xE5\xAF\x86\xE7\xA0\x81\xE5\xBA\x93");     // 密码库
+    text = ReplaceAll(text, " of the vault", " \xE5\xAF\x86\xE7\xA0\x81\xE5\xBA\x93");       // 密码库
     text = ReplaceAll(text, "Answer: none", "\xCE\x91\xCF\x80\xCE\xAC\xCE\xBD\xCF\x84\xCE\xB7\xCF\x83\xCE\xB7");
     return ConvertVaultTextToUtf8Revision(text);
 }

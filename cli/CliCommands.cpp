@@ -10,8 +10,8 @@
 #include "core/Cp1252.h"
 #include "core/EntryFields.h"
 #include "core/Expiry.h"
-#include "core/PasswordStrength.h"
 #include "core/LegacyCopies.h"
+#include "core/PasswordStrength.h"
 #include "core/RecordList.h"
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
@@ -530,8 +530,8 @@ const std::vector<Command>& Commands()
 {
     static const std::vector<Command> commands = [] {
         std::vector<Command> all = BasicCommands();
-        for (auto set : {WriteCommands, GenerateCommands, ClipCommands, SearchCommands, ImportCommands,
-                          ReportCommands, MergeCommands}) {
+        for (auto set : {WriteCommands, GenerateCommands, ClipCommands, SearchCommands, ImportCommands, ReportCommands,
+                         MergeCommands}) {
             std::vector<Command> more = set();
             all.insert(all.end(), more.begin(), more.end());
         }

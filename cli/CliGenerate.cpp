@@ -15,7 +15,8 @@ namespace {
 // A passphrase of `count` words from the list shipped with the program.
 bool GeneratePassphraseFromOptions(CommandContext& ctx, const std::string& count, Secret& into)
 {
-    const bool digits = !count.empty() && count.size() <= 2 && count.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits =
+        !count.empty() && count.size() <= 2 && count.find_first_not_of("0123456789") == std::string::npos;
     const int words = digits ? std::stoi(count) : 0;
     if (words < kMinPassphraseWords || words > kMaxPassphraseWords) {
         ctx.err << "Error, a passphrase has from " << kMinPassphraseWords << " to " << kMaxPassphraseWords
@@ -58,9 +59,8 @@ int CommandGenerate(CommandContext& ctx)
 
 std::map<std::string, bool> GeneratorOptions()
 {
-    return {{"--length", true},     {"--no-upper", false},   {"--no-lower", false},
-            {"--no-digits", false}, {"--no-symbols", false}, {"--exclude", true},
-            {"--words", true}};
+    return {{"--length", true},      {"--no-upper", false}, {"--no-lower", false}, {"--no-digits", false},
+            {"--no-symbols", false}, {"--exclude", true},   {"--words", true}};
 }
 
 bool GenerateFromOptions(CommandContext& ctx, Secret& into)

@@ -25,8 +25,8 @@ bool ParseMapping(std::string_view spec, std::map<std::string, std::string>& map
     std::size_t start = 0;
     while (start < spec.size()) {
         const auto comma = spec.find(',', start);
-        const std::string_view pair = spec.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                         : comma - start);
+        const std::string_view pair =
+            spec.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         const auto equals = pair.find('=');
         if (equals == std::string_view::npos || equals == 0 || equals + 1 == pair.size())
             return false;
@@ -81,17 +81,16 @@ void PrintNamesJson(std::ostream& out, std::string_view key, const std::vector<I
 void PrintPlan(CommandContext& ctx, const ImportRead& read, const ImportPlan& plan, bool dryRun, bool json)
 {
     if (json) {
-        ctx.out << "{\"format\":" << JsonString(ImportFormatName(read.format)) << ",\"dryRun\":"
-                << (dryRun ? "true" : "false");
+        ctx.out << "{\"format\":" << JsonString(ImportFormatName(read.format))
+                << ",\"dryRun\":" << (dryRun ? "true" : "false");
         PrintNamesJson(ctx.out, "added", plan.added);
         PrintNamesJson(ctx.out, "updated", plan.updated);
         PrintNamesJson(ctx.out, "skipped", plan.skipped);
         ctx.out << ",\"extrasInNotes\":" << read.extrasInNotes << "}\n";
         return;
     }
-    ctx.out << (dryRun ? "Would import (" : "Imported (") << ImportFormatName(read.format) << "): "
-            << plan.added.size() << " added, " << plan.updated.size() << " updated, " << plan.skipped.size()
-            << " skipped\n";
+    ctx.out << (dryRun ? "Would import (" : "Imported (") << ImportFormatName(read.format) << "): " << plan.added.size()
+            << " added, " << plan.updated.size() << " updated, " << plan.skipped.size() << " skipped\n";
     PrintNames(ctx, "added  ", plan.added);
     PrintNames(ctx, "updated", plan.updated);
     PrintNames(ctx, "skipped", plan.skipped);

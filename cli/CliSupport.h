@@ -7,8 +7,8 @@
 #include "core/SecureWipe.h"
 #include "core/VaultFile.h"
 #include "core/VaultFileGuard.h"
-#include "core/VaultTextEncoding.h"
 #include "core/VaultRecordReader.h"
+#include "core/VaultTextEncoding.h"
 
 #include <functional>
 #include <iosfwd>

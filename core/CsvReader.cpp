@@ -119,7 +119,8 @@ CsvTable ReadCsv(std::string_view text)
         if (IsBlank(row))
             continue;
         if (!table.rows.empty() && row.fields.size() != table.rows.front().fields.size()) {
-            table.error = CsvError{row.line, "the row has " + std::to_string(row.fields.size()) + " fields where the header has " +
+            table.error = CsvError{row.line, "the row has " + std::to_string(row.fields.size()) +
+                                                 " fields where the header has " +
                                                  std::to_string(table.rows.front().fields.size())};
             for (std::string& field : row.fields)
                 SecureWipe(field);

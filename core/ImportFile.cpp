@@ -42,9 +42,9 @@ constexpr std::array<FormatName, 8> kFormatNames = {{
 using Header = std::vector<std::string_view>;
 const Header kChromiumHeader = {"name", "url", "username", "password", "note"};
 const Header kChromiumOldHeader = {"name", "url", "username", "password"};
-const Header kFirefoxHeader = {"url",      "username",        "password",         "httpRealm",          "formActionOrigin",
-                               "guid",     "timeCreated",     "timeLastUsed",     "timePasswordChanged"};
-const Header kBitwardenHeader = {"folder", "favorite",  "type",           "name",           "notes",     "fields",
+const Header kFirefoxHeader = {"url",  "username",    "password",     "httpRealm",          "formActionOrigin",
+                               "guid", "timeCreated", "timeLastUsed", "timePasswordChanged"};
+const Header kBitwardenHeader = {"folder",   "favorite",  "type",           "name",           "notes",     "fields",
                                  "reprompt", "login_uri", "login_username", "login_password", "login_totp"};
 const Header kKeePassXcHeader = {"Group", "Title", "Username", "Password",      "URL",
                                  "Notes", "TOTP",  "Icon",     "Last Modified", "Created"};
@@ -63,7 +63,8 @@ bool HeaderIsKarvolaExport(const std::vector<std::string>& fields)
 std::size_t LineOf(std::string_view text, std::size_t offset)
 {
     offset = std::min(offset, text.size());
-    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    return 1 +
+           static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 // The offset of the first byte that does not begin or continue valid UTF-8, or npos.
@@ -394,19 +395,23 @@ void ReadCsvKind(std::string_view text, const ImportOptions& options, ImportRead
     switch (format) {
     case ImportFormat::Chromium:
         if (expect(HeaderIs(header, kChromiumHeader) || HeaderIs(header, kChromiumOldHeader), "Chromium"))
-            ReadCsvRows(table, [](const CsvRow& r, ImportedEntry& e, auto&) { return ReadChromiumRow(r, e); }, result);
+            ReadCsvRows(
+                table, [](const CsvRow& r, ImportedEntry& e, auto&) { return ReadChromiumRow(r, e); }, result);
         break;
     case ImportFormat::Firefox:
         if (expect(HeaderIs(header, kFirefoxHeader), "Firefox"))
-            ReadCsvRows(table, [](const CsvRow& r, ImportedEntry& e, auto&) { return ReadFirefoxRow(r, e); }, result);
+            ReadCsvRows(
+                table, [](const CsvRow& r, ImportedEntry& e, auto&) { return ReadFirefoxRow(r, e); }, result);
         break;
     case ImportFormat::BitwardenCsv:
         if (expect(HeaderIs(header, kBitwardenHeader), "Bitwarden CSV"))
-            ReadCsvRows(table, [](const CsvRow& r, ImportedEntry& e, auto&) { return ReadBitwardenRow(r, e); }, result);
+            ReadCsvRows(
+                table, [](const CsvRow& r, ImportedEntry& e, auto&) { return ReadBitwardenRow(r, e); }, result);
         break;
     case ImportFormat::KeePassXcCsv:
         if (expect(HeaderIs(header, kKeePassXcHeader), "KeePassXC CSV"))
-            ReadCsvRows(table, [](const CsvRow& r, ImportedEntry& e, auto&) { return ReadKeePassXcRow(r, e); }, result);
+            ReadCsvRows(
+                table, [](const CsvRow& r, ImportedEntry& e, auto&) { return ReadKeePassXcRow(r, e); }, result);
         break;
     case ImportFormat::KarvolaCsv:
         if (expect(HeaderIsKarvolaExport(header), "Karvola export"))
@@ -712,8 +717,7 @@ ImportRead ReadImportData(std::string_view bytes, const ImportOptions& options)
         converted = Cp1252ToUtf8(bytes);
         text = converted;
     } else if (const auto bad = FirstInvalidUtf8(bytes); bad != std::string_view::npos) {
-        result.error =
-            ImportError{LineOf(bytes, bad), "the text is not valid UTF-8 (try the Windows-1252 encoding)"};
+        result.error = ImportError{LineOf(bytes, bad), "the text is not valid UTF-8 (try the Windows-1252 encoding)"};
         return result;
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF")

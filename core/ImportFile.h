@@ -35,7 +35,7 @@ enum class ImportFileEncoding { Utf8, Windows1252 };
 
 // The fields a mapping may name, for the mapping of an unknown CSV: "category", "description",
 // "user", "password", "url", "notes", "expires".
-inline constexpr std::string_view kMappableFields[] = {"category", "description", "user", "password",
+inline constexpr std::string_view kMappableFields[] = {"category", "description", "user",   "password",
                                                        "url",      "notes",       "expires"};
 
 struct ImportOptions {
@@ -50,8 +50,8 @@ struct ImportOptions {
 struct ImportedEntry {
     std::size_t line = 0;  // where it starts in the file (1-based; 0 where the format has no lines)
     bool card = false;
-    LogonFields logon;       // for a logon; header is the category
-    CreditCardFields cards;  // for a card; header is the category
+    LogonFields logon;           // for a logon; header is the category
+    CreditCardFields cards;      // for a card; header is the category
     bool extrasInNotes = false;  // fields with no place of their own were added to the notes
 
     ImportedEntry() = default;
@@ -75,7 +75,7 @@ struct ImportRead {
     ImportFormat format = ImportFormat::Auto;  // what the file was read as
     std::vector<ImportedEntry> entries;
     std::optional<ImportError> error;
-    std::size_t extrasInNotes = 0;  // entries whose notes received fields without a place
+    std::size_t extrasInNotes = 0;    // entries whose notes received fields without a place
     std::vector<std::string> header;  // a CSV's header, for choosing a mapping
 };
 

@@ -2,10 +2,10 @@
 
 #include "core/AsciiCase.h"
 #include "core/Clock.h"
-#include "core/VaultRevision.h"
-#include "core/VaultTextEncoding.h"
 #include "core/SecureWipe.h"
+#include "core/VaultRevision.h"
 #include "core/VaultText.h"
+#include "core/VaultTextEncoding.h"
 
 #include <unordered_map>
 #include <utility>
@@ -113,10 +113,11 @@ bool PrepareEntry(const ImportedEntry& source, const ImportSettings& settings, c
     LogonFields& l = entry.logon;
     CreditCardFields& c = entry.cards;
     for (std::string* field :
-         {&l.header, &l.description, &l.userId, &l.password, &l.url, &l.notes, &l.passwordOld, &c.header, &c.description,
-          &c.cardType, &c.cardNumber, &c.nameOnCard, &c.expireDate, &c.ccvNumber, &c.bankName, &c.billingName,
-          &c.billingCompany, &c.billingAddress1, &c.billingAddress2, &c.billingCity, &c.billingState,
-          &c.billingPostcode, &c.billingCountry, &c.billingEmail, &c.billingPhone}) {
+         {&l.header,       &l.description,     &l.userId,          &l.password,        &l.url,
+          &l.notes,        &l.passwordOld,     &c.header,          &c.description,     &c.cardType,
+          &c.cardNumber,   &c.nameOnCard,      &c.expireDate,      &c.ccvNumber,       &c.bankName,
+          &c.billingName,  &c.billingCompany,  &c.billingAddress1, &c.billingAddress2, &c.billingCity,
+          &c.billingState, &c.billingPostcode, &c.billingCountry,  &c.billingEmail,    &c.billingPhone}) {
         if (!converter.Convert(*field, why))
             return false;
     }

@@ -477,8 +477,7 @@ VaultReadResult DecryptFormat2(std::string& bytes, std::string_view password, st
         bytes.clear();
         return VaultReadResult::BadHeader;
     }
-    if (const VaultReadResult got = KeyForHeader(*header, password, key, derive, bytes);
-        got != VaultReadResult::Read) {
+    if (const VaultReadResult got = KeyForHeader(*header, password, key, derive, bytes); got != VaultReadResult::Read) {
         bytes.clear();
         return got;
     }

@@ -50,8 +50,8 @@ QString FormatTitle(ImportFormat format)
     return {};
 }
 
-const char* const kMappingLabels[] = {"&Category:", "&Description:", "&User name:", "&Password:",
-                                      "&Web site:", "&Notes:",       "E&xpires:"};
+const char* const kMappingLabels[] = {
+    "&Category:", "&Description:", "&User name:", "&Password:", "&Web site:", "&Notes:", "E&xpires:"};
 
 }  // namespace
 
@@ -173,8 +173,7 @@ void CImportDlg::FillMappingChoices()
 
 void CImportDlg::Refresh()
 {
-    m_options.encoding =
-        m_encoding->currentIndex() == 1 ? ImportFileEncoding::Windows1252 : ImportFileEncoding::Utf8;
+    m_options.encoding = m_encoding->currentIndex() == 1 ? ImportFileEncoding::Windows1252 : ImportFileEncoding::Utf8;
     m_settings.defaultCategory = m_category->text().trimmed().toStdString();
     m_options.mapping.clear();
     if (m_mappingFilled) {
@@ -236,17 +235,20 @@ void CImportDlg::ShowChanges()
         for (const std::string& problem : m_plan.problems)
             m_changes->addItem(Utf8(problem));
         if (m_settings.encoding == VaultTextEncoding::Cp1252)
-            summary += QStringLiteral(" This vault holds Western European characters only; Tools > Strengthen Vault "
-                                      "Encryption... lets it store any text.");
+            summary += QStringLiteral(
+                " This vault holds Western European characters only; Tools > Strengthen Vault "
+                "Encryption... lets it store any text.");
     } else {
-        summary = QStringLiteral("%1 entries will be added, %2 updated (their old password becomes the previous "
-                                 "one) and %3 skipped as already there.")
+        summary = QStringLiteral(
+                      "%1 entries will be added, %2 updated (their old password becomes the previous "
+                      "one) and %3 skipped as already there.")
                       .arg(m_plan.added.size())
                       .arg(m_plan.updated.size())
                       .arg(m_plan.skipped.size());
         if (m_read.extrasInNotes > 0)
-            summary += QStringLiteral(" The notes of %1 entries keep fields that have no place of their own, one "
-                                      "\"Name: value\" line each.")
+            summary += QStringLiteral(
+                           " The notes of %1 entries keep fields that have no place of their own, one "
+                           "\"Name: value\" line each.")
                            .arg(m_read.extrasInNotes);
         const auto list = [this](const char* what, const std::vector<ImportedName>& names) {
             for (const ImportedName& name : names)

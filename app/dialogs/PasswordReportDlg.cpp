@@ -52,10 +52,9 @@ CPasswordReportDlg::CPasswordReportDlg(const std::vector<std::string>& records, 
     QTreeWidgetItem* expiring = AddSection(kExpiringHeading, report.expiring.size());
     for (const ExpiringEntry& entry : report.expiring) {
         bool expired = false;
-        const QString date =
-            FromVault(FormatExpiry(GetTagValue(m_records[entry.record], Tag::Expires), expired));
-        AddEntryRow(expiring, entry.record, entry.expired ? QStringLiteral("Expired: ") + date
-                                                          : QStringLiteral("Expires: ") + date);
+        const QString date = FromVault(FormatExpiry(GetTagValue(m_records[entry.record], Tag::Expires), expired));
+        AddEntryRow(expiring, entry.record,
+                    entry.expired ? QStringLiteral("Expired: ") + date : QStringLiteral("Expires: ") + date);
     }
 
     QTreeWidgetItem* unchanged = AddSection(kUnchangedHeading, report.unchanged.size());

@@ -272,8 +272,9 @@ TEST_F(BackupRestoreTest, BackupRestoreAndBackupAgainKeepTheElementInItsPlace)
     ASSERT_EQ(RunRestore(Shown(backup), Shown(restored), QStringLiteral("b\u00E4ckup"),
                          QStringLiteral("Restored database OK... "), &password),
               IDOK);
-    EXPECT_EQ(password, "b\xC3\xA4"
-                        "ckup");  // the window hands passwords on as UTF-8
+    EXPECT_EQ(password,
+              "b\xC3\xA4"
+              "ckup");  // the window hands passwords on as UTF-8
     EXPECT_EQ(LoadDatabase(restored,
                            "b\xE4"
                            "ckup"),

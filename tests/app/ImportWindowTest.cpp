@@ -51,7 +51,8 @@ TEST_F(ImportWindowTest, PreviewThenOneWriteThenNothingMoreToImport)
     UiScript script;
     script.ChooseNext(Fixture("chromium.csv"));
     script.OnDialogAs<CImportDlg>(CImportDlg::IDD, [](CImportDlg& d) {
-        EXPECT_EQ(d.GetDlgItemText(CImportDlg::IDC_IMPORT_FORMAT), QStringLiteral("Chromium or Chrome passwords (CSV)"));
+        EXPECT_EQ(d.GetDlgItemText(CImportDlg::IDC_IMPORT_FORMAT),
+                  QStringLiteral("Chromium or Chrome passwords (CSV)"));
         d.SetDlgItemText(CImportDlg::IDC_IMPORT_CATEGORY, QStringLiteral("Browser"));
         const auto* preview = d.GetDlgItemAs<QTableWidget>(CImportDlg::IDC_IMPORT_PREVIEW);
         ASSERT_EQ(preview->rowCount(), 2);
@@ -60,12 +61,13 @@ TEST_F(ImportWindowTest, PreviewThenOneWriteThenNothingMoreToImport)
         for (int row = 0; row < preview->rowCount(); ++row)
             for (int column = 0; column < preview->columnCount(); ++column)
                 EXPECT_FALSE(preview->item(row, column)->text().contains(QStringLiteral("gh-pass")));
-        EXPECT_TRUE(d.GetDlgItemText(CImportDlg::IDC_IMPORT_SUMMARY).startsWith(
-            QStringLiteral("2 entries will be added, 0 updated")));
+        EXPECT_TRUE(d.GetDlgItemText(CImportDlg::IDC_IMPORT_SUMMARY)
+                        .startsWith(QStringLiteral("2 entries will be added, 0 updated")));
         d.PressButton(IDOK);
     });
-    script.ExpectMessage(QStringLiteral("Imported from chromium.csv: 2 entries added, 0 updated, 0 skipped as already "
-                                        "there."));
+    script.ExpectMessage(
+        QStringLiteral("Imported from chromium.csv: 2 entries added, 0 updated, 0 skipped as already "
+                       "there."));
     m_frame->OnImport();
     ExpectNoProblems(script);
     EXPECT_EQ(TreeTexts(*m_frame->GetTreeView()),
@@ -132,8 +134,9 @@ TEST_F(ImportWindowTest, AnUnknownCsvIsImportedThroughTheColumnsChosen)
         EXPECT_TRUE(d.GetDlgItem(IDOK)->isEnabled());
         d.PressButton(IDOK);
     });
-    script.ExpectMessage(QStringLiteral("Imported from other.csv: 1 entries added, 0 updated, 0 skipped as already "
-                                        "there."));
+    script.ExpectMessage(
+        QStringLiteral("Imported from other.csv: 1 entries added, 0 updated, 0 skipped as already "
+                       "there."));
     m_frame->OnImport();
     ExpectNoProblems(script);
     EXPECT_NE(LoadDatabase(m_path, "secret").find("<Description>Shop</Description>"), std::string::npos);

@@ -70,8 +70,8 @@ TEST_F(FrameTest, MenuIsLaidOutAsDesigned)
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&File",
          {"&Open Database\tCtrl+O", "Create New &Database\tCtrl+D", "Change Database Password", "Backup Database",
-          "Restore Database", "Import...", "Merge Database...", "", "Create &New Category\tCtrl+N", "Create New &Entry\tCtrl+E", "", "&Print...",
-          "Print Pre&view", "P&rint Setup...", "", "E&xit"}},
+          "Restore Database", "Import...", "Merge Database...", "", "Create &New Category\tCtrl+N",
+          "Create New &Entry\tCtrl+E", "", "&Print...", "Print Pre&view", "P&rint Setup...", "", "E&xit"}},
         {"&Edit",
          {"&Copy Username to Clipboard\tCtrl+C", "Copy &Password to Clipboard\tCtrl+P", "Empty Password from Clipboard",
           "", "Edit Selected Category", "Edit Selected Entry", "Delete Selected Item", "", "&Find Entry\tCtrl+F"}},
@@ -210,13 +210,19 @@ TEST_F(FrameTest, KeysRunTheirCommandsWhereverTheFocusIsInTheWindow)
         int id;  // the command run; 0: the key stays the text box's own
     };
     const Case cases[] = {
-        {"tree Ctrl+D", tree, Qt::Key_D, 57600},        {"tree Ctrl+O", tree, Qt::Key_O, 57601},
-        {"tree Ctrl+E", tree, Qt::Key_E, 32772},        {"tree Ctrl+N", tree, Qt::Key_N, 32774},
+        {"tree Ctrl+D", tree, Qt::Key_D, 57600},
+        {"tree Ctrl+O", tree, Qt::Key_O, 57601},
+        {"tree Ctrl+E", tree, Qt::Key_E, 32772},
+        {"tree Ctrl+N", tree, Qt::Key_N, 32774},
         {"tree Ctrl+I", tree, Qt::Key_I, 32822},
-        {"tree Ctrl+C", tree, Qt::Key_C, 57634},        {"tree Ctrl+P", tree, Qt::Key_P, 32785},
-        {"field Ctrl+C", field, Qt::Key_C, 57634},      {"field Ctrl+P", field, Qt::Key_P, 32785},
-        {"notes Ctrl+C", notes, Qt::Key_C, 57634},      {"notes Ctrl+P", notes, Qt::Key_P, 32785},
-        {"selected field Ctrl+C", field, Qt::Key_C, 0}, {"selected field Ctrl+P", field, Qt::Key_P, 32785},
+        {"tree Ctrl+C", tree, Qt::Key_C, 57634},
+        {"tree Ctrl+P", tree, Qt::Key_P, 32785},
+        {"field Ctrl+C", field, Qt::Key_C, 57634},
+        {"field Ctrl+P", field, Qt::Key_P, 32785},
+        {"notes Ctrl+C", notes, Qt::Key_C, 57634},
+        {"notes Ctrl+P", notes, Qt::Key_P, 32785},
+        {"selected field Ctrl+C", field, Qt::Key_C, 0},
+        {"selected field Ctrl+P", field, Qt::Key_P, 32785},
         {"selected notes Ctrl+C", notes, Qt::Key_C, 0},
     };
     for (const Case& c : cases) {

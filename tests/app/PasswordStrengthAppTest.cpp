@@ -82,7 +82,10 @@ class PasswordStrengthAppTest : public AppTest {
 protected:
     void TearDown() override { Clock::Pin(std::nullopt); }
 
-    std::string PathOf(const char* name) const { return QFile::encodeName(m_dir.filePath(QLatin1String(name))).toStdString(); }
+    std::string PathOf(const char* name) const
+    {
+        return QFile::encodeName(m_dir.filePath(QLatin1String(name))).toStdString();
+    }
 
     // Runs the logon editor (create mode) with the handler standing in for the user.
     void RunEditor(const std::function<void(Editor&)>& handler)
@@ -115,8 +118,8 @@ TEST_F(PasswordStrengthAppTest, EditorMeterFollowsTypingAndTheEntrysOwnWords)
 
         QTest::keyClicks(d.GetDlgItem(Editor::IDC_PASSWORD), QStringLiteral("jsmith1"));
         const double alone = meter->Strength().bits;
-        EXPECT_EQ(meter->Text(), QStringLiteral("Strength: ") +
-                                     QString::fromStdString(StrengthText(RatePassword("jsmith1", {}, VaultTextEncoding::Utf8))));
+        EXPECT_EQ(meter->Text(), QStringLiteral("Strength: ") + QString::fromStdString(StrengthText(RatePassword(
+                                                                    "jsmith1", {}, VaultTextEncoding::Utf8))));
         // Typing the user name makes the same password weaker, at once.
         QTest::keyClicks(d.GetDlgItem(Editor::IDC_USER_ID), QStringLiteral("jsmith"));
         EXPECT_LT(meter->Strength().bits, alone);
@@ -202,9 +205,9 @@ TEST_F(PasswordStrengthAppTest, PassphraseWordCountsOutsideTheirRangeAreRefused)
 TEST_F(PasswordStrengthAppTest, CreatingAVaultWithAWeakPasswordAsksOnce)
 {
     const std::string path = PathOf("new.kvf");
-    const std::string question = "This password is weak: " +
-                                 StrengthText(RateVaultPassword("a", VaultTextEncoding::Cp1252, path)) +
-                                 ". Use it anyway?";
+    const std::string question =
+        "This password is weak: " + StrengthText(RateVaultPassword("a", VaultTextEncoding::Cp1252, path)) +
+        ". Use it anyway?";
     EXPECT_EQ(question.rfind("This password is weak: Poor (", 0), 0u) << question;
     UiScript script;
     script.ExpectMessage(QString::fromStdString(question), IDNO);
@@ -241,7 +244,8 @@ TEST_F(PasswordStrengthAppTest, AStrongVaultPasswordIsNotQuestioned)
     script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
         dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, QFile::decodeName(path.c_str()));
         dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QStringLiteral("orbit-kettle-mango-velvet-quiet-lantern"));
-        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QStringLiteral("orbit-kettle-mango-velvet-quiet-lantern"));
+        dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN,
+                              QStringLiteral("orbit-kettle-mango-velvet-quiet-lantern"));
         EXPECT_GE(Meter(dialog, CNewDatabaseDlg::IDC_STRENGTH_METER)->Strength().band, StrengthBand::Good);
         dialog.PressButton(IDOK);
     });
@@ -279,9 +283,9 @@ TEST_F(PasswordStrengthAppTest, ChangingTheVaultPasswordToAWeakOneAsksOnce)
     const std::string path = PathOf("vault.kvf");
     ASSERT_TRUE(SaveDatabase(path, "old secret", MakeNewVaultText(true)));
     const std::string before = LoadDatabase(path, "old secret");
-    const std::string question = "This password is weak: " +
-                                 StrengthText(RateVaultPassword("password1", VaultTextEncoding::Cp1252, path)) +
-                                 ". Use it anyway?";
+    const std::string question =
+        "This password is weak: " + StrengthText(RateVaultPassword("password1", VaultTextEncoding::Cp1252, path)) +
+        ". Use it anyway?";
     UiScript script;
     script.ExpectMessage(QString::fromStdString(question), IDNO);
     script.ExpectMessage(QString::fromStdString(question), IDYES);
@@ -331,16 +335,15 @@ protected:
         Clock::Pin(Clock::TimePoint{} + std::chrono::seconds(kNow));
         m_path = PathOf("report.kvf");
         const auto expires = [](long long seconds) { return std::to_string(UnixSecondsToFileTime(seconds)); };
-        const std::string text =
-            VaultText({"<Header>Web sites</Header>",
-                       Entry("Web sites", "Mail", "<UserID>jsmith</UserID><Password>jsmith1</Password>"),
-                       Entry("Web sites", "Bank", "<Password>Qx7mP2kL9vRt4wZs8nBd</Password>"),
-                       Entry("Shops", "Books", "<Password>Qx7mP2kL9vRt4wZs8nBd</Password>"),
-                       Entry("Web sites", "Forum",
-                             "<Password>v8#Lq2!zWp5@nR7xTb3k</Password><Expires>" + expires(kNow - kDay) + "</Expires>"),
-                       Entry("Web sites", "Library",
-                             "<Password>Hk4$mZ9qPw2!tX6vNc8r</Password><Expires>" + expires(kNow + 10 * kDay) +
-                                 "</Expires>")});
+        const std::string text = VaultText(
+            {"<Header>Web sites</Header>",
+             Entry("Web sites", "Mail", "<UserID>jsmith</UserID><Password>jsmith1</Password>"),
+             Entry("Web sites", "Bank", "<Password>Qx7mP2kL9vRt4wZs8nBd</Password>"),
+             Entry("Shops", "Books", "<Password>Qx7mP2kL9vRt4wZs8nBd</Password>"),
+             Entry("Web sites", "Forum",
+                   "<Password>v8#Lq2!zWp5@nR7xTb3k</Password><Expires>" + expires(kNow - kDay) + "</Expires>"),
+             Entry("Web sites", "Library",
+                   "<Password>Hk4$mZ9qPw2!tX6vNc8r</Password><Expires>" + expires(kNow + 10 * kDay) + "</Expires>")});
         ASSERT_TRUE(SaveDatabase(m_path, kVaultPassword, text));
         // The expired-passwords notice is another test's subject.
         ASSERT_TRUE(WriteSettingDword(Setting::DontShowExpireDlg, 1));

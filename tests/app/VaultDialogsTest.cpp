@@ -400,8 +400,7 @@ TEST_F(VaultDialogsTest, CreateDialogRefusesBadInputInOrderAndWritesNothing)
          RefusedFieldsMessage(
              {{0, QStringLiteral("the password box"), {}}, {0, QStringLiteral("the re-enter password box"), {}}},
              VaultTextEncoding::Utf8)},
-        {"no path", std::string(), strong, strong,
-         QStringLiteral("Error, failed to save database... ")},
+        {"no path", std::string(), strong, strong, QStringLiteral("Error, failed to save database... ")},
         {"folder cannot be made", underAFile, strong, strong,
          QStringLiteral("Error, failed to save database... ") + Shown(underAFile)},
     };
@@ -510,7 +509,8 @@ TEST_F(VaultDialogsTest, CreateDialogPutsAVaultTypedWithoutAFolderIntoTheDocumen
         script.OnDialog(CNewDatabaseDlg::IDD, [&](CDialog& dialog) {
             dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PATH, c.typed);
             dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD, QString::fromLatin1(apptest::kStrongVaultPassword));
-            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN, QString::fromLatin1(apptest::kStrongVaultPassword));
+            dialog.SetDlgItemText(CNewDatabaseDlg::IDC_PASSWORD_AGAIN,
+                                  QString::fromLatin1(apptest::kStrongVaultPassword));
             dialog.PressButton(IDOK);
         });
         CNewDatabaseDlg dlg;

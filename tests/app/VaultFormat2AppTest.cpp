@@ -18,10 +18,10 @@
 #include "core/SettingsTable.h"
 #include "core/VaultEdits.h"
 #include "core/VaultFile.h"
-#include "core/VaultRevision.h"
-#include "core/VaultTextEncoding.h"
 #include "core/VaultFormat2.h"
+#include "core/VaultRevision.h"
 #include "core/VaultText.h"
+#include "core/VaultTextEncoding.h"
 #include "ui/Dialog.h"
 #include "ui/UiScript.h"
 

@@ -125,7 +125,9 @@ TEST_F(CliFormat2Test, EveryChangedByteOpensNothingAndWritesNothing)
         }
         // Re-keying a changed file writes nothing either: one byte of each part of the file.
         if (at == 0 || at == 8 || at == 12 || at == 16 || at == 32 || at == 56 || at + 1 == good.size()) {
-            EXPECT_EQ(RunCommand({"passwd", "--weak-password-ok", vault}, "pw\nnew\nnew\n").exitCode, kExitWrongPassword) << at;
+            EXPECT_EQ(RunCommand({"passwd", "--weak-password-ok", vault}, "pw\nnew\nnew\n").exitCode,
+                      kExitWrongPassword)
+                << at;
         }
         EXPECT_EQ(ReadFile(vault), bad) << "byte " << at;
     }

@@ -52,7 +52,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_vault = m_dir.filePath(QStringLiteral("vault.kvf")).toStdString();
         // A legacy vault opens at once; the write road is the same for both formats.
-        ASSERT_EQ(Cli({"create", "--legacy", "--no-default-categories", "--weak-password-ok", m_vault}, "pw\n").exitCode, 0);
+        ASSERT_EQ(
+            Cli({"create", "--legacy", "--no-default-categories", "--weak-password-ok", m_vault}, "pw\n").exitCode, 0);
     }
 
     std::string Write(const std::string& name, const std::string& bytes) const
@@ -100,7 +101,10 @@ TEST_F(CliImportTest, BadFilesAreRefusedWithTheirLineAndTheVaultStaysAsItWas)
         {"columns.csv", "name,url,username,password\nA,b,c,secret1,x\n", "line 2: the row has 5 fields", {}, 1},
         {"unknown.csv", "Title,Secret\nA,secret2\n", "line 1: the header names no kind", {}, 1},
         {"binary.csv", std::string("name,url\n\0\x01", 11), "line 2: the file holds binary data", {}, 1},
-        {"latin1.csv", "name,url,username,password\nCaf\xE9,b,c,secret3\n", "line 2: the text is not valid UTF-8", {},
+        {"latin1.csv",
+         "name,url,username,password\nCaf\xE9,b,c,secret3\n",
+         "line 2: the text is not valid UTF-8",
+         {},
          1},
         {"cyrillic.csv", "name,url,username,password\n\xD0\x9F,b,c,secret4\n", "cannot go into this vault", {}, 1},
         {"format.csv", "name,url,username,password\nA,b,c,d\n", "unknown import format", {"--from", "word"}, 2},
@@ -116,7 +120,8 @@ TEST_F(CliImportTest, BadFilesAreRefusedWithTheirLineAndTheVaultStaysAsItWas)
         EXPECT_EQ(run.err.find("secret"), std::string::npos) << c.name << " shows a password: " << run.err;
         EXPECT_EQ(Slurp(m_vault), before) << c.name;
     }
-    const CliResult missing = Cli({"import", m_vault, m_dir.filePath(QStringLiteral("none.csv")).toStdString()}, "pw\n");
+    const CliResult missing =
+        Cli({"import", m_vault, m_dir.filePath(QStringLiteral("none.csv")).toStdString()}, "pw\n");
     EXPECT_EQ(missing.exitCode, 5);
     const CliResult wrong = Cli({"import", m_vault, Fixture("chromium.csv")}, "wrong\n");
     EXPECT_EQ(wrong.exitCode, 3);

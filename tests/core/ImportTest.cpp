@@ -30,8 +30,8 @@ std::string Describe(const ImportedEntry& e)
 {
     if (e.card)
         return "card " + e.cards.header + "|" + e.cards.description + "|" + e.cards.nameOnCard + "|" +
-               e.cards.cardType + "|" + e.cards.cardNumber + "|" + e.cards.expireDate + "|" + e.cards.ccvNumber +
-               "|" + e.logon.notes;
+               e.cards.cardType + "|" + e.cards.cardNumber + "|" + e.cards.expireDate + "|" + e.cards.ccvNumber + "|" +
+               e.logon.notes;
     return e.logon.header + "|" + e.logon.description + "|" + e.logon.userId + "|" + e.logon.password + "|" +
            e.logon.url + "|" + e.logon.notes;
 }
@@ -60,7 +60,8 @@ TEST(ImportTest, EveryKnownFileIsRecognisedAndEveryFieldLands)
           "|Bank|frank|bank-pw|https://bank.example|"}},
         {"bitwarden.json",
          ImportFormat::BitwardenJson,
-         {"Work / Mail|Office mail|grace|gr\xC3\xA2" "ce-pw|https://mail.work.example|"
+         {"Work / Mail|Office mail|grace|gr\xC3\xA2"
+          "ce-pw|https://mail.work.example|"
           "Web site 2: https://webmail.work.example\r\nRecovery code: R-77",
           "card |Travel card|Grace Hopper|Visa|4111111111111111|07/2031|737|Notes: for trips"}},
         {"keepass.xml",
@@ -124,7 +125,10 @@ TEST(ImportTest, MalformedFilesNameTheirLineAndGiveNoEntries)
         {"header of another kind", "name,url,username,password\na,b,c,d\n", firefox, 1, "Firefox"},
         {"encrypted JSON", "{\"encrypted\": true, \"items\": []}", {}, 1, "encrypted"},
         {"broken JSON", "{\n\"items\": [\n{\"name\": }\n]}", {}, 3, "JSON"},
-        {"XML entities", "<?xml version=\"1.0\"?>\n<!DOCTYPE k [<!ENTITY a \"aaaa\">]>\n<KeePassFile/>", {}, 2,
+        {"XML entities",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE k [<!ENTITY a \"aaaa\">]>\n<KeePassFile/>",
+         {},
+         2,
          "entities"},
         {"XML of another kind", "<html><body/></html>", {}, 1, "no KeePass"},
     };
@@ -200,9 +204,10 @@ TEST(ImportTest, EntriesALegacyVaultCannotHoldRefuseTheWholeImport)
 {
     ImportOptions options;
     options.mapping = {{"description", "Title"}, {"password", "Secret"}, {"notes", "Notes"}};
-    const ImportRead read = Read("Title,Secret,Notes\nPlain,pw,ok\n\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0,"
-                                 "\xE5\xAF\x86,x\nMarkup,pw,<Notes>\n",
-                                 options);
+    const ImportRead read = Read(
+        "Title,Secret,Notes\nPlain,pw,ok\n\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0,"
+        "\xE5\xAF\x86,x\nMarkup,pw,<Notes>\n",
+        options);
     ASSERT_FALSE(read.error);
     const ImportResult result = PlanImport(MakeNewVaultText(true), read.entries, {}, true);
     ASSERT_EQ(result.plan.problems.size(), 2u);
@@ -234,8 +239,11 @@ TEST(ImportTest, ExportThenImportIntoANewVaultGivesTheSameEntries)
     card.description = "Visa";
     card.cardNumber = "4111";
     card.ccvNumber = "123";
-    card.billingCity = "K\xF8" "benhavn";
-    const std::vector<std::string> original = SplitRecords(VaultWith({MakeLogonRecord(logon), MakeCreditCardRecord(card)}));
+    card.billingCity =
+        "K\xF8"
+        "benhavn";
+    const std::vector<std::string> original =
+        SplitRecords(VaultWith({MakeLogonRecord(logon), MakeCreditCardRecord(card)}));
 
     std::ostringstream csv;
     WriteEntriesCsv(csv, original, VaultTextEncoding::Cp1252);
