@@ -15,6 +15,7 @@
 #include "core/VaultEdits.h"
 #include "core/VaultSession.h"
 #include "core/VaultText.h"
+#include "core/VaultTextEncoding.h"
 #include "core/VaultWriteRoad.h"
 
 #include <algorithm>
@@ -255,9 +256,14 @@ bool ApplySecret(CommandContext& ctx, std::string_view what, Secret* secret, std
 {
     if (!secret)
         return true;
-    // Secrets are read as Windows-1252 (PasswordReader); a UTF-8 vault holds them as UTF-8.
-    std::string value =
-        encoding == VaultTextEncoding::Utf8 ? ToUtf8(secret->Value(), VaultTextEncoding::Cp1252) : secret->Value();
+    // Secrets are read as typed, UTF-8 (PasswordReader); a legacy vault holds Windows-1252.
+    std::optional<std::string> converted = Utf8ToVaultText(secret->Value(), encoding);
+    if (!converted)
+        return Refuse(ctx, kExitUsage,
+                      std::string(what) +
+                          " holds characters this vault cannot store (a legacy vault holds "
+                          "Western European characters only; 'karvola-cli upgrade' strengthens it)");
+    std::string value = std::move(*converted);
     if (!FindVaultMarkup(value).empty()) {
         SecureWipe(value);
         return Refuse(ctx, kExitUsage, std::string(what) + " holds text the vault uses as markup");

@@ -198,12 +198,12 @@ def main():
             changed[position] ^= 0x01
             open(ours, "wb").write(bytes(changed))
             result = run_cli(cli, ["ls", ours], password + "\n")
-            check(result.returncode == 1 and result.stdout == b"", "changed byte %d opened" % position)
+            check(result.returncode == 3 and result.stdout == b"", "changed byte %d opened" % position)
             check(open(ours, "rb").read() == bytes(changed), "changed byte %d: file written" % position)
         zero = MAGIC + struct.pack("<II", 0, 8192) + written[16:]
         open(ours, "wb").write(zero)
         result = run_cli(cli, ["ls", ours], password + "\n")
-        check(result.returncode == 1 and b"header" in result.stderr, "zero iterations: %r" % result.stderr)
+        check(result.returncode == 3 and b"header" in result.stderr, "zero iterations: %r" % result.stderr)
         changed = bytearray(written)
         changed[-1] ^= 0x01
         open(ours, "wb").write(bytes(changed))
