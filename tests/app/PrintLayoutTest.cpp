@@ -264,8 +264,11 @@ TEST_F(PrintLayoutTest, PasswordsPrintWholeWhileThePageHasRoom)
         SCOPED_TRACE(length);
         CPrintLayout layout(nullptr);
         auto printer = PdfPrinter(PdfPath());
-        // The widest letters first, then random ones as a generator makes them.
-        QStringList passwords = {QString(length, QLatin1Char('W')), QString(length, QLatin1Char('M'))};
+        // Random ones as a generator makes them; at 16 characters also the widest letters, which
+        // at 40 need more than a page's width beside the other columns.
+        QStringList passwords;
+        if (length == 16)
+            passwords = {QString(length, QLatin1Char('W')), QString(length, QLatin1Char('M'))};
         while (passwords.size() < 12) {
             QString password;
             for (int i = 0; i < length; ++i)
