@@ -23,7 +23,7 @@ import a11y_tree
 from a11y_session import SECRETS, Session
 
 LOAD_TITLE = "Karvola - Select Database To Load"
-FRAME_TITLE = "Karvola"
+FRAME_TITLE = "Karvola - Sample.kvf"  # the main window names the open vault
 
 
 class Driver:

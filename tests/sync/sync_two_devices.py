@@ -311,7 +311,7 @@ class Karvola:
         return done
 
     def create(self, vault):
-        self.run([self.cli, "create", "--no-default-categories", vault], [PASSWORD])
+        self.run([self.cli, "create", "--no-default-categories", "--weak-password-ok", vault], [PASSWORD])
 
     def add(self, vault, password, description, entry_password):
         self.run([self.edit_tool, "add", vault, "Web sites", description, entry_password], [password])
@@ -323,7 +323,7 @@ class Karvola:
         self.run([self.edit_tool, "rm", vault, description], [password])
 
     def passwd(self, vault, old, new):
-        self.run([self.cli, "passwd", vault], [old, new, new])
+        self.run([self.cli, "passwd", "--weak-password-ok", vault], [old, new, new])
 
     def merge(self, vault, other, password, other_password):
         lines = [password] if other_password == password else [password, other_password]

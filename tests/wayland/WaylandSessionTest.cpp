@@ -113,7 +113,12 @@ std::optional<View> FindView(const std::function<bool(const View&)>& wanted)
 
 std::optional<View> ViewTitled(const QString& title, qint64 pid)
 {
-    return FindView([&](const View& view) { return view.title == title && view.pid == pid; });
+    // The main window's title names the open vault: "Karvola - NAME.kvf".
+    const auto matches = [&](const QString& shown) {
+        return shown == title || (title == QStringLiteral("Karvola") && shown.startsWith(QStringLiteral("Karvola - ")) &&
+                                  shown.endsWith(QStringLiteral(".kvf")));
+    };
+    return FindView([&](const View& view) { return matches(view.title) && view.pid == pid; });
 }
 
 bool Focused(const QString& title, qint64 pid)
