@@ -115,8 +115,9 @@ std::optional<View> ViewTitled(const QString& title, qint64 pid)
 {
     // The main window's title names the open vault: "Karvola - NAME.kvf".
     const auto matches = [&](const QString& shown) {
-        return shown == title || (title == QStringLiteral("Karvola") && shown.startsWith(QStringLiteral("Karvola - ")) &&
-                                  shown.endsWith(QStringLiteral(".kvf")));
+        return shown == title ||
+               (title == QStringLiteral("Karvola") && shown.startsWith(QStringLiteral("Karvola - ")) &&
+                shown.endsWith(QStringLiteral(".kvf")));
     };
     return FindView([&](const View& view) { return matches(view.title) && view.pid == pid; });
 }
