@@ -20,13 +20,13 @@
 namespace {
 
 // "description=Title,user=Login" -> {description: Title, user: Login}; false on a malformed one.
-bool ParseMapping(std::string_view spec, std::map<std::string, std::string>& mapping)
+bool ParseMapping(std::string_view pairs, std::map<std::string, std::string>& mapping)
 {
     std::size_t start = 0;
-    while (start < spec.size()) {
-        const auto comma = spec.find(',', start);
+    while (start < pairs.size()) {
+        const auto comma = pairs.find(',', start);
         const std::string_view pair =
-            spec.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+            pairs.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         const auto equals = pair.find('=');
         if (equals == std::string_view::npos || equals == 0 || equals + 1 == pair.size())
             return false;
