@@ -14,7 +14,7 @@
 #include <utility>
 
 CTreeSearch::CTreeSearch(CSearchBox* box, CLeftView* tree, QObject* parent)
-    : QObject(parent), m_pBox(box), m_pTree(tree)
+    : QObject(parent), m_pBox(box), m_pTree(tree), m_pBoxObject(box), m_pTreeObject(tree)
 {
     connect(box, &QLineEdit::textChanged, this, [this] { Apply(false); });
     connect(box, &CSearchBox::Cancelled, this, [this] {
@@ -222,9 +222,9 @@ void CTreeSearch::Step(int step)
 
 bool CTreeSearch::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pBox && event->type() == QEvent::FocusIn && !m_index && m_pTree)
+    if (watched == m_pBoxObject && event->type() == QEvent::FocusIn && !m_index && m_pTree)
         BuildIndex();
-    if (watched == m_pTree && event->type() == QEvent::KeyPress && m_bShowingMatches) {
+    if (watched == m_pTreeObject && event->type() == QEvent::KeyPress && m_bShowingMatches) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             Clear();

@@ -65,6 +65,10 @@ private:
 
     QPointer<CSearchBox> m_pBox;
     QPointer<CLeftView> m_pTree;
+    // The watched objects as plain QObjects: the filter still sees events while the box or
+    // the tree is being destroyed, when neither may be treated as its own class any more.
+    const QObject* m_pBoxObject = nullptr;
+    const QObject* m_pTreeObject = nullptr;
     VaultTextEncoding m_encoding = VaultTextEncoding::Cp1252;
     std::optional<VaultSearchIndex> m_index;
     SearchQuery m_query;
