@@ -32,6 +32,7 @@ CSearchBox::CSearchBox(QWidget* parent)
 {
     setObjectName(QStringLiteral("SearchBox"));
     setPlaceholderText(QStringLiteral("Search"));
+    setAccessibleName(QStringLiteral("Find entry"));
     setToolTip(
         QStringLiteral("Find entries by words of their description, user name, web site, notes or "
                        "category (Ctrl+F)"));
@@ -47,6 +48,18 @@ CSearchBox::CSearchBox(QWidget* parent)
     QAction* options = addAction(MagnifierIcon(palette().color(QPalette::PlaceholderText)), QLineEdit::LeadingPosition);
     options->setObjectName(QStringLiteral("SearchOptions"));
     options->setToolTip(QStringLiteral("Search options"));
+    // The box shows its actions as icon-only buttons: each is named for a screen reader by
+    // what it does.
+    for (QObject* shown : options->associatedObjects()) {
+        if (auto* button = qobject_cast<QWidget*>(shown); button && button != this)
+            button->setAccessibleName(QStringLiteral("Search options"));
+    }
+    if (QAction* clear = findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        for (QObject* shown : clear->associatedObjects()) {
+            if (auto* button = qobject_cast<QWidget*>(shown); button && button != this)
+                button->setAccessibleName(QStringLiteral("Clear search"));
+        }
+    }
     connect(options, &QAction::triggered, this, [this] { m_pOptions->popup(mapToGlobal(QPoint(0, height()))); });
 }
 

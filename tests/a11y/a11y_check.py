@@ -124,7 +124,7 @@ def check_windows(driver):
     reports.append(driver.report("options", "Karvola - Options"))
     driver.close_dialog("Karvola - Options")
 
-    driver.press(FRAME_TITLE, "ctrl+p")
+    driver.menu_command("File", "Print...")  # Ctrl+P copies the password
     items = driver.window("Karvola - Print Items")
     reports.append(driver.report("print items", "Karvola - Print Items"))
     driver.click(driver.object(items, ("radio button", "check box"), "Choose items to print"))
@@ -218,9 +218,11 @@ def keyboard_walk(driver):
     driver.window(LOAD_TITLE, timeout=30)
     walk.step("the load dialog opens on the password", window=LOAD_TITLE, expect_role="password text")
     session.type_text(a11y_session.VAULT_PASSWORD)
-    walk.step("Enter opens the vault: the tree has the focus", ["Return"], expect_role="table cell", settle=1.5)
+    # The opened vault shows its first entry: the first category stands open.
+    walk.step("Enter opens the vault: the first entry has the focus", ["Return"], expect_name=a11y_session.CARD_ENTRY,
+              settle=1.5)
     walk.step("Home: the first category", ["Home"], window=FRAME_TITLE, expect_name=a11y_session.CARD_CATEGORY)
-    walk.step("Down: the next category", ["Down"], expect_name=a11y_session.LOGON_CATEGORY)
+    walk.step("Left closes it, Down: the next category", ["Left", "Down"], expect_name=a11y_session.LOGON_CATEGORY)
     walk.step("Right opens it, Down: its first entry", ["Right", "Down"], expect_name=a11y_session.LOGON_ENTRY)
 
     walk.step("Menu key: the entry's context menu", ["Menu"], expect_role="menu item",
