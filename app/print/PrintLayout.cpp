@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
 namespace {
@@ -167,28 +169,29 @@ void CPrintLayout::MeasureColumnTexts(const QPaintDevice& device)
     m_nColumnTextWidths.fill(0);
     if (!m_pHeadingFont || !m_pBodyFont)
         return;
-    const QFontMetrics heading(*m_pHeadingFont, &device);
-    const QFontMetrics body(*m_pBodyFont, &device);
+    // Measured to the fraction and rounded up: a column as wide as the rounded width of its
+    // text could be a fraction too narrow for it, and the text would be cut.
+    const QFontMetricsF heading(*m_pHeadingFont, &device);
+    const QFontMetricsF body(*m_pBodyFont, &device);
+    const auto width = [](const QFontMetricsF& metrics, const QString& text) {
+        return static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + 1;
+    };
     for (int n = 0; n < m_nColumns; ++n)
-        m_nColumnTextWidths[n] = heading.horizontalAdvance(GetColumnHeading(n));
+        m_nColumnTextWidths[n] = width(heading, GetColumnHeading(n));
     for (const PrintRow& row : m_rows) {
         for (int n = 0; n < m_nColumns; ++n) {
             if (!row.cells[n].isEmpty())
-                m_nColumnTextWidths[n] = qMax(m_nColumnTextWidths[n], body.horizontalAdvance(row.cells[n]));
+                m_nColumnTextWidths[n] = qMax(m_nColumnTextWidths[n], width(body, row.cells[n]));
         }
     }
 }
 
-int CPrintLayout::ColumnWidth(int n) const
+auto CPrintLayout::ShareBodyWidth(const std::array<int, kColumnCount>& wanted) const -> std::array<int, kColumnCount>
 {
-    if (n < 0 || n >= kColumnCount)
-        return 0;
-    const int natural = NaturalColumnWidth(n);
-    if (n >= m_nColumns || m_rectBody.width() <= 0)
-        return natural;
     // The columns share the body's width: those narrower than an even share of what is left
     // keep their own width, the others get an even share of the rest. One long text thus never
     // pushes the columns after it off the page.
+    std::array<int, kColumnCount> widths = wanted;
     std::array<bool, kColumnCount> settled{};
     int room = m_rectBody.width() - kColumnGap * (m_nColumns - 1);
     int open = m_nColumns;
@@ -196,15 +199,48 @@ int CPrintLayout::ColumnWidth(int n) const
         changed = false;
         const int share = qMax(room, 0) / open;
         for (int c = 0; c < m_nColumns; ++c) {
-            if (!settled[c] && NaturalColumnWidth(c) <= share) {
+            if (!settled[c] && wanted[c] <= share) {
                 settled[c] = true;
-                room -= NaturalColumnWidth(c);
+                room -= wanted[c];
                 --open;
                 changed = true;
             }
         }
     }
-    return settled[n] ? natural : qMax(room, 0) / qMax(open, 1);
+    for (int c = 0; c < m_nColumns; ++c) {
+        if (!settled[c])
+            widths[c] = qMax(room, 0) / qMax(open, 1);
+    }
+    return widths;
+}
+
+int CPrintLayout::ColumnWidth(int n) const
+{
+    if (n < 0 || n >= kColumnCount)
+        return 0;
+    if (n >= m_nColumns || m_rectBody.width() <= 0)
+        return NaturalColumnWidth(n);
+    std::array<int, kColumnCount> natural{};
+    std::array<int, kColumnCount> tight{};
+    for (int c = 0; c < m_nColumns; ++c) {
+        natural[c] = NaturalColumnWidth(c);
+        // What the column's texts really need, where they were measured.
+        tight[c] = m_nColumnTextWidths[c] > 0 ? qMin(m_nColumnTextWidths[c], natural[c]) : natural[c];
+    }
+    const auto cutsText = [&](const std::array<int, kColumnCount>& widths) {
+        for (int c = 0; c < m_nColumns; ++c) {
+            if (widths[c] < tight[c])
+                return true;
+        }
+        return false;
+    };
+    // Each column at its natural width where that fits. Where it would cut a text that fits
+    // once the other columns give up their spare room, they do: only what cannot fit is cut.
+    const std::array<int, kColumnCount> roomy = ShareBodyWidth(natural);
+    if (!cutsText(roomy))
+        return roomy[static_cast<std::size_t>(n)];
+    const std::array<int, kColumnCount> close = ShareBodyWidth(tight);
+    return cutsText(close) ? roomy[static_cast<std::size_t>(n)] : close[static_cast<std::size_t>(n)];
 }
 
 QRect CPrintLayout::GetHeadingRect(int n) const

@@ -260,8 +260,7 @@ TEST_F(PrintLayoutTest, PasswordsPrintWholeWhileThePageHasRoom)
 {
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     std::mt19937 random(16);
-    // 40 characters do not print whole yet beside the other columns: an open fault of the layout.
-    for (const int length : {16}) {
+    for (const int length : {16, 40}) {
         SCOPED_TRACE(length);
         CPrintLayout layout(nullptr);
         auto printer = PdfPrinter(PdfPath());
@@ -291,6 +290,26 @@ TEST_F(PrintLayoutTest, PasswordsPrintWholeWhileThePageHasRoom)
             EXPECT_EQ(row.words[5].text, QStringLiteral("https://github.com/login"));
         }
     }
+}
+
+// A long web site of narrow letters asks for more room by its length than its letters take:
+// where that room is all the password needs to print whole, the site gives it up.
+TEST_F(PrintLayoutTest, ColumnsOfNarrowLettersGiveUpTheirSpareRoom)
+{
+    CPrintLayout layout(nullptr);
+    auto printer = PdfPrinter(PdfPath());
+    const QString site = QStringLiteral("https://") + QString(90, QLatin1Char('i')) + QStringLiteral(".example");
+    const QString password = QStringLiteral("Q7mWz9KxB2vN8pLr4TgY6hJd3FsC5aXe1UoM0iZqW8bVn2Rk");
+    layout.AddRow(Row({QStringLiteral("Web sites"), QStringLiteral("GitHub"), QStringLiteral("ann.example@example.org"),
+                       password, site}));
+    const std::vector<PdfPage> pages = Print(layout, *printer);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::vector<PdfLine> lines = pages.front().Lines();
+    ASSERT_GE(lines.size(), 3u);
+    const PdfLine& row = lines[2];
+    ASSERT_EQ(row.words.size(), 6u) << row.Text().toStdString();
+    EXPECT_EQ(row.words[4].text, password);
+    EXPECT_EQ(row.words[5].text, site);
 }
 
 TEST_F(PrintLayoutTest, WithoutRowsOnePageCarriesHeaderHeadingsAndFooter)
