@@ -4,7 +4,7 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
-CElidedItemToolTips::CElidedItemToolTips(QAbstractItemView* view) : QObject(view), m_pView(view)
+CElidedItemToolTips::CElidedItemToolTips(QAbstractItemView* view) : QObject(view), m_pView(view), m_pViewport(view->viewport())
 {
     view->viewport()->installEventFilter(this);
 }
@@ -24,7 +24,7 @@ QString CElidedItemToolTips::ToolTipAt(const QPoint& viewportPos) const
 
 bool CElidedItemToolTips::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_pView->viewport() || event->type() != QEvent::ToolTip)
+    if (watched != m_pViewport || event->type() != QEvent::ToolTip)
         return QObject::eventFilter(watched, event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QString text = ToolTipAt(help->pos());

@@ -24,4 +24,7 @@ protected:
 
 private:
     QAbstractItemView* m_pView;
+    // The watched viewport as a plain object: the filter still sees its events while it is
+    // being destroyed, when the view may no longer be treated as one.
+    const QObject* m_pViewport;
 };

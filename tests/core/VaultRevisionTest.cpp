@@ -112,7 +112,8 @@ TEST(VaultRevision, IdsSurviveEditsMovesRenamesAndBackups)
     ASSERT_TRUE(edited);
     std::string stamped = StampRevision(start, *edited, At("2026-01-02T00:00:00.000Z"));
     EXPECT_EQ(IdsOf(stamped), ids);
-    const RecordIdentity identity = ReadRecordIdentity(RecordOf(stamped, "Caf\xC3\xA9"));
+    const std::string cafe = RecordOf(stamped, "Caf\xC3\xA9");  // the identity's views point into it
+    const RecordIdentity identity = ReadRecordIdentity(cafe);
     EXPECT_EQ(identity.changed, "2026-01-02T00:00:00.000Z");
     EXPECT_TRUE(EarlierHolds(identity.earlier, ReadRecordIdentity(mail).changed));
     EXPECT_EQ(ReadRecordIdentity(RecordOf(stamped, "Chase")).changed, kConvertedTime);
