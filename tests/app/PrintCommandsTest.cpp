@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPrinter>
@@ -434,9 +435,17 @@ QStringList PdfsIn(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
 }
 
-// The PDF a CUPS print job made (one not among `before`): the job is done once the queue is
-// empty and the PDF printer has written its file. Empty when none arrived.
-QString WaitForCupsPdf(const QString& queue, const QString& output, const QStringList& before)
+// Removes the PDFs an earlier job left: the PDF printer names a job's file after its title, so
+// that a second print of the same vault overwrites the first one's file.
+void RemovePdfsIn(const QString& folder)
+{
+    for (const QString& pdf : PdfsIn(folder))
+        QFile::remove(QDir(folder).filePath(pdf));
+}
+
+// The PDF a CUPS print job made in a folder emptied before it: the job is done once the queue
+// is empty and the PDF printer has written its file. Empty when none arrived.
+QString WaitForCupsPdf(const QString& queue, const QString& output)
 {
     QElapsedTimer waited;
     waited.start();
@@ -444,9 +453,7 @@ QString WaitForCupsPdf(const QString& queue, const QString& output, const QStrin
         QProcess lpstat;
         lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
         lpstat.waitForFinished();
-        QStringList files = PdfsIn(output);
-        for (const QString& old : before)
-            files.removeAll(old);
+        const QStringList files = PdfsIn(output);
         if (lpstat.readAllStandardOutput().trimmed().isEmpty() && !files.isEmpty())
             return QDir(output).filePath(files.front());
         QThread::msleep(250);
@@ -477,7 +484,7 @@ TEST_F(PrintCommandsTest, CupsPrintArrivesAsAPdfWithEveryRow)
     UiScript script;
     CPrintDialogScript printing;
     script.OnDialog(Select::IDD, SelectThen({Select::IDC_PRINT_ALL, Select::IDC_WEB_SITE}));
-    const QStringList before = PdfsIn(output);
+    RemovePdfsIn(output);
     printing.OnPrintDialog([&queue](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::NativeFormat);
         printer.setPrinterName(queue);
@@ -491,7 +498,7 @@ TEST_F(PrintCommandsTest, CupsPrintArrivesAsAPdfWithEveryRow)
     const int perPage = layout.m_nRowsPerPage;
     ApplicationPrinter().setOutputFormat(QPrinter::PdfFormat);
 
-    const QString pdf = WaitForCupsPdf(queue, output, before);
+    const QString pdf = WaitForCupsPdf(queue, output);
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF arrived in " << output.toStdString();
     // The PDF printer names its file after the job, and the job after the vault.
     EXPECT_TRUE(QFileInfo(pdf).fileName().contains(QStringLiteral("vault"))) << pdf.toStdString();
@@ -550,7 +557,7 @@ TEST_F(PrintCommandsTest, CupsPrintShowsCjkAndRightToLeftText)
     UiScript script;
     CPrintDialogScript printing;
     script.OnDialog(Select::IDD, SelectThen({Select::IDC_PRINT_ALL}));
-    const QStringList before = PdfsIn(output);
+    RemovePdfsIn(output);
     printing.OnPrintDialog([&queue](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::NativeFormat);
         printer.setPrinterName(queue);
@@ -561,13 +568,14 @@ TEST_F(PrintCommandsTest, CupsPrintShowsCjkAndRightToLeftText)
     ASSERT_TRUE(printing.Problems().isEmpty());
     ApplicationPrinter().setOutputFormat(QPrinter::PdfFormat);
 
-    const QString pdf = WaitForCupsPdf(queue, output, before);
+    const QString pdf = WaitForCupsPdf(queue, output);
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF arrived in " << output.toStdString();
-    // Right-to-left words may come out in either order of their letters, and Arabic letters as
-    // their presentation forms: compared in compatibility form, spaces left out.
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    // Right-to-left words may come out in either order of their letters, each letter wrapped in
+    // the reader's own direction marks, and Arabic letters as their presentation forms:
+    // compared in compatibility form, spaces and direction marks left out.
+    static const QRegularExpression spacesAndMarks(QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]+"));
     const QString read =
-        PdfToText(QStringLiteral("-raw"), pdf).normalized(QString::NormalizationForm_KC).remove(spaces);
+        PdfToText(QStringLiteral("-raw"), pdf).normalized(QString::NormalizationForm_KC).remove(spacesAndMarks);
     for (const QString& word : words) {
         QString reversed = word;
         std::reverse(reversed.begin(), reversed.end());
