@@ -4,7 +4,8 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
-CElidedItemToolTips::CElidedItemToolTips(QAbstractItemView* view) : QObject(view), m_pView(view), m_pViewport(view->viewport())
+CElidedItemToolTips::CElidedItemToolTips(QAbstractItemView* view)
+    : QObject(view), m_pView(view), m_pViewport(view->viewport())
 {
     view->viewport()->installEventFilter(this);
 }
