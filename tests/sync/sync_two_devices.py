@@ -487,8 +487,13 @@ def run_window_scenario(number, karvola, window, a, b):
                    and os.path.exists(vault_b) and folder_files(a).get(name) == folder_files(b).get(name))
         settle(a, b)
     finally:
-        shown.stdin.close()
-        out, _ = shown.communicate(timeout=30)
+        shown.stdin.close()  # the window quits at the end of its input
+        shown.stdin = None
+        try:
+            out, _ = shown.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            shown.kill()
+            out, _ = shown.communicate()
         lines = out.decode(errors="replace").splitlines()
     told = [line for line in lines if line.startswith("message: ")]
     if not any("merged a copy" in line and "Mail" in line for line in told):
