@@ -70,6 +70,19 @@ void BM_OpenSaveWithIds(benchmark::State& state)
     OpenAndSave(state, AsciiRevisionText(static_cast<int>(state.range(0))), true);
 }
 
+// The stamp alone, of a save that changed nothing: what ids cost every save beyond the text.
+void BM_StampRevision(benchmark::State& state)
+{
+    const std::string before = AsciiRevisionText(static_cast<int>(state.range(0)));
+    RecordList list = BuildRecordList(before);
+    const std::string saved = MakeSavedDocument(list.records);
+    for (auto _ : state) {
+        std::string stamped = StampRevision(before, saved, Clock::Now());
+        benchmark::DoNotOptimize(stamped.data());
+        SecureWipe(stamped);
+    }
+}
+
 void Open(benchmark::State& state, const std::string& text)
 {
     const std::string file = SealFormat2(text, BenchKey()).value();
@@ -131,6 +144,7 @@ void BM_Merge(benchmark::State& state)
 
 BENCHMARK(BM_OpenSaveWithoutIds)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenSaveWithIds)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StampRevision)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenWithoutIds)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAsciiRevision)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenUtf8Revision)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

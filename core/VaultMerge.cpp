@@ -1,6 +1,7 @@
 #include "core/VaultMerge.h"
 
 #include "core/Cp1252.h"
+#include "core/IdIndex.h"
 #include "core/SecureWipe.h"
 #include "core/UnicodeText.h"
 #include "core/VaultRevision.h"
@@ -35,7 +36,10 @@ struct MergeSide {
     std::vector<MergeRecord> records;
     std::map<std::string, std::string> deletions;  // id -> time
     std::string passwordChanged;
-    std::unordered_map<std::string, std::size_t> byId;
+    bool anyWithoutId = false;
+    IdIndex byId;  // views into the records' ids
+    // By folded category and description: the records that may be matched so, those without
+    // ids (all of them where the other side holds records without ids).
     std::unordered_multimap<std::string, std::size_t> byKey;
 };
 
@@ -50,7 +54,8 @@ void SetHeader(MergeRecord& record, const std::string& header)
     SecureWipe(record.body);
     record.body = std::move(body);
     record.header = header;
-    record.key = MatchKey(record.header, record.description);
+    if (!record.key.empty())
+        record.key = MatchKey(record.header, record.description);
 }
 
 MergeSide ReadSide(std::string_view text)
@@ -77,20 +82,31 @@ MergeSide ReadSide(std::string_view text)
         read.id = identity.id;
         read.changed = identity.changed;
         read.earlier = identity.earlier;
-        read.key = MatchKey(read.header, read.description);
+        side.anyWithoutId = side.anyWithoutId || read.id.empty();
         side.records.push_back(std::move(read));
     });
     return side;
 }
 
+// Records match by category and description only where one of the two has no id: the keys
+// are folded for those records alone.
+void KeySide(MergeSide& side, bool otherHasRecordsWithoutIds)
+{
+    for (MergeRecord& record : side.records) {
+        if (record.id.empty() || otherHasRecordsWithoutIds)
+            record.key = MatchKey(record.header, record.description);
+    }
+}
+
 void IndexSide(MergeSide& side)
 {
-    side.byId.clear();
+    side.byId = IdIndex(side.records.size());
     side.byKey.clear();
     for (std::size_t i = 0; i < side.records.size(); ++i) {
         if (!side.records[i].id.empty())
-            side.byId.emplace(side.records[i].id, i);
-        side.byKey.emplace(side.records[i].key, i);
+            side.byId.Insert(side.records[i].id, static_cast<std::uint32_t>(i));
+        if (!side.records[i].key.empty())
+            side.byKey.emplace(side.records[i].key, i);
     }
 }
 
@@ -103,10 +119,10 @@ void ApplyCategoryRenames(MergeSide& ours, MergeSide& theirs)
     for (const MergeRecord& o : ours.records) {
         if (o.IsEntry() || o.id.empty())
             continue;
-        const auto found = theirs.byId.find(o.id);
-        if (found == theirs.byId.end())
+        const std::uint32_t found = theirs.byId.Find(o.id);
+        if (found == IdIndex::kNone)
             continue;
-        const MergeRecord& t = theirs.records[found->second];
+        const MergeRecord& t = theirs.records[found];
         if (t.IsEntry() || FoldUnicodeCase(t.header) == FoldUnicodeCase(o.header))
             continue;
         const bool theirsNewer = t.changed > o.changed;
@@ -161,7 +177,8 @@ VaultMergeResult MergeVaultTexts(std::string_view oursText, std::string_view the
     VaultMergeResult result;
     MergeSide ours = ReadSide(oursText);
     MergeSide theirs = ReadSide(theirsText);
-    IndexSide(ours);
+    KeySide(ours, theirs.anyWithoutId);
+    KeySide(theirs, ours.anyWithoutId);
     IndexSide(theirs);
     ApplyCategoryRenames(ours, theirs);
 
@@ -184,12 +201,13 @@ VaultMergeResult MergeVaultTexts(std::string_view oursText, std::string_view the
     for (MergeRecord& o : ours.records) {
         MergeRecord* t = nullptr;
         if (!o.id.empty()) {
-            if (const auto found = theirs.byId.find(o.id); found != theirs.byId.end())
-                t = &theirs.records[found->second];
+            if (const std::uint32_t found = theirs.byId.Find(o.id); found != IdIndex::kNone)
+                t = &theirs.records[found];
         }
         if (!t) {
             // Records without ids match by category and description.
-            const auto [first, last] = theirs.byKey.equal_range(o.key);
+            const auto [first, last] = o.key.empty() ? std::make_pair(theirs.byKey.end(), theirs.byKey.end())
+                                                     : theirs.byKey.equal_range(o.key);
             for (auto it = first; it != last && !t; ++it) {
                 MergeRecord& candidate = theirs.records[it->second];
                 if (!candidate.matched && (o.id.empty() || candidate.id.empty()))

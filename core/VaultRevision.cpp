@@ -2,6 +2,7 @@
 
 #include "core/AsciiCase.h"
 #include "core/Cp1252.h"
+#include "core/IdIndex.h"
 #include "core/SecureWipe.h"
 #include "core/UnicodeText.h"
 #include "core/VaultKey.h"
@@ -14,10 +15,12 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -210,16 +213,26 @@ std::string_view RecordIdOf(std::string_view record)
     return ReadRecordIdentity(record).id;
 }
 
+namespace {
+
+void AppendIdentifiedRecord(std::string& out, std::string_view id, std::string_view changed, std::string_view body,
+                            std::string_view earlier)
+{
+    AppendField(out, Tag::Id, id);
+    AppendField(out, Tag::Changed, changed);
+    if (!earlier.empty())
+        AppendField(out, Tag::Earlier, earlier);
+    out.append(body);
+}
+
+}  // namespace
+
 std::string MakeIdentifiedRecord(std::string_view id, std::string_view changed, std::string_view body,
                                  std::string_view earlier)
 {
     std::string record;
     record.reserve(id.size() + changed.size() + earlier.size() + body.size() + 48);
-    AppendField(record, Tag::Id, id);
-    AppendField(record, Tag::Changed, changed);
-    if (!earlier.empty())
-        AppendField(record, Tag::Earlier, earlier);
-    record.append(body);
+    AppendIdentifiedRecord(record, id, changed, body, earlier);
     return record;
 }
 
@@ -320,11 +333,14 @@ std::string StampRevision(std::string_view before, std::string_view after, Clock
     const bool afterUtf8 = beforeUtf8 || VaultTextEncodingOf(after) == VaultTextEncoding::Utf8;
 
     struct Known {
+        std::string_view id;
         Digest body;
         std::string_view changed;
         std::string_view earlier;
+        bool written = false;  // by this save, under its id
     };
-    std::unordered_map<std::string_view, Known> knownBefore;
+    std::vector<Known> knownBefore;
+    IdIndex knownIds(before.size() / 256);  // about a record's size: few regrowths
     std::vector<std::pair<std::string_view, std::string_view>> deletedBefore;
     std::set<std::pair<std::uint64_t, std::uint64_t>> unchangedBefore;  // first-revision records, by digest
     std::string_view passwordChanged;
@@ -335,23 +351,28 @@ std::string StampRevision(std::string_view before, std::string_view after, Clock
         } else if (identity.IsDeletion()) {
             deletedBefore.emplace_back(identity.id, identity.deleted);
         } else if (!identity.id.empty()) {
-            knownBefore.emplace(identity.id, Known{DigestOf(identity.body), identity.changed, identity.earlier});
+            if (knownIds.Insert(identity.id, static_cast<std::uint32_t>(knownBefore.size())))
+                knownBefore.push_back(Known{identity.id, DigestOf(identity.body), identity.changed, identity.earlier});
         } else if (!beforeUtf8) {
             const Digest digest = DigestOf(identity.body);
             unchangedBefore.emplace(digest.low64, digest.high64);
         }
     });
     std::map<std::string, int> converted;  // occurrences of each category and description met
-    knownBefore.reserve(knownBefore.size());
 
     std::string stamped;
     stamped.reserve(after.size() + after.size() / 8 + 64);
     stamped.append("<Version>").append(kVaultVersionUtf8).append("</Version>");
     std::string records;
     records.reserve(after.size() + after.size() / 8);
-    std::unordered_set<std::string> alive;
+    // The ids written that `before` did not hold (those it held are marked written): views
+    // into `after`, or into newIds for the ids this save gives.
+    IdIndex writtenNew(16);
+    std::deque<std::string> newIds;
     std::unordered_map<std::string, std::string> deletions;
     std::string afterPasswordChanged;
+    std::string converting;  // a record's text where it is not UTF-8 in NFC as it stands
+    std::string earlierAfterEdit;
     ForEachRecord(after, [&](std::string_view record, std::size_t) {
         const RecordIdentity identity = ReadRecordIdentity(record);
         if (identity.IsVaultRecord()) {
@@ -363,47 +384,72 @@ std::string StampRevision(std::string_view before, std::string_view after, Clock
             at = std::max(at, std::string(identity.deleted));
             return;
         }
-        std::string body = Utf8RecordText(identity.body, afterUtf8);
+        // Most records of a UTF-8 text are in NFC already: they are used as they stand.
+        std::string_view body = identity.body;
+        if (!afterUtf8 || !IsValidUtf8(body) || !IsNfc(body)) {
+            SecureWipe(converting);
+            converting = Utf8RecordText(identity.body, afterUtf8);
+            body = converting;
+        }
         if (body.empty()) {
             return;  // "<Entry></Entry>": nothing to keep
         }
-        std::string id(identity.id);
-        std::string changed(identity.changed);
-        std::string earlier(identity.earlier);
+        std::string_view id = identity.id;
+        std::string_view changed = identity.changed;
+        std::string_view earlier = identity.earlier;
         if (id.empty() && !afterUtf8) {
             // Converting a text of the first revision: the same text converted on two devices
             // gets the same ids, and a record this save did not change keeps the earliest time.
-            id = ConvertedRecordId(body, converted);
+            id = newIds.emplace_back(ConvertedRecordId(body, converted));
             const Digest digest = DigestOf(identity.body);
-            changed = unchangedBefore.count(std::make_pair(digest.low64, digest.high64)) ? std::string(kConvertedTime)
-                                                                                         : nowText;
+            changed = unchangedBefore.count(std::make_pair(digest.low64, digest.high64)) ? kConvertedTime
+                                                                                         : std::string_view(nowText);
         }
-        if (id.empty() || !alive.insert(id).second) {
-            id = NewRecordId();
-            alive.insert(id);
+        // A second record of one id gets an id of its own.
+        std::uint32_t at = IdIndex::kNone;
+        bool taken = false;
+        if (!id.empty()) {
+            at = knownIds.Find(id);
+            if (at != IdIndex::kNone)
+                taken = std::exchange(knownBefore[at].written, true);
+            else
+                taken = !writtenNew.Insert(id, 0);
+        }
+        if (id.empty() || taken) {
+            id = newIds.emplace_back(NewRecordId());
+            writtenNew.Insert(id, 0);
             changed = nowText;
-            earlier.clear();
-        } else if (const auto known = knownBefore.find(identity.id); known != knownBefore.end()) {
+            earlier = {};
+        } else if (at != IdIndex::kNone && id == identity.id) {
             // A writer that set a time of its own (a merge) keeps it; an editor keeps the old one.
+            const Known& known = knownBefore[at];
             if (changed.empty())
-                changed = known->second.changed;
-            if (changed == known->second.changed && !SameDigest(known->second.body, DigestOf(body))) {
-                earlier = EarlierAfterEdit(known->second.changed, known->second.earlier);
+                changed = known.changed;
+            if (changed == known.changed && !SameDigest(known.body, DigestOf(body))) {
+                earlierAfterEdit = EarlierAfterEdit(known.changed, known.earlier);
+                earlier = earlierAfterEdit;
                 changed = nowText;
             }
         }
         if (changed.empty())
             changed = nowText;
-        records.append("<Entry>").append(MakeIdentifiedRecord(id, changed, body, earlier)).append("</Entry>");
-        SecureWipe(body);
+        records.append("<Entry>");
+        AppendIdentifiedRecord(records, id, changed, body, earlier);
+        records.append("</Entry>");
     });
+    SecureWipe(converting);
 
     // What `before` held and `after` dropped was deleted by this writer.
-    for (const auto& [id, known] : knownBefore) {
-        (void)known;
-        const std::string key(id);
-        if (!alive.count(key) && !deletions.count(key))
-            deletions.emplace(key, nowText);
+    const auto written = [&](std::string_view id) {
+        const std::uint32_t at = knownIds.Find(id);
+        return at != IdIndex::kNone ? knownBefore[at].written : writtenNew.Contains(id);
+    };
+    for (const Known& known : knownBefore) {
+        if (!known.written) {
+            const std::string key(known.id);
+            if (!deletions.count(key))
+                deletions.emplace(key, nowText);
+        }
     }
     for (const auto& [id, deleted] : deletedBefore) {
         std::string& at = deletions[std::string(id)];
@@ -418,7 +464,7 @@ std::string StampRevision(std::string_view before, std::string_view after, Clock
     // Deletion records in a stable order, so that saving the same vault twice writes the same text.
     std::vector<std::pair<std::string, std::string>> kept;
     for (auto& [id, deleted] : deletions) {
-        if (!alive.count(id) && deleted >= oldest)
+        if (!written(id) && deleted >= oldest)
             kept.emplace_back(id, deleted);
     }
     std::sort(kept.begin(), kept.end());
