@@ -20,7 +20,9 @@ std::uint64_t HashOf(std::string_view id)
 
 }  // namespace
 
-IdIndex::IdIndex(std::size_t expected) : m_slots(CapacityFor(expected)) {}
+IdIndex::IdIndex(std::size_t expected) : m_slots(CapacityFor(expected))
+{
+}
 
 std::size_t IdIndex::SlotOf(std::string_view id, std::uint64_t hash) const
 {
