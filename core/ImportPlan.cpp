@@ -7,6 +7,7 @@
 #include "core/VaultText.h"
 #include "core/VaultTextEncoding.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -48,11 +49,13 @@ std::string KeyOfRecord(std::string_view record)
     return LogonKey(category, FindTagValue(record, Tag::URL), FindTagValue(record, Tag::UserID), description);
 }
 
-std::string InnerRecord(const std::string& entryText)
+std::string InnerRecord(std::string entryText)
 {
     constexpr std::string_view kOpen = "<Entry>";
     constexpr std::string_view kClose = "</Entry>";
-    return entryText.substr(kOpen.size(), entryText.size() - kOpen.size() - kClose.size());
+    entryText.erase(entryText.size() - kClose.size());
+    entryText.erase(0, kOpen.size());
+    return entryText;
 }
 
 // Converts an entry's fields from UTF-8 into the vault's text, checking that the vault can hold
@@ -63,14 +66,21 @@ public:
 
     bool Convert(std::string& value, std::string& why) const
     {
-        std::optional<std::string> bytes = Utf8ToVaultText(value, m_encoding);
-        if (!bytes) {
-            why = m_encoding == VaultTextEncoding::Cp1252 ? "holds characters a legacy vault cannot store"
-                                                          : "holds text that is not valid UTF-8";
-            return false;
+        if (value.empty())
+            return true;
+        // ASCII reads the same in UTF-8 (in NFC) and in Windows-1252: most fields need no copy.
+        const bool ascii =
+            std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii) {
+            std::optional<std::string> bytes = Utf8ToVaultText(value, m_encoding);
+            if (!bytes) {
+                why = m_encoding == VaultTextEncoding::Cp1252 ? "holds characters a legacy vault cannot store"
+                                                              : "holds text that is not valid UTF-8";
+                return false;
+            }
+            SecureWipe(value);
+            value = std::move(*bytes);
         }
-        SecureWipe(value);
-        value = std::move(*bytes);
         if (CheckFieldText(value, m_encoding) == FieldTextProblem::ControlCharacter) {
             why = "holds a control character";
             return false;
@@ -103,11 +113,10 @@ ImportedName NameOf(const ImportedEntry& source, const ImportSettings& settings)
 }
 
 // The entry with every field in the vault's text, its category and description filled in.
-bool PrepareEntry(const ImportedEntry& source, const ImportSettings& settings, const FieldConverter& converter,
+bool PrepareEntry(const ImportedEntry& source, const ImportedName& name, const FieldConverter& converter,
                   ImportedEntry& entry, std::string& why)
 {
     entry = source;
-    const ImportedName name = NameOf(source, settings);
     entry.Category() = name.category;
     (entry.card ? entry.cards.description : entry.logon.description) = name.description;
     LogonFields& l = entry.logon;
@@ -156,17 +165,18 @@ ImportResult PlanImport(std::string_view vaultText, const std::vector<ImportedEn
         ImportedEntry entry;
         std::string why;
         const ImportedName name = NameOf(source, settings);
-        if (!PrepareEntry(source, settings, converter, entry, why)) {
+        if (!PrepareEntry(source, name, converter, entry, why)) {
             result.plan.problems.push_back("'" + name.category + " / " + name.description + "' (line " +
                                            std::to_string(source.line) + ") " + why);
             continue;
         }
         // An existing category keeps the letter case the vault writes it in.
         std::string& category = entry.Category();
-        if (const auto known = categoryNames.find(FoldCase(category)); known != categoryNames.end())
+        std::string folded = FoldCase(category);
+        if (const auto known = categoryNames.find(folded); known != categoryNames.end())
             category = known->second;
         else
-            categoryNames.emplace(FoldCase(category), category);
+            categoryNames.emplace(std::move(folded), category);
 
         const std::string key = entry.card
                                     ? CardKey(category, entry.cards.description, entry.cards.cardNumber)

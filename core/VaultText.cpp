@@ -317,7 +317,13 @@ std::string MakeCategoryRecord(std::string_view name)
 
 std::string MakeLogonRecord(const LogonFields& fields)
 {
-    std::string record = "<Entry>";
+    // Room for every field at once: a record that grew by steps would leave copies of its
+    // secrets behind in the freed buffers.
+    std::string record;
+    record.reserve(256 + fields.header.size() + fields.description.size() + fields.userId.size() +
+                   fields.password.size() + fields.url.size() + fields.notes.size() + fields.expires.size() +
+                   fields.lockDownBrowser.size() + fields.passwordOld.size());
+    record.append("<Entry>");
     AppendField(record, Tag::Header, fields.header);
     AppendField(record, Tag::Description, fields.description);
     AppendField(record, Tag::CreditCard, kFlagFalse);
@@ -336,7 +342,16 @@ std::string MakeCreditCardRecord(const CreditCardFields& fields)
 {
     // The card editor has always put these runs of six tabs and a blank between field groups.
     static constexpr std::string_view kGroupSeparator = "\t\t\t\t\t\t ";
-    std::string record = "<Entry>";
+    std::string record;
+    std::size_t size = 640;
+    for (const std::string* field :
+         {&fields.header, &fields.description, &fields.cardType, &fields.cardNumber, &fields.nameOnCard,
+          &fields.expireDate, &fields.ccvNumber, &fields.bankName, &fields.billingName, &fields.billingCompany,
+          &fields.billingAddress1, &fields.billingAddress2, &fields.billingCity, &fields.billingState,
+          &fields.billingPostcode, &fields.billingCountry, &fields.billingEmail, &fields.billingPhone})
+        size += field->size();
+    record.reserve(size);
+    record.append("<Entry>");
     AppendField(record, Tag::Header, fields.header);
     AppendField(record, Tag::Description, fields.description);
     AppendField(record, Tag::CreditCard, kFlagTrue);
