@@ -61,7 +61,7 @@ CImportDlg::CImportDlg(std::string fileName, std::string fileBytes, std::string 
       m_vaultText(std::move(vaultText))
 {
     m_settings.encoding = encoding;
-    setWindowTitle(QStringLiteral("Import"));
+    setWindowTitle(QStringLiteral("Karvola - Import"));
     BuildControls();
     Refresh();
 }
@@ -78,9 +78,10 @@ void CImportDlg::BuildControls()
     auto* form = new QFormLayout;
     layout->addLayout(form);
 
-    form->addRow(QStringLiteral("File:"), new QLabel(Utf8(m_fileName), this));
+    // Values shown, not boxes: their labels name them without a key of their own.
+    form->addRow(new QLabel(QStringLiteral("File:"), this), new QLabel(Utf8(m_fileName), this));
     m_format = AddLabel(QString(), IDC_IMPORT_FORMAT);
-    form->addRow(QStringLiteral("Kind:"), m_format);
+    form->addRow(new QLabel(QStringLiteral("Kind:"), this), m_format);
 
     m_encoding = new QComboBox(this);
     m_encoding->addItems({QStringLiteral("UTF-8"), QStringLiteral("Windows-1252 (Western European)")});
@@ -91,7 +92,7 @@ void CImportDlg::BuildControls()
 
     m_category = AddEdit(IDC_IMPORT_CATEGORY);
     m_category->setText(Utf8(m_settings.defaultCategory));
-    auto* categoryLabel = new QLabel(QStringLiteral("Category for entries &without one:"), this);
+    auto* categoryLabel = new QLabel(QStringLiteral("Category for entries wit&hout one:"), this);
     categoryLabel->setBuddy(m_category);
     form->addRow(categoryLabel, m_category);
 
@@ -111,7 +112,7 @@ void CImportDlg::BuildControls()
     m_mappingBox = mappingBox;
     layout->addWidget(mappingBox);
 
-    auto* previewLabel = new QLabel(QStringLiteral("The first entries as they will be &imported:"), this);
+    auto* previewLabel = new QLabel(QStringLiteral("The &first entries as they will be imported:"), this);
     layout->addWidget(previewLabel);
     m_preview = new QTableWidget(this);
     m_preview->setColumnCount(6);

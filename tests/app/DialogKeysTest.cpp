@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 
 #include "app/PassPopupDlg.h"
+#include "app/dialogs/ImportDlg.h"
 #include "app/dialogs/AskCloseOrHideDlg.h"
 #include "app/dialogs/BackupDlg.h"
 #include "app/dialogs/ChooseNewEntryTypeDlg.h"
@@ -19,6 +20,8 @@
 #include "app/dialogs/RestoreDlg.h"
 #include "app/dialogs/WarningDlg.h"
 #include "app/print/PrintSelectDlg.h"
+#include "core/VaultText.h"
+#include "core/VaultTextEncoding.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -63,6 +66,16 @@ const std::vector<DialogCase>& AllDialogs()
         {"warning", [] { return std::make_unique<CWarningDlg>(); }},
         {"expired", [] { return std::make_unique<CExpiredPasswordDlg>(); }},
         {"popup", [] { return std::make_unique<CPassPopupDlg>([](const std::string&) {}); }},
+        {"import",
+         [] {
+             return std::make_unique<CImportDlg>("chromium.csv", "name,url,username,password,note\nA,,me,pw,\n",
+                                                 MakeNewVaultText(false), VaultTextEncoding::Utf8);
+         }},
+        {"import, columns to choose",
+         [] {
+             return std::make_unique<CImportDlg>("other.csv", "Site,Login,Secret\nA,me,pw\n", MakeNewVaultText(false),
+                                                 VaultTextEncoding::Utf8);
+         }},
     };
     return dialogs;
 }
@@ -92,7 +105,12 @@ TEST_F(DialogKeysTest, EveryLabelledBoxAndButtonHasAMnemonicOfItsOwn)
         }
         for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
             const int id = dialog->GetDlgCtrlID(button);
-            if (id == IDOK || id == IDCANCEL || !button->isVisibleTo(dialog.get()))
+            // Buttons without text (a table's corner button) are named, not given keys.
+            if (!button->isVisibleTo(dialog.get()) || button->text().isEmpty())
+                continue;
+            // OK and Cancel answer Enter and Escape; where they carry a key letter too, it is
+            // theirs alone.
+            if ((id == IDOK || id == IDCANCEL) && QKeySequence::mnemonic(button->text()).isEmpty())
                 continue;
             claim(button->text());
         }
