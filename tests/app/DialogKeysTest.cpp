@@ -5,12 +5,12 @@
 #include "AppTestSupport.h"
 
 #include "app/PassPopupDlg.h"
-#include "app/dialogs/ImportDlg.h"
 #include "app/dialogs/AskCloseOrHideDlg.h"
 #include "app/dialogs/BackupDlg.h"
 #include "app/dialogs/ChooseNewEntryTypeDlg.h"
 #include "app/dialogs/CreateNewEntryDlg.h"
 #include "app/dialogs/ExpiredPasswordDlg.h"
+#include "app/dialogs/ImportDlg.h"
 #include "app/dialogs/LoadDatabaseDlg.h"
 #include "app/dialogs/NewCategoryDlg.h"
 #include "app/dialogs/NewCreditCardEntryDlg.h"
