@@ -264,10 +264,11 @@ VaultMergeResult MergeVaultTexts(std::string_view oursText, std::string_view the
     for (auto& [id, body] : copies) {
         if (written.count(id)) {
             // Made by an earlier merge of the same versions: no second copy.
+            const std::string copyDescription = GetTagValue(body, Tag::Description);
             result.changes.erase(std::remove_if(result.changes.begin(), result.changes.end(),
-                                                [&body](const MergeChange& change) {
+                                                [&copyDescription](const MergeChange& change) {
                                                     return change.kind == MergeChangeKind::ConflictCopy &&
-                                                           change.description == GetTagValue(body, Tag::Description);
+                                                           change.description == copyDescription;
                                                 }),
                                  result.changes.end());
         } else {
