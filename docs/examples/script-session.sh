@@ -29,8 +29,20 @@ add_all() {
   done
 }
 
+import_all() {
+  {
+    echo "name,url,username,password,note"
+    for ((i = 1; i <= entries; i++)); do
+      echo "spare-$i,https://spare-$i.example,deploy,initial-secret-spare-$i,"
+    done
+  } >"$dir/spares.csv"
+  echo "$vault_pw" | "$cli" import "$vault" "$dir/spares.csv" --category Spares >/dev/null
+}
+
 step "create" sh -c "echo \"\$1\" | \"\$2\" create --no-default-categories \"\$3\"" _ "$vault_pw" "$cli" "$vault"
 step "add $entries entries, one command each" add_all
+# Many entries at once: one import, one key derivation.
+step "import $entries more from one CSV file" import_all
 rotated=host-$((entries / 2))
 step "rotate $rotated's password (generated)" \
   sh -c "echo \"\$1\" | \"\$2\" edit \"\$3\" Servers/\$4 --generate --length 32" _ "$vault_pw" "$cli" "$vault" "$rotated"
@@ -40,11 +52,11 @@ step "generate a six-word passphrase" sh -c "\"\$1\" generate --words 6 >/dev/nu
 step "search host-1" sh -c "echo \"\$1\" | \"\$2\" search \"\$3\" host-1 >\"\$4/found\"" _ "$vault_pw" "$cli" "$vault" "$dir"
 step "export as CSV" sh -c "echo \"\$1\" | \"\$2\" export \"\$3\" --format csv >\"\$4/all.csv\"" _ "$vault_pw" "$cli" "$vault" "$dir"
 
-# What the vault holds now: every entry but the removed one, host-7 among the retired, the
+# What the vault holds now: every entry but the removed one, the spares, host-7 among the retired, the
 # rotated password's predecessor kept as its previous password.
 rows=$(($(python3 -c 'import csv,sys; print(sum(1 for _ in csv.reader(open(sys.argv[1], newline=""))))' "$dir/all.csv") - 1))
 echo "exported $rows entries; the search for host-1 found $(wc -l <"$dir/found")" >&2
-[ "$rows" -eq $((entries - 1)) ]
+[ "$rows" -eq $((2 * entries - 1)) ]
 echo "$vault_pw" | "$cli" show "$vault" Retired/host-7 >/dev/null
 echo "$vault_pw" | "$cli" show "$vault" "Servers/$rotated" --show-secrets | grep -q "initial-secret-$((entries / 2))"
 echo "done" >&2
