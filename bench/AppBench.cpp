@@ -20,6 +20,7 @@
 #include "app/print/PrintLayout.h"
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
+#include "core/VaultTextEncoding.h"
 #include "platform/MemoryTuning.h"
 #include "platform/RegistrySettings.h"
 #include "ui/Dialog.h"
@@ -67,7 +68,10 @@ std::string MakeVaultText(int count)
 bool WriteVaultAt(const std::string& path, int count, VaultFormat format)
 {
     std::unique_ptr<VaultKey> key;
-    return WriteVaultFile(path, "bench password", MakeVaultText(count), format, key).IsOk();
+    // A format-2 vault in the revision the program writes: opening it converts nothing.
+    const std::string text =
+        format == VaultFormat::Format2 ? ConvertVaultTextToUtf8Revision(MakeVaultText(count)) : MakeVaultText(count);
+    return WriteVaultFile(path, "bench password", text, format, key).IsOk();
 }
 
 // The path of a vault of `count` entries written into `dir`; empty when it cannot be written.

@@ -6,6 +6,7 @@
 
 #include "core/VaultFile.h"
 #include "core/VaultText.h"
+#include "core/VaultTextEncoding.h"
 
 #include <iterator>
 #include <string>
@@ -38,6 +39,12 @@ inline std::string MakeText(int entries, bool categoryRecordsFirst)
         records.push_back(GetTagValue(MakeLogonRecord(fields), "Entry"));
     }
     return MakeSavedDocument(records);
+}
+
+// The text as a new format-2 vault holds it: the UTF-8 revision, every record with its id.
+inline std::string MakeFormat2Text(int entries)
+{
+    return ConvertVaultTextToUtf8Revision(MakeText(entries, false));
 }
 
 inline bool Write(const std::string& path, int entries, bool categoryRecordsFirst = false)

@@ -27,7 +27,7 @@ public:
         m_path = (std::filesystem::temp_directory_path() / ("karvola-bench-f2-" + std::to_string(entries) + ".kvf"))
                      .string();
         std::unique_ptr<VaultKey> key;
-        m_ok = WriteVaultFile(m_path, benchvault::kPassword, benchvault::MakeText(entries, false), VaultFormat::Format2,
+        m_ok = WriteVaultFile(m_path, benchvault::kPassword, benchvault::MakeFormat2Text(entries), VaultFormat::Format2,
                               key)
                    .IsOk();
     }

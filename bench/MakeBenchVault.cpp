@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<VaultKey> key;
     const bool written =
-        format2 ? WriteVaultFile(argv[2], benchvault::kPassword, benchvault::MakeText(std::atoi(argv[1]), false),
+        format2 ? WriteVaultFile(argv[2], benchvault::kPassword, benchvault::MakeFormat2Text(std::atoi(argv[1])),
                                  VaultFormat::Format2, key)
                       .IsOk()
                 : benchvault::Write(argv[2], std::atoi(argv[1]));
