@@ -67,7 +67,8 @@ void CMainFrame::OnImport()
                               .arg(result.plan.problems.size());
             return std::move(result.text);
         },
-        QStringLiteral("Error, failed to save database... nothing was imported."));
+        QStringLiteral("Error, failed to save database... nothing was imported."), true,
+        [this] { SaveLastSelection(); });  // the entry shown stays shown in the grown tree
     if (saved)
         ShowMessage(this, QStringLiteral("Imported from %1: %2 entries added, %3 updated, %4 skipped as already there.")
                               .arg(info.fileName())

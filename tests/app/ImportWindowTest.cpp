@@ -74,6 +74,10 @@ TEST_F(ImportWindowTest, PreviewThenOneWriteThenNothingMoreToImport)
               QStringList({QStringLiteral("Browser"), QStringLiteral("  GitHub"), QStringLiteral("  mail.example.com"),
                            QStringLiteral("  Old")}));
     EXPECT_NE(LoadDatabase(m_path, "secret").find("<Password>gh-pass</Password>"), std::string::npos);
+    // The entry shown before the import is shown after it.
+    const int selected = m_frame->GetTreeView()->GetSelectedIndex();
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(GetTagValue(m_frame->m_records[static_cast<std::size_t>(selected)], Tag::Description), "Old");
 
     // The same file again: the preview says everything is there and Import cannot be pressed.
     const std::string before = ReadBytes(QString::fromStdString(m_path));
