@@ -3,6 +3,7 @@
 #include "core/AsciiCase.h"
 #include "core/Clock.h"
 #include "core/SecureWipe.h"
+#include "core/UnicodeText.h"
 #include "core/VaultRevision.h"
 #include "core/VaultText.h"
 #include "core/VaultTextEncoding.h"
@@ -21,32 +22,41 @@ namespace {
 
 constexpr char kKeySeparator = '\x1F';
 
-std::string LogonKey(std::string_view category, std::string_view url, std::string_view user,
+// Names are matched without regard to case as the vault's text compares them: by Unicode case
+// folding in a UTF-8 vault, by ASCII letters in a Windows-1252 one.
+using Fold = std::string (*)(std::string_view);
+
+Fold FoldFor(VaultTextEncoding encoding)
+{
+    return encoding == VaultTextEncoding::Utf8 ? &FoldUnicodeCase : &FoldCase;
+}
+
+std::string LogonKey(Fold fold, std::string_view category, std::string_view url, std::string_view user,
                      std::string_view description)
 {
-    std::string key = FoldCase(category);
+    std::string key = fold(category);
     key.append(1, kKeySeparator).append(url).append(1, kKeySeparator).append(user);
     // Entries with neither a site nor a user name are told apart by their description.
     if (url.empty() && user.empty())
-        key.append(1, kKeySeparator).append(FoldCase(description));
+        key.append(1, kKeySeparator).append(fold(description));
     return key;
 }
 
-std::string CardKey(std::string_view category, std::string_view description, std::string_view number)
+std::string CardKey(Fold fold, std::string_view category, std::string_view description, std::string_view number)
 {
     std::string key = "card";
-    key.append(1, kKeySeparator).append(FoldCase(category)).append(1, kKeySeparator);
-    key.append(FoldCase(description)).append(1, kKeySeparator).append(number);
+    key.append(1, kKeySeparator).append(fold(category)).append(1, kKeySeparator);
+    key.append(fold(description)).append(1, kKeySeparator).append(number);
     return key;
 }
 
-std::string KeyOfRecord(std::string_view record)
+std::string KeyOfRecord(Fold fold, std::string_view record)
 {
     const std::string_view category = FindTagValue(record, Tag::Header);
     const std::string_view description = FindTagValue(record, Tag::Description);
     if (IsCreditCardRecord(record))
-        return CardKey(category, description, FindTagValue(record, Tag::CardNumber));
-    return LogonKey(category, FindTagValue(record, Tag::URL), FindTagValue(record, Tag::UserID), description);
+        return CardKey(fold, category, description, FindTagValue(record, Tag::CardNumber));
+    return LogonKey(fold, category, FindTagValue(record, Tag::URL), FindTagValue(record, Tag::UserID), description);
 }
 
 std::string InnerRecord(std::string entryText)
@@ -153,11 +163,12 @@ ImportResult PlanImport(std::string_view vaultText, const std::vector<ImportedEn
     std::unordered_map<std::string, std::size_t> existing;
     std::unordered_map<std::string, std::string> categoryNames;  // folded -> as the vault writes it
     existing.reserve(records.size() + entries.size());
+    const Fold fold = FoldFor(settings.encoding);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string_view category = FindTagValue(records[i], Tag::Header);
-        categoryNames.emplace(FoldCase(category), std::string(category));
+        categoryNames.emplace(fold(category), std::string(category));
         if (IsEntryRecord(records[i]))
-            existing.emplace(KeyOfRecord(records[i]), i);
+            existing.emplace(KeyOfRecord(fold, records[i]), i);
     }
 
     const FieldConverter converter(settings.encoding);
@@ -172,15 +183,15 @@ ImportResult PlanImport(std::string_view vaultText, const std::vector<ImportedEn
         }
         // An existing category keeps the letter case the vault writes it in.
         std::string& category = entry.Category();
-        std::string folded = FoldCase(category);
+        std::string folded = fold(category);
         if (const auto known = categoryNames.find(folded); known != categoryNames.end())
             category = known->second;
         else
             categoryNames.emplace(std::move(folded), category);
 
-        const std::string key = entry.card
-                                    ? CardKey(category, entry.cards.description, entry.cards.cardNumber)
-                                    : LogonKey(category, entry.logon.url, entry.logon.userId, entry.logon.description);
+        const std::string key =
+            entry.card ? CardKey(fold, category, entry.cards.description, entry.cards.cardNumber)
+                       : LogonKey(fold, category, entry.logon.url, entry.logon.userId, entry.logon.description);
         const auto found = existing.find(key);
         if (found == existing.end()) {
             // Planned as it will be written, so that a dry run says what the import does.

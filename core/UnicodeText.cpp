@@ -141,6 +141,15 @@ bool IsNfc(std::string_view text)
 
 std::string FoldUnicodeCase(std::string_view text)
 {
+    // In ASCII, Unicode case folding is lowering the letters A to Z.
+    if (IsAscii(text)) {
+        std::string folded(text);
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return folded;
+    }
     std::string folded;
     icu::StringByteSink<std::string> sink(&folded, static_cast<std::int32_t>(text.size()));
     UErrorCode status = U_ZERO_ERROR;

@@ -200,6 +200,37 @@ TEST(ImportTest, ExistingEntriesAreUpdatedOrSkippedAndASecondImportChangesNothin
     EXPECT_FALSE(second.text);
 }
 
+// In a UTF-8 vault a category in other letters' case is the same category, as the tree shows
+// it: "ПОЧТА" finds the entries of "Почта", and the import takes the vault's spelling.
+TEST(ImportTest, AUtf8VaultMatchesCategoriesByUnicodeCase)
+{
+    LogonFields mail;
+    mail.header = "\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0";  // Почта
+    mail.description = "Home";
+    mail.userId = "ann";
+    mail.password = "same";
+    mail.url = "https://mail.example";
+    const std::string vault = VaultWith({MakeLogonRecord(mail)});
+    ImportOptions options;
+    options.mapping = {{"category", "Folder"}, {"description", "Title"}, {"user", "Login"},
+                       {"password", "Secret"}, {"url", "Site"}};
+    const ImportRead read = Read(
+        "Folder,Title,Login,Secret,Site\n"
+        "\xD0\x9F\xD0\x9E\xD0\xA7\xD0\xA2\xD0\x90,Home,ann,same,https://mail.example\n"  // ПОЧТА
+        "\xD0\x9F\xD0\x9E\xD0\xA7\xD0\xA2\xD0\x90,Work,bob,other,https://work.example\n",
+        options);
+    ASSERT_FALSE(read.error);
+    ImportSettings utf8;
+    utf8.encoding = VaultTextEncoding::Utf8;
+    const ImportResult result = PlanImport(vault, read.entries, utf8, true);
+    EXPECT_EQ(result.plan.skipped.size(), 1u);
+    ASSERT_EQ(result.plan.added.size(), 1u);
+    ASSERT_TRUE(result.text);
+    const std::vector<std::string> records = SplitRecords(*result.text);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(GetTagValue(records[1], Tag::Header), mail.header);
+}
+
 TEST(ImportTest, EntriesALegacyVaultCannotHoldRefuseTheWholeImport)
 {
     ImportOptions options;
