@@ -212,8 +212,8 @@ TEST(ImportTest, AUtf8VaultMatchesCategoriesByUnicodeCase)
     mail.url = "https://mail.example";
     const std::string vault = VaultWith({MakeLogonRecord(mail)});
     ImportOptions options;
-    options.mapping = {{"category", "Folder"}, {"description", "Title"}, {"user", "Login"},
-                       {"password", "Secret"}, {"url", "Site"}};
+    options.mapping = {
+        {"category", "Folder"}, {"description", "Title"}, {"user", "Login"}, {"password", "Secret"}, {"url", "Site"}};
     const ImportRead read = Read(
         "Folder,Title,Login,Secret,Site\n"
         "\xD0\x9F\xD0\x9E\xD0\xA7\xD0\xA2\xD0\x90,Home,ann,same,https://mail.example\n"  // ПОЧТА
