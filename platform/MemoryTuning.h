@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Every open and every edit reads and writes the whole vault, so a vault of 100,000
 // entries makes buffers of 30 MB and more again and again. The C library hands blocks that
 // large straight back to the system when they are freed, and each new one then costs a
@@ -13,3 +15,10 @@ void KeepFreedMemoryForReuse();
 // stay with the program while it sits idle. Edits do not call it, so that they reuse that
 // memory. (Freed records were wiped.)
 void GiveFreedMemoryBack();
+
+// Backs the next `bytes` of the heap with huge pages where the system gives them on request
+// (transparent huge pages in "madvise" or "always" mode). Reading a vault of 100,000 entries in
+// a fresh process otherwise faults in some 15,000 small pages one by one. Call it after
+// KeepFreedMemoryForReuse (so that the reserved heap is not trimmed) and before the vault is
+// read; pages never touched cost nothing.
+void ReserveHeapInHugePages(std::size_t bytes);
