@@ -189,7 +189,7 @@ CCreateNewEntryDlg::CCreateNewEntryDlg(QWidget* parent) : CDialog(IDD, parent), 
     const std::pair<int, const char*> ranges[] = {{IDC_USE_UPPER, "Use A - &Z characters"},
                                                   {IDC_USE_LOWER, "Use a - z charac&ters"},
                                                   {IDC_USE_DIGITS, "Use 0 - 9 nu&mbers"},
-                                                  {IDC_USE_SPECIAL, "Use spec&ial characters"}};
+                                                  {IDC_USE_SPECIAL, "Use s&ymbols"}};
     int y = 47;
     for (const auto& [id, text] : ranges) {
         AddCheckBox(id, QString::fromLatin1(text))->setGeometry(MapDialogRect(QRect(185, y, 101, 10)));

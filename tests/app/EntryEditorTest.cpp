@@ -262,7 +262,7 @@ TEST_F(EntryEditorTest, EditorShowsEveryControlInTabOrderWithItsText)
             {Dlg::IDC_USE_UPPER, "Use A - Z characters"},
             {Dlg::IDC_USE_LOWER, "Use a - z characters"},
             {Dlg::IDC_USE_DIGITS, "Use 0 - 9 numbers"},
-            {Dlg::IDC_USE_SPECIAL, "Use special characters"},
+            {Dlg::IDC_USE_SPECIAL, "Use symbols"},
             {Dlg::IDC_GENERATE, "Generate password"},
             {Dlg::IDC_USE_WORDS, "Passphrase of"},
             {IDOK, "Save"},
