@@ -4,6 +4,7 @@
 #include "core/CsvReader.h"
 #include "core/Expiry.h"
 #include "core/SecureWipe.h"
+#include "core/UnicodeText.h"
 
 #include <expat.h>
 #include <nlohmann/json.hpp>
@@ -65,46 +66,6 @@ std::size_t LineOf(std::string_view text, std::size_t offset)
     offset = std::min(offset, text.size());
     return 1 +
            static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
-
-// The offset of the first byte that does not begin or continue valid UTF-8, or npos.
-std::size_t FirstInvalidUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned int code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07u;
-        } else {
-            return i;
-        }
-        if (i + length > text.size())
-            return i;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0u) != 0x80u)
-                return i;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        constexpr unsigned int kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return i;
-        i += length;
-    }
-    return std::string_view::npos;
 }
 
 // Adds "Name: value" to an entry's notes for a field with no place of its own.

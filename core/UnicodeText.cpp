@@ -43,12 +43,7 @@ std::string WellFormed(std::string_view text)
     mended.reserve(text.size() + text.size() / 2);
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t length = 1;
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0xC2 && lead <= 0xF4)
-            length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        if (lead >= 0x80 && (i + length > text.size() || !IsValidUtf8(text.substr(i, length))))
-            length = 0;
+        const std::size_t length = Utf8SequenceLength(text.substr(i));
         if (length == 0) {
             mended.append(Cp1252ToUtf8(text.substr(i, 1)));
             ++i;
@@ -62,56 +57,67 @@ std::string WellFormed(std::string_view text)
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text)
+std::size_t Utf8SequenceLength(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned int code = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u)
+            return 0;
+        code = (code << 6) | (byte(i) & 0x3Fu);
+    }
+    constexpr unsigned int kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+std::size_t FirstInvalidUtf8(std::string_view text)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
     std::size_t i = 0;
-    while (i < size) {
+    while (i < text.size()) {
         // Eight ASCII bytes at a time: most vault text is ASCII.
-        while (i + 8 <= size) {
+        while (i + 8 <= text.size()) {
             std::uint64_t word = 0;
             std::copy(bytes + i, bytes + i + 8, reinterpret_cast<unsigned char*>(&word));
             if ((word & 0x8080808080808080ull) != 0)
                 break;
             i += 8;
         }
-        if (i >= size)
+        if (i >= text.size())
             break;
-        const unsigned char c = bytes[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;  // no overlong forms
-            if (c == 0xED)
-                high = 0x9F;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            if (c == 0xF4)
-                high = 0x8F;  // nothing past U+10FFFF
-        } else {
-            return false;
-        }
-        if (i + length > size || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
-                return false;
-        }
+        const std::size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0)
+            return i;
         i += length;
     }
-    return true;
+    return std::string_view::npos;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    return FirstInvalidUtf8(text) == std::string_view::npos;
 }
 
 std::string ToNfc(std::string_view text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,11 @@
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
 bool IsValidUtf8(std::string_view text);
+// The length of the well-formed UTF-8 sequence at the start of `text` (1 for an ASCII byte),
+// 0 where none starts there: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view text);
+// The offset of the first byte that starts no well-formed UTF-8 sequence; npos when none does.
+std::size_t FirstInvalidUtf8(std::string_view text);
 // The text in Normalization Form C. Ill-formed UTF-8 is read as Windows-1252 first, byte by
 // byte, so that no byte is ever dropped. ASCII text comes back as it is, without ICU.
 std::string ToNfc(std::string_view text);
