@@ -6,6 +6,8 @@
 #include "core/VaultFormat2.h"
 #include "core/VaultRevision.h"
 #include "core/VaultTextEncoding.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/OpenSslVault.h"
 
 #include <QTemporaryDir>
@@ -26,36 +28,6 @@ constexpr KdfFigures kSmall{1, kMinKdfMemoryKiB};
 const std::string kText =
     "<Version>1.1</Version><Entry><Header>Web sites</Header><Description>Bank</Description>"
     "<CreditCard>FALSE</CreditCard><Password>s3cret</Password></Entry>";
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCommand(const std::vector<std::string>& words, const std::string& input)
-{
-    std::istringstream in(input);
-    StreamPasswordReader passwords(in);
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.exitCode = RunCli(words, passwords, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::uint32_t Le32At(const std::string& bytes, std::size_t at)
 {
@@ -87,7 +59,7 @@ protected:
 TEST_F(CliFormat2Test, CreateWritesFormat2UnlessLegacyIsAsked)
 {
     const std::string strong = Path("strong.kvf");
-    CliRun run = RunCommand({"create", "--weak-password-ok", strong}, "pw\n");
+    CliRun run = RunCliWords({"create", "--weak-password-ok", strong}, "pw\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string bytes = ReadFile(strong);
     EXPECT_TRUE(IsFormat2File(bytes));
@@ -101,7 +73,7 @@ TEST_F(CliFormat2Test, CreateWritesFormat2UnlessLegacyIsAsked)
 
     const std::string legacy = Path("legacy.kvf");
     run =
-        RunCommand({"create", "--legacy", "--weak-password-ok", legacy}, "0123456789012345678901234567890123456789\n");
+        RunCliWords({"create", "--legacy", "--weak-password-ok", legacy}, "0123456789012345678901234567890123456789\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Has(run.err, "only the first 32 bytes of its password")) << run.err;
     EXPECT_EQ(testvault::OpenSslCrypt(ReadFile(legacy), "01234567890123456789012345678901", false).substr(0, 12),
@@ -112,12 +84,12 @@ TEST_F(CliFormat2Test, EveryChangedByteOpensNothingAndWritesNothing)
 {
     const std::string vault = Path("v.kvf");
     const std::string good = WriteSmallVault(vault);
-    ASSERT_EQ(RunCommand({"ls", vault}, "pw\n").exitCode, 0);
+    ASSERT_EQ(RunCliWords({"ls", vault}, "pw\n").exitCode, 0);
     for (std::size_t at = 0; at < good.size(); ++at) {
         std::string bad = good;
         bad[at] = static_cast<char>(bad[at] ^ 0x01);
         WriteFile(vault, bad);
-        const CliRun run = RunCommand({"ls", vault}, "pw\n");
+        const CliRun run = RunCliWords({"ls", vault}, "pw\n");
         EXPECT_EQ(run.exitCode, kExitWrongPassword) << "byte " << at;
         EXPECT_TRUE(run.out.empty()) << "byte " << at;
         if (at >= 16) {
@@ -125,13 +97,13 @@ TEST_F(CliFormat2Test, EveryChangedByteOpensNothingAndWritesNothing)
         }
         // Re-keying a changed file writes nothing either: one byte of each part of the file.
         if (at == 0 || at == 8 || at == 12 || at == 16 || at == 32 || at == 56 || at + 1 == good.size()) {
-            EXPECT_EQ(RunCommand({"passwd", "--weak-password-ok", vault}, "pw\nnew\nnew\n").exitCode,
+            EXPECT_EQ(RunCliWords({"passwd", "--weak-password-ok", vault}, "pw\nnew\nnew\n").exitCode,
                       kExitWrongPassword)
                 << at;
         }
         EXPECT_EQ(ReadFile(vault), bad) << "byte " << at;
     }
-    const CliRun wrong = RunCommand({"ls", vault}, "PW\n");
+    const CliRun wrong = RunCliWords({"ls", vault}, "PW\n");
     EXPECT_EQ(wrong.exitCode, kExitWrongPassword);
 }
 
@@ -141,18 +113,18 @@ TEST_F(CliFormat2Test, BadHeaderAndDamagedLegacyTextAreNamed)
     std::string bytes = WriteSmallVault(vault);
     bytes[15] = '\x7f';  // memory far beyond 4 GiB
     WriteFile(vault, bytes);
-    CliRun run = RunCommand({"ls", vault}, "pw\n");
+    CliRun run = RunCliWords({"ls", vault}, "pw\n");
     EXPECT_EQ(run.exitCode, kExitWrongPassword);
     EXPECT_TRUE(Has(run.err, "is damaged: its header")) << run.err;
 
     ASSERT_TRUE(SaveDatabase(vault, "pw", kText + std::string(1, '\0') + "<Entry><Header>Lost</Header></Entry>"));
     const std::string cut = ReadFile(vault);
     for (const char* command : {"ls", "upgrade"}) {
-        run = RunCommand({command, vault}, "pw\n");
+        run = RunCliWords({command, vault}, "pw\n");
         EXPECT_EQ(run.exitCode, kExitWrongPassword) << command;
         EXPECT_TRUE(Has(run.err, "is damaged: its text was cut short or altered")) << run.err;
     }
-    run = RunCommand({"ls", vault}, "wrong\n");
+    run = RunCliWords({"ls", vault}, "wrong\n");
     EXPECT_TRUE(Has(run.err, "wrong password, or " + vault + " is not a Karvola vault")) << run.err;
     EXPECT_EQ(ReadFile(vault), cut);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(vault + ".legacy")));
@@ -162,11 +134,11 @@ TEST_F(CliFormat2Test, PasswdKeepsFormat2WithANewSaltAndFiguresNoWeaker)
 {
     const std::string vault = Path("v.kvf");
     const std::string before = WriteSmallVault(vault);
-    CliRun run = RunCommand({"passwd", "--weak-password-ok", vault}, "wrong\nnew\nnew\n");
+    CliRun run = RunCliWords({"passwd", "--weak-password-ok", vault}, "wrong\nnew\nnew\n");
     EXPECT_TRUE(Has(run.err, "Error, database password incorrect, please try again.")) << run.err;
     EXPECT_EQ(ReadFile(vault), before);
 
-    run = RunCommand({"passwd", "--weak-password-ok", vault}, "pw\nnew\nnew\n");
+    run = RunCliWords({"passwd", "--weak-password-ok", vault}, "pw\nnew\nnew\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string after = ReadFile(vault);
     EXPECT_TRUE(IsFormat2File(after));
@@ -178,7 +150,7 @@ TEST_F(CliFormat2Test, PasswdKeepsFormat2WithANewSaltAndFiguresNoWeaker)
     EXPECT_EQ(VaultTextEncodingOf(rekeyed), VaultTextEncoding::Utf8);
     EXPECT_FALSE(PasswordChangedOf(rekeyed).empty());
     EXPECT_EQ(BuildRecordList(rekeyed).records, BuildRecordList(ConvertVaultTextToUtf8Revision(kText)).records);
-    EXPECT_EQ(RunCommand({"ls", vault}, "pw\n").exitCode, kExitWrongPassword);
+    EXPECT_EQ(RunCliWords({"ls", vault}, "pw\n").exitCode, kExitWrongPassword);
 }
 
 TEST_F(CliFormat2Test, UpgradeDeletesTheWeakCopyOnceTheStrongVaultReadsUnlessKept)
@@ -189,14 +161,14 @@ TEST_F(CliFormat2Test, UpgradeDeletesTheWeakCopyOnceTheStrongVaultReadsUnlessKep
         WriteFile(vault, testvault::OpenSslCrypt(kText, "pw", true));
         const std::string legacy = ReadFile(vault);
 
-        CliRun run = RunCommand({"upgrade", vault}, "wrong\n");
+        CliRun run = RunCliWords({"upgrade", vault}, "wrong\n");
         EXPECT_EQ(run.exitCode, kExitWrongPassword);
         EXPECT_EQ(ReadFile(vault), legacy);
 
         std::vector<std::string> arguments = {"upgrade", vault};
         if (keep)
             arguments.insert(arguments.begin() + 1, "--keep-legacy");
-        run = RunCommand(arguments, "pw\n");
+        run = RunCliWords(arguments, "pw\n");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_TRUE(Has(run.err, "Older programs can no longer open")) << run.err;
         if (keep) {
@@ -207,12 +179,12 @@ TEST_F(CliFormat2Test, UpgradeDeletesTheWeakCopyOnceTheStrongVaultReadsUnlessKep
             EXPECT_TRUE(Has(run.err, "The legacy copy was deleted")) << run.err;
         }
         EXPECT_TRUE(IsFormat2File(ReadFile(vault)));
-        run = RunCommand({"ls", vault}, "pw\n");
+        run = RunCliWords({"ls", vault}, "pw\n");
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out, "Web sites\n  Bank\n");
 
         const std::string strong = ReadFile(vault);
-        run = RunCommand({"upgrade", vault}, "pw\n");
+        run = RunCliWords({"upgrade", vault}, "pw\n");
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(Has(run.err, "already uses the strong format")) << run.err;
         EXPECT_EQ(ReadFile(vault), strong);
@@ -232,7 +204,7 @@ TEST_F(CliFormat2Test, UpgradeNamesOlderWeakCopiesBesideTheVault)
     const std::string other = Path("other.kvf");
     WriteFile(other, testvault::OpenSslCrypt(kText + "<OriginalPath>/else.kvf</OriginalPath>", "pw", true));
 
-    const CliRun run = RunCommand({"upgrade", vault}, "pw\n");
+    const CliRun run = RunCliWords({"upgrade", vault}, "pw\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Has(run.err, "Warning: " + backup + " is an older copy")) << run.err;
     EXPECT_TRUE(Has(run.err, "Warning: " + earlier + " is an older copy")) << run.err;
@@ -267,7 +239,7 @@ TEST_F(CliFormat2Test, KeyFiguresAboveTheUsersOwnAreRefusedUnlessAllowed)
                                                       {"passwd", vault}}) {
             SCOPED_TRACE(std::string(c.name) + ", " + words[0]);
             // No password is given: one that was asked for would fail differently.
-            const CliRun run = RunCommand(words, "");
+            const CliRun run = RunCliWords(words, "");
             EXPECT_EQ(run.exitCode, 3);
             EXPECT_TRUE(Has(run.err, "--allow-slow-key")) << run.err;
             EXPECT_TRUE(Has(run.err, "more than this computer's settings use")) << run.err;
@@ -281,13 +253,13 @@ TEST_F(CliFormat2Test, KeyFiguresAboveTheUsersOwnAreRefusedUnlessAllowed)
     ASSERT_TRUE(key);
     const std::string above = Path("above.kvf");
     ASSERT_TRUE(WriteVaultFile(above, "pw", kText, VaultFormat::Format2, key).IsOk());
-    EXPECT_EQ(RunCommand({"ls", above}, "pw\n").exitCode, 3);
-    CliRun run = RunCommand({"ls", "--allow-slow-key", above}, "pw\n");
+    EXPECT_EQ(RunCliWords({"ls", above}, "pw\n").exitCode, 3);
+    CliRun run = RunCliWords({"ls", "--allow-slow-key", above}, "pw\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Web sites\n  Bank\n");
     // The user's own figures need nothing.
     WriteSmallVault(above);
-    run = RunCommand({"ls", above}, "pw\n");
+    run = RunCliWords({"ls", above}, "pw\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 

@@ -7,6 +7,7 @@
 #include "core/VaultFile.h"
 #include "core/VaultFileGuard.h"
 #include "core/VaultText.h"
+#include "tests/support/FileBytes.h"
 
 #include <QTemporaryDir>
 
@@ -29,12 +30,6 @@ int RunCommand(const std::vector<std::string>& words, const std::string& input, 
     const int code = ::RunCli(words, passwords, out, errors);
     err = errors.str();
     return code;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(CliLockTest, WritingCommandsWaitForTheVaultsLockAndRefuseWhenItIsKept)

@@ -1,5 +1,7 @@
 // karvola-cli search, run as the program itself: what it prints, its JSON and its exit codes.
 
+#include "tests/cli/CliRunner.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/OpenSslVault.h"
 
 #include <QProcess>
@@ -12,33 +14,6 @@
 #include <string>
 
 namespace {
-
-struct SearchRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-SearchRun RunProgram(const QString& program, const QStringList& args, const std::string& input)
-{
-    QProcess process;
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForStarted());
-    process.write(input.data(), static_cast<qint64>(input.size()));
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(30000));
-    SearchRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Windows-1252 text, as today's vaults hold it: "Zürich" and a card.
 const std::string kVaultText =
@@ -60,14 +35,14 @@ protected:
         std::ofstream(m_vault, std::ios::binary) << testvault::OpenSslCrypt(kVaultText, "pw", true);
     }
 
-    SearchRun Search(QStringList args, const std::string& password = "pw\n") const
+    CliRun Search(QStringList args, const std::string& password = "pw\n") const
     {
         for (QString& arg : args) {
             if (arg == QStringLiteral("VAULT"))
                 arg = QString::fromStdString(m_vault);
         }
         args.prepend(QStringLiteral("search"));
-        return RunProgram(QStringLiteral(KARVOLA_CLI_PATH), args, password);
+        return RunCliProcess(QStringLiteral(KARVOLA_CLI_PATH), args, password);
     }
 
     QTemporaryDir m_dir;
@@ -94,7 +69,7 @@ TEST_F(CliSearchTest, PrintsCategoryAndDescriptionOfEveryMatch)
     };
     const std::string before = ReadFile(m_vault);
     for (const Case& c : cases) {
-        const SearchRun run = Search(c.args);
+        const CliRun run = Search(c.args);
         EXPECT_EQ(run.exitCode, 0) << c.args.join(' ').toStdString() << run.err;
         EXPECT_EQ(run.out, c.out) << c.args.join(' ').toStdString();
     }
@@ -119,7 +94,7 @@ TEST_F(CliSearchTest, NoMatchAndFailuresHaveTheirExitCodes)
         {{"--frobnicate", "VAULT", "visa"}, "pw\n", 2},
     };
     for (const Case& c : cases) {
-        const SearchRun run = Search(c.args, c.password);
+        const CliRun run = Search(c.args, c.password);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString() << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_FALSE(run.err.empty());
@@ -129,23 +104,23 @@ TEST_F(CliSearchTest, NoMatchAndFailuresHaveTheirExitCodes)
 
 TEST_F(CliSearchTest, JsonParsesAndHoldsSecretsOnlyWhenAsked)
 {
-    const SearchRun plain = Search({"--json", "VAULT", "travel"});
+    const CliRun plain = Search({"--json", "VAULT", "travel"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     EXPECT_NE(plain.out.find("\"description\":\"Hotel Z\xC3\xBCrich\""), std::string::npos) << plain.out;
     EXPECT_NE(plain.out.find("\"expires\":\"never\""), std::string::npos);
     EXPECT_EQ(plain.out.find("lake-view-9"), std::string::npos);
 
-    const SearchRun secrets = Search({"--json", "--show-secrets", "VAULT", "visa"});
+    const CliRun secrets = Search({"--json", "--show-secrets", "VAULT", "visa"});
     ASSERT_EQ(secrets.exitCode, 0) << secrets.err;
     EXPECT_NE(secrets.out.find("\"cardNumber\":\"4111 2222\""), std::string::npos) << secrets.out;
 
-    const SearchRun none = Search({"--json", "VAULT", "nothing-like-it"});
+    const CliRun none = Search({"--json", "VAULT", "nothing-like-it"});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.out, "{\"entries\":[]}\n");
 
     // Every output is JSON as Python reads it.
-    for (const SearchRun* run : {&plain, &secrets, &none}) {
-        const SearchRun parsed = RunProgram(QStringLiteral("python3"), {"-m", "json.tool"}, run->out);
+    for (const CliRun* run : {&plain, &secrets, &none}) {
+        const CliRun parsed = RunCliProcess(QStringLiteral("python3"), {"-m", "json.tool"}, run->out);
         EXPECT_EQ(parsed.exitCode, 0) << run->out << parsed.err;
     }
 }

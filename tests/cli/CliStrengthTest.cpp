@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/FileTime.h"
 #include "core/VaultFile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/OpenSslVault.h"
 
 #include <QTemporaryDir>
@@ -39,12 +40,6 @@ Outcome RunCommand(const std::vector<std::string>& words, const std::string& inp
     outcome.out = out.str();
     outcome.err = err.str();
     return outcome;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 constexpr long long kNow = 1'800'000'000;  // 2027-01-15

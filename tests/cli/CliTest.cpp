@@ -1,6 +1,8 @@
 #include "cli/CliCommands.h"
 #include "cli/CliSupport.h"
 #include "cli/CliTerminal.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/OpenSslVault.h"
 
 #include <QProcess>
@@ -21,55 +23,18 @@ using testvault::OpenSslCrypt;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs karvola-cli's commands in this process with `input` as what standard input would
-// hold when it is not a terminal: one password per line.
+// The commands in this process, the arguments as the program would get them.
 CliRun RunCli(const QStringList& args, const std::string& input)
 {
     std::vector<std::string> words;
     for (const QString& arg : args)
         words.push_back(arg.toStdString());
-    std::istringstream in(input);
-    StreamPasswordReader passwords(in);
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.exitCode = ::RunCli(words, passwords, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+    return RunCliWords(words, input);
 }
 
-// Runs the karvola-cli program itself, `input` on its standard input through a pipe.
 CliRun RunCliProgram(const QStringList& args, const std::string& input)
 {
-    QProcess process;
-    process.start(QStringLiteral(KARVOLA_CLI_PATH), args);
-    EXPECT_TRUE(process.waitForStarted());
-    process.write(input.data(), static_cast<qint64>(input.size()));
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(30000));
-    CliRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
+    return RunCliProcess(QStringLiteral(KARVOLA_CLI_PATH), args, input);
 }
 
 const std::string kLogon =

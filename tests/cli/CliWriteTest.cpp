@@ -9,6 +9,8 @@
 #include "core/Expiry.h"
 #include "core/RecordList.h"
 #include "core/VaultText.h"
+#include "tests/cli/CliRunner.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/OpenSslVault.h"
 
 #include <QProcess>
@@ -25,31 +27,6 @@
 #include <vector>
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunWords(const std::vector<std::string>& words, const std::string& input)
-{
-    std::istringstream in(input);
-    StreamPasswordReader passwords(in);
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.exitCode = ::RunCli(words, passwords, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Logon(const std::string& header, const std::string& description, const std::string& password,
                   const std::string& extra = {})
@@ -319,7 +296,7 @@ TEST_F(CliWriteTest, EachCommandWritesWhatItSaysAndRefusesWithItsExitCode)
         SCOPED_TRACE(c.name);
         SetUp();
         const std::string before = ReadFile(m_vault);
-        const CliRun run = RunWords(Words(c.words), c.input);
+        const CliRun run = RunCliWords(Words(c.words), c.input);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         if (c.check && run.exitCode == kExitOk) {
             c.check(*this);
@@ -345,7 +322,7 @@ TEST_F(CliWriteTest, AnAmbiguousNameIsRefusedWithEveryEntryItNamesListed)
             words.insert(words.end(), {"--notes", "x"});
         if (std::string(command) == "mv")
             words.push_back("Elsewhere");
-        const CliRun run = RunWords(words, "pw\n");
+        const CliRun run = RunCliWords(words, "pw\n");
         EXPECT_EQ(run.exitCode, kExitNotFound);
         EXPECT_NE(run.err.find("names 2 entries"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("  A/B/C\n"), std::string::npos) << run.err;
@@ -354,22 +331,22 @@ TEST_F(CliWriteTest, AnAmbiguousNameIsRefusedWithEveryEntryItNamesListed)
     }
     EXPECT_EQ(ReadFile(m_vault), before);
     // Either one by its id, or by a name that splits one way only.
-    EXPECT_EQ(RunWords(Words({"rm", "VAULT", "rec-42"}), "pw\n").exitCode, kExitOk);
-    EXPECT_EQ(RunWords(Words({"rm", "VAULT", "a/b/c"}), "pw\n").exitCode, kExitOk);
+    EXPECT_EQ(RunCliWords(Words({"rm", "VAULT", "rec-42"}), "pw\n").exitCode, kExitOk);
+    EXPECT_EQ(RunCliWords(Words({"rm", "VAULT", "a/b/c"}), "pw\n").exitCode, kExitOk);
     EXPECT_TRUE(FindNamedEntries(List().records, "A/B/C").empty());
 }
 
 TEST_F(CliWriteTest, DryRunsListWhatWouldChangeAndWriteNothing)
 {
     const std::string before = ReadFile(m_vault);
-    CliRun run = RunWords(Words({"rmcat", "--dry-run", "VAULT", "web sites"}), "pw\n");
+    CliRun run = RunCliWords(Words({"rmcat", "--dry-run", "VAULT", "web sites"}), "pw\n");
     EXPECT_EQ(run.exitCode, kExitOk) << run.err;
     EXPECT_EQ(run.out, "Web sites/Bank\nWeb sites/Forum\n");
-    run = RunWords(Words({"mv", "--dry-run", "--json", "VAULT", "Web sites/Bank", "Archive"}), "pw\n");
+    run = RunCliWords(Words({"mv", "--dry-run", "--json", "VAULT", "Web sites/Bank", "Archive"}), "pw\n");
     EXPECT_EQ(run.exitCode, kExitOk) << run.err;
     EXPECT_NE(run.out.find("\"category\":\"Archive\",\"description\":\"Bank\""), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("bank-pw"), std::string::npos);
-    run = RunWords(Words({"rm", "--dry-run", "--json", "--show-secrets", "VAULT", "Web sites/Bank"}), "pw\n");
+    run = RunCliWords(Words({"rm", "--dry-run", "--json", "--show-secrets", "VAULT", "Web sites/Bank"}), "pw\n");
     EXPECT_NE(run.out.find("\"password\":\"bank-pw\""), std::string::npos) << run.out;
     EXPECT_EQ(ReadFile(m_vault), before);
 }
@@ -400,7 +377,7 @@ TEST_F(CliWriteTest, JsonParsesAndHoldsSecretsOnlyWhenAsked)
         {{"rmcat", "--dry-run", "--json", "VAULT", "Web sites"}, false},
     };
     for (const Case& c : cases) {
-        const CliRun run = RunWords(Words(c.words), "pw\n");
+        const CliRun run = RunCliWords(Words(c.words), "pw\n");
         SCOPED_TRACE(run.out);
         ASSERT_EQ(run.exitCode, kExitOk) << run.err;
         EXPECT_TRUE(ParsesAsJson(run.out));
@@ -408,10 +385,10 @@ TEST_F(CliWriteTest, JsonParsesAndHoldsSecretsOnlyWhenAsked)
         EXPECT_EQ(run.out.find("\"password\"") != std::string::npos, c.secrets);
     }
     // Plain show hides the secrets of both kinds of entry unless asked.
-    CliRun run = RunWords(Words({"show", "VAULT", "Credit Cards/Visa"}), "pw\n");
+    CliRun run = RunCliWords(Words({"show", "VAULT", "Credit Cards/Visa"}), "pw\n");
     EXPECT_EQ(run.out.find("4111"), std::string::npos);
     EXPECT_EQ(run.out.find("123"), std::string::npos);
-    run = RunWords(Words({"show", "--show-secrets", "VAULT", "Credit Cards/Visa"}), "pw\n");
+    run = RunCliWords(Words({"show", "--show-secrets", "VAULT", "Credit Cards/Visa"}), "pw\n");
     EXPECT_NE(run.out.find("4111"), std::string::npos);
 }
 
@@ -441,7 +418,7 @@ TEST(CliGenerateTest, GeneratesByTheOptionsAndRefusesImpossibleOnes)
         {{"generate", "extra"}, kExitUsage, 0, ""},
     };
     for (const Case& c : cases) {
-        const CliRun run = RunWords(c.words, "");
+        const CliRun run = RunCliWords(c.words, "");
         SCOPED_TRACE(c.words.back());
         ASSERT_EQ(run.exitCode, c.exitCode) << run.err;
         if (c.exitCode != kExitOk) {
@@ -452,7 +429,7 @@ TEST(CliGenerateTest, GeneratesByTheOptionsAndRefusesImpossibleOnes)
         EXPECT_EQ(run.out.find_first_not_of(c.allowed), c.length) << run.out;
     }
     // Two draws differ.
-    EXPECT_NE(RunWords({"generate", "--length", "32"}, "").out, RunWords({"generate", "--length", "32"}, "").out);
+    EXPECT_NE(RunCliWords({"generate", "--length", "32"}, "").out, RunCliWords({"generate", "--length", "32"}, "").out);
 }
 
 // The command lists of --help and of the manual page are the program's own command table.
@@ -462,7 +439,7 @@ TEST(CliDocumentationTest, HelpAndManualPageListEveryCommand)
     const std::set<std::string> table(names.begin(), names.end());
     ASSERT_EQ(table.size(), names.size());
 
-    const CliRun help = RunWords({"--help"}, "");
+    const CliRun help = RunCliWords({"--help"}, "");
     std::set<std::string> listed;
     std::istringstream lines(help.out.substr(help.out.find("Commands:\n")));
     std::string line;
@@ -471,7 +448,7 @@ TEST(CliDocumentationTest, HelpAndManualPageListEveryCommand)
         listed.insert(line.substr(2, line.find(' ', 2) - 2));
     EXPECT_EQ(listed, table);
     for (const std::string& name : names) {
-        const CliRun one = RunWords({name, "--help"}, "");
+        const CliRun one = RunCliWords({name, "--help"}, "");
         EXPECT_EQ(one.exitCode, kExitOk);
         EXPECT_EQ(one.out.rfind("usage: karvola-cli " + name, 0), 0u) << one.out;
         EXPECT_NE(one.out.find("Example: "), std::string::npos) << name;
