@@ -214,18 +214,18 @@ auto CPrintLayout::ShareBodyWidth(const std::array<int, kColumnCount>& wanted) c
     return widths;
 }
 
-int CPrintLayout::ColumnWidth(int n) const
+auto CPrintLayout::ColumnWidths() const -> std::array<int, kColumnCount>
 {
-    if (n < 0 || n >= kColumnCount)
-        return 0;
-    if (n >= m_nColumns || m_rectBody.width() <= 0)
-        return NaturalColumnWidth(n);
     std::array<int, kColumnCount> natural{};
-    std::array<int, kColumnCount> tight{};
-    for (int c = 0; c < m_nColumns; ++c) {
+    for (int c = 0; c < kColumnCount; ++c)
         natural[c] = NaturalColumnWidth(c);
+    if (m_rectBody.width() <= 0)
+        return natural;
+    std::array<int, kColumnCount> tight = natural;
+    for (int c = 0; c < m_nColumns; ++c) {
         // What the column's texts really need, where they were measured.
-        tight[c] = m_nColumnTextWidths[c] > 0 ? qMin(m_nColumnTextWidths[c], natural[c]) : natural[c];
+        if (m_nColumnTextWidths[c] > 0)
+            tight[c] = qMin(m_nColumnTextWidths[c], natural[c]);
     }
     const auto cutsText = [&](const std::array<int, kColumnCount>& widths) {
         for (int c = 0; c < m_nColumns; ++c) {
@@ -238,17 +238,27 @@ int CPrintLayout::ColumnWidth(int n) const
     // once the other columns give up their spare room, they do: only what cannot fit is cut.
     const std::array<int, kColumnCount> roomy = ShareBodyWidth(natural);
     if (!cutsText(roomy))
-        return roomy[static_cast<std::size_t>(n)];
+        return roomy;
     const std::array<int, kColumnCount> close = ShareBodyWidth(tight);
-    return cutsText(close) ? roomy[static_cast<std::size_t>(n)] : close[static_cast<std::size_t>(n)];
+    return cutsText(close) ? roomy : close;
+}
+
+int CPrintLayout::ColumnWidth(int n) const
+{
+    if (n < 0 || n >= kColumnCount)
+        return 0;
+    return ColumnWidths()[static_cast<std::size_t>(n)];
 }
 
 QRect CPrintLayout::GetHeadingRect(int n) const
 {
+    // The widths are worked out once for the whole row of headings.
+    const std::array<int, kColumnCount> widths = ColumnWidths();
     int left = m_rectBody.left() + kColumnGap * n;
-    for (int c = 0; c < n; ++c)
-        left += ColumnWidth(c);
-    const int right = qMin(m_rectBody.left() + m_rectBody.width(), left + ColumnWidth(n));
+    for (int c = 0; c < qMin(n, kColumnCount); ++c)
+        left += widths[static_cast<std::size_t>(c)];
+    const int own = n >= 0 && n < kColumnCount ? widths[static_cast<std::size_t>(n)] : 0;
+    const int right = qMin(m_rectBody.left() + m_rectBody.width(), left + own);
     const int top = m_rectBody.top();
     return FromEdges(left, top, right, top + m_sizeBodyChar.height());
 }

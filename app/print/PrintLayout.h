@@ -116,6 +116,8 @@ private:
     std::array<int, kColumnCount> ColumnFlags() const;
     // The width the column's longest text asks for.
     int NaturalColumnWidth(int n) const;
+    // Every column's width, as ColumnWidth gives it.
+    std::array<int, kColumnCount> ColumnWidths() const;
     // The columns' widths when each asks for wanted[c]: see ColumnWidth.
     std::array<int, kColumnCount> ShareBodyWidth(const std::array<int, kColumnCount>& wanted) const;
     // Measures m_nColumnTextWidths on the job's device with the job's fonts.
