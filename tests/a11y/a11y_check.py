@@ -80,9 +80,18 @@ class Driver:
         nodes = a11y_tree.walk(self.at, window)
         return a11y_tree.WindowReport(label, nodes, SECRETS)
 
-    def close_dialog(self, title, key="Escape"):
-        self.press(title, key)
-        a11y_tree.window_gone(self.at, title)
+    def close_dialog(self, title, key="Escape", attempts=3):
+        # A window just shown may not have the keyboard yet when the key arrives (the window
+        # manager maps and activates it in its own time): the key is pressed again while the
+        # window stays.
+        for attempt in range(attempts):
+            self.press(title, key)
+            try:
+                a11y_tree.window_gone(self.at, title, timeout=5)
+                return
+            except AssertionError:
+                if attempt == attempts - 1:
+                    raise
 
 
 def check_windows(driver):
